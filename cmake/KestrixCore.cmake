@@ -1,0 +1,42 @@
+# The non-GUI core shared by every program: the platform layer, the engine, the CPU
+# kernels and the settings store. Test builds compile it a second time with fault
+# injection, which the programs never carry.
+set(KESTRIX_CORE_SOURCES
+  platform/fault_injection.cpp
+  platform/file_replace.cpp
+  platform/message_sink.cpp
+  platform/processor_info.cpp
+  platform/settings_store.cpp
+  platform/threads.cpp
+  platform/tick_clock.cpp
+  platform/work_memory.cpp
+  main/engine/confidence.cpp
+  main/engine/harness.cpp
+  main/engine/pass_frame.cpp
+  main/engine/processor_detection.cpp
+  main/engine/progress.cpp
+  main/engine/random_sequence.cpp
+  main/engine/report_lines.cpp
+  main/engine/result_file.cpp
+  main/engine/results_text.cpp
+  main/engine/run_mode.cpp
+  main/engine/suite_runner.cpp
+  main/engine/support.cpp
+  main/engine/test_records.cpp
+  main/settings/machine_description.cpp
+  main/settings/preferences.cpp
+)
+list(TRANSFORM KESTRIX_CORE_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
+# Every CPU test is one source under main/kernels/; adding a kernel adds a file.
+file(GLOB KESTRIX_KERNEL_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/main/kernels/*.cpp")
+list(APPEND KESTRIX_CORE_SOURCES ${KESTRIX_KERNEL_SOURCES})
+
+function(kestrix_core name)
+  cmake_parse_arguments(ARG "FAULT_INJECTION" "" "" ${ARGN})
+  add_library(${name} STATIC ${KESTRIX_CORE_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC Qt6::Core Threads::Threads)
+  if(ARG_FAULT_INJECTION)
+    target_compile_definitions(${name} PUBLIC KESTRIX_FAULT_INJECTION=1)
+  endif()
+endfunction()

@@ -1,0 +1,126 @@
+#include "main/cli/cli_options.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace kx::cli {
+namespace {
+
+// Parses "0,3,5" into test flags; an empty entry, a number outside 0..10 or a repeated
+// index is an error.
+std::optional<std::array<bool, 11>> ParseTestList(const std::string& list, std::string* error) {
+    std::array<bool, 11> flags{};
+    std::stringstream in(list);
+    std::string item;
+    bool any = false;
+    if (list.empty() || list.back() == ',') {
+        *error = "--tests needs a comma-separated list of test indexes 0-10";
+        return std::nullopt;
+    }
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        long value = item.empty() ? -1 : std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || item[0] == '-' || item[0] == '+' || value < 0 ||
+            value > 10) {
+            *error = "test index \"" + item + "\" is not one of 0-10";
+            return std::nullopt;
+        }
+        if (flags[static_cast<std::size_t>(value)]) {
+            *error = "test index " + item + " is given twice";
+            return std::nullopt;
+        }
+        flags[static_cast<std::size_t>(value)] = true;
+        any = true;
+    }
+    if (!any) {
+        *error = "--tests needs at least one test index";
+        return std::nullopt;
+    }
+    return flags;
+}
+
+}  // namespace
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+    ParseResult result;
+    Options& o = result.options;
+    bool kind_given = false;
+    auto fail = [&](const std::string& message) {
+        result.error = message;
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return std::nullopt;
+            return args[++i];
+        };
+        if (a == "--all" || a == "--cpu" || a == "--disk" || a == "--video") {
+            if (kind_given) return fail("only one of --all, --cpu, --disk and --video may be given");
+            kind_given = true;
+            o.test_value = a == "--all" ? 0 : a == "--cpu" ? 1 : a == "--disk" ? 2 : 3;
+        } else if (a == "--short" || a == "--long") {
+            if (o.longtest) return fail("only one of --short and --long may be given");
+            o.longtest = a == "--long" ? 1 : 0;
+        } else if (a == "--single" || a == "--multi") {
+            if (o.multithread) return fail("only one of --single and --multi may be given");
+            o.multithread = a == "--multi" ? 1 : 0;
+        } else if (a == "--tests") {
+            if (o.tests) return fail("--tests may be given once");
+            auto list = value();
+            if (!list) return fail("--tests needs a list of test indexes");
+            std::string error;
+            o.tests = ParseTestList(*list, &error);
+            if (!o.tests) return fail(error);
+        } else if (a == "--drive") {
+            auto path = value();
+            if (!path || path->empty()) return fail("--drive needs a path");
+            o.drives.push_back(*path);
+        } else if (a == "--save") {
+            if (o.save) return fail("--save may be given once");
+            auto path = value();
+            if (!path || path->empty()) return fail("--save needs a file name");
+            o.save = *path;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else {
+            return fail("unknown option \"" + a + "\"");
+        }
+    }
+    if (o.tests && (o.test_value == 2 || o.test_value == 3))
+        return fail("--tests selects CPU tests; it needs --cpu or --all");
+    if (!o.drives.empty() && (o.test_value == 1 || o.test_value == 3))
+        return fail("--drive selects drives for the disk test; it needs --disk or --all");
+    return result;
+}
+
+std::string UsageText() {
+    return "Usage: kestrix-cli [--all|--cpu|--disk|--video] [--short|--long] [--single|--multi]\n"
+           "                   [--tests LIST] [--drive PATH]... [--save FILE] [--help] [--version]\n"
+           "\n"
+           "Runs the Kestrix benchmark without a window and prints the report.\n"
+           "\n"
+           "  --all            all tests: CPU, disk and video\n"
+           "  --cpu            the CPU tests (the default)\n"
+           "  --disk           the disk test\n"
+           "  --video          the video test (needs a display)\n"
+           "  --short, --long  the test length (default: the stored preference, else short)\n"
+           "  --single, --multi\n"
+           "                   single- or multi-threaded passes (default: the stored\n"
+           "                   preference, else multi-threaded on more than one processor)\n"
+           "  --tests LIST     only these CPU tests, e.g. 0,3,5 (indexes 0-10)\n"
+           "  --drive PATH     a drive to test (repeatable; default: the first fixed drive)\n"
+           "  --save FILE      save the report as a result file when the run ends\n"
+           "  --help           this text\n"
+           "  --version        the program's version\n"
+           "\n"
+           "Report lines go to standard output, progress and messages to standard error.\n"
+           "Exit status: 0 the run completed, 1 a test aborted or the run ended early,\n"
+           "2 a usage error.\n";
+}
+
+std::string VersionText() { return "kestrix-cli 1.0 beta 3 (Kestrix System-Level Benchmark)\n"; }
+
+}  // namespace kx::cli

@@ -1,0 +1,31 @@
+// The command line of kestrix-cli, parsed into what the run should do.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kx::cli {
+
+struct Options {
+    unsigned test_value = 1;          // 0 all, 1 CPU, 2 disk, 3 video
+    std::optional<int> longtest;      // --short 0, --long 1
+    std::optional<int> multithread;   // --single 0, --multi 1
+    std::optional<std::array<bool, 11>> tests;
+    std::vector<std::string> drives;
+    std::optional<std::string> save;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is valid
+};
+
+ParseResult ParseArguments(const std::vector<std::string>& args);
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace kx::cli

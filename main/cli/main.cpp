@@ -1,0 +1,102 @@
+// kestrix-cli: the benchmark without a window. Report lines go to standard output as
+// they are appended, progress captions and messages to standard error.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "main/cli/cli_options.h"
+#include "main/engine/processor_detection.h"
+#include "main/engine/progress.h"
+#include "main/engine/result_file.h"
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/engine/suite_runner.h"
+#include "main/settings/preferences.h"
+#include "platform/message_sink.h"
+
+namespace {
+
+constexpr int kCompleted = 0;
+constexpr int kEndedEarly = 1;
+constexpr int kUsage = 2;
+
+void PrintLinesAsAppended() {
+    kx::szGreeting().SetListener([](std::size_t, const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    });
+}
+
+void PrintProgressCaptions() {
+    kx::SetProgressObserver([last = std::string()](kx::ProgressEvent event,
+                                                   const std::string& caption, float) mutable {
+        if (event == kx::ProgressEvent::Closed || caption == last) return;
+        last = caption;
+        std::fprintf(stderr, "%s\n", caption.c_str());
+        std::fflush(stderr);
+    });
+}
+
+// The stored preferences, as New Test reads them: a missing test length means short.
+void ApplyStoredPreferences() {
+    int code = kx::GetRegEntry();
+    if (code == 5 || code == 1) kx::valuelongtest = 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    kx::cli::ParseResult parsed = kx::cli::ParseArguments(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "kestrix-cli: %s\n\n%s", parsed.error.c_str(),
+                     kx::cli::UsageText().c_str());
+        return kUsage;
+    }
+    const kx::cli::Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(kx::cli::UsageText().c_str(), stdout);
+        return kCompleted;
+    }
+    if (options.version) {
+        std::fputs(kx::cli::VersionText().c_str(), stdout);
+        return kCompleted;
+    }
+    if (options.test_value != 1) {
+        std::fprintf(stderr,
+                     "kestrix-cli: this build carries the CPU tests only; the disk and video "
+                     "tests (--all, --disk, --video) are not available yet\n\n%s",
+                     kx::cli::UsageText().c_str());
+        return kUsage;
+    }
+
+    platform::InstallMessageSink(platform::StderrMessageSink);
+    PrintLinesAsAppended();
+    PrintProgressCaptions();
+
+    kx::DetectProcessors();
+    ApplyStoredPreferences();
+    if (options.longtest) kx::valuelongtest = *options.longtest;
+    if (options.multithread) kx::valueyesno = *options.multithread;
+    kx::TestValue = options.test_value;
+    if (options.tests)
+        kx::SelectTests(*options.tests);
+    else
+        kx::SelectAllTests();
+
+    kx::GoMain();
+
+    int status = kCompleted;
+    if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun()) status = kEndedEarly;
+    if (options.save && !kx::FatalShutdownRequested()) {
+        std::string error;
+        if (!kx::SaveResultFile(*options.save, kx::szGreeting().Lines(), &error)) {
+            std::fprintf(stderr, "kestrix-cli: the report was not saved: %s\n", error.c_str());
+            status = kEndedEarly;
+        }
+    }
+    kx::szGreeting().SetListener(nullptr);
+    kx::SetProgressObserver(nullptr);
+    return status;
+}

@@ -1,0 +1,92 @@
+#include "main/engine/harness.h"
+
+#include <cstdio>
+
+#include "main/engine/confidence.h"
+#include "main/engine/progress.h"
+#include "main/engine/run_mode.h"
+#include "main/engine/support.h"
+#include "main/engine/test_table.h"
+#include "platform/message_sink.h"
+#include "platform/threads.h"
+
+namespace kx {
+
+double myscores[5] = {};
+double c_half_interval = 0.0;
+
+namespace {
+
+// Runs the test's entry on a new thread at below-normal priority and waits for it.
+// False when the thread could not be created (the box has then been shown).
+bool RunTestOnce(int fid) {
+    TestEntry entry = funcpointer[fid];
+    platform::GatedThread run = platform::GatedThread::Create([entry] {
+        if (entry) entry();
+    });
+    if (!run.valid()) {
+        platform::ShowMessage("Operation Failed!", "Thread Exception",
+                              platform::MessageIcon::Warning);
+        NoteTestAborted();
+        return false;
+    }
+    run.SetBelowNormalPriority();
+    run.Release();
+    run.Join();
+    return true;
+}
+
+}  // namespace
+
+std::string ProgressTitle(const char* caption, float percent) {
+    char title[256];
+    std::snprintf(title, sizeof title, "%s - %d%% finished", caption,
+                  static_cast<int>(static_cast<double>(percent) * 100.0 + 0.1));
+    return title;
+}
+
+int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
+                          std::uint32_t* numtries) {
+    if (fid < 0 || fid >= kNumTests) return 0;
+    char first[256];
+    std::snprintf(first, sizeof first, "%s - 0%% finished", ftestnames[fid]);
+    globalpercent = percent;
+    OpenProgressWindow(first);
+
+    const int iscore = valuelongtest == 1 ? 5 : 1;
+    for (int i = 0; i < iscore; ++i) {
+        if (FatalShutdownRequested() || !RunTestOnce(fid)) return 0;
+        myscores[i] = getscore(fid);
+    }
+    if (FatalShutdownRequested()) return 0;
+
+    if (iscore == 1) {
+        calc_confidence(myscores, &c_half_interval, mean, stdev, iscore);
+    } else {
+        *numtries = 5;
+        bool judge = true;
+        for (;;) {
+            if (judge) {
+                calc_confidence(myscores, &c_half_interval, mean, stdev, iscore);
+                // Identical scores are confident even when their mean is 0.
+                if (c_half_interval == 0.0 || c_half_interval / *mean <= 0.05) break;
+            }
+            if (*numtries == 10) {
+                MinimiseHeap();
+                return -1;
+            }
+            if (!RunTestOnce(fid)) return 0;
+            if (FatalShutdownRequested()) return 0;
+            *numtries += 1;
+            double newscore = getscore(fid);
+            double half, smean, sdev;
+            judge = seek_confidence(myscores, newscore, &half, &smean, &sdev, iscore) != 0;
+        }
+    }
+
+    MinimiseHeap();
+    SetProgressCaption(ProgressTitle(ftestnames[fid + 1], percent));
+    return 0;
+}
+
+}  // namespace kx

@@ -1,0 +1,23 @@
+// The confidence harness: runs a test's entry on a fresh thread once (short test) or
+// five to ten times (long test) until the 95 % half-interval of the kept scores is within
+// 5 % of their mean, and keeps the progress caption up to date.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kx {
+
+// The kept scores of the test in progress.
+extern double myscores[5];
+extern double c_half_interval;
+
+// 0 when the test finished (also when a run could not be started); -1 when ten runs did
+// not reach the confidence.
+int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
+                          std::uint32_t* numtries);
+
+// The progress title "<caption> - <n>% finished" for a fraction of the suite done.
+std::string ProgressTitle(const char* caption, float percent);
+
+}  // namespace kx

@@ -1,0 +1,129 @@
+#include "main/engine/pass_frame.h"
+
+#include <memory>
+#include <vector>
+
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/engine/support.h"
+#include "platform/message_sink.h"
+#include "platform/threads.h"
+
+namespace kx {
+namespace {
+
+// The per-pass handle and id arrays, both taken from work memory so that a pass whose
+// bookkeeping cannot be had fails the way the frame prescribes.
+class ThreadSlots {
+public:
+    explicit ThreadSlots(std::uint32_t count)
+        : count_(count),
+          handles_(count * static_cast<std::uint32_t>(sizeof(platform::GatedThread))),
+          ids_(handles_ ? WorkBlock(count * static_cast<std::uint32_t>(sizeof(std::uint64_t)))
+                        : WorkBlock()) {
+        if (ok())
+            for (std::uint32_t j = 0; j < count_; ++j)
+                std::construct_at(handles_.as<platform::GatedThread>() + j);
+    }
+    ~ThreadSlots() {
+        if (ok())
+            for (std::uint32_t j = 0; j < count_; ++j)
+                std::destroy_at(handles_.as<platform::GatedThread>() + j);
+    }
+    ThreadSlots(const ThreadSlots&) = delete;
+    ThreadSlots& operator=(const ThreadSlots&) = delete;
+
+    bool ok() const { return handles_ && ids_; }
+    platform::GatedThread& handle(std::uint32_t j) { return handles_.as<platform::GatedThread>()[j]; }
+    std::uint64_t& id(std::uint32_t j) { return ids_.as<std::uint64_t>()[j]; }
+    // Waits for every worker created so far and lets its handle go.
+    void ReleaseAll() {
+        for (std::uint32_t j = 0; j < count_; ++j) handle(j).Join();
+    }
+
+private:
+    std::uint32_t count_;
+    WorkBlock handles_;
+    WorkBlock ids_;
+};
+
+}  // namespace
+
+int NextProcessor(int k, int processors) {
+    if (k >= processors) k = 0;
+    return k + 1;
+}
+
+std::uint32_t AddTicks(std::uint32_t accumtime, std::uint32_t ticks) {
+    return ticks > kFailedPass - accumtime ? kFailedPass : accumtime + ticks;
+}
+
+TimedRun RunTimedPasses(std::uint32_t request_secs, const std::function<std::uint32_t()>& pass,
+                        double units_per_pass) {
+    TimedRun run;
+    do {
+        run.accumtime = AddTicks(run.accumtime, pass());
+        run.iterations += units_per_pass;
+    } while (TicksToSecs(run.accumtime) < request_secs && !FatalShutdownRequested());
+    return run;
+}
+
+void AbortTestForMemory() {
+    platform::ShowMessage("Allocation Error!", "Memory Exception", platform::MessageIcon::Error);
+    passtring("Test Aborted!");
+    NoteTestAborted();
+}
+
+std::uint32_t RunPass(const PassJobs& jobs) {
+    if (FatalShutdownRequested()) return kFailedPass;
+    ThreadSlots slots(jobs.count);
+    if (!slots.ok()) {
+        platform::ShowMessage(jobs.fatal_memory_text, "Fatal Memory Exception",
+                              platform::MessageIcon::Error);
+        RequestFatalShutdown();
+        return kFailedPass;
+    }
+    if (jobs.prepare) jobs.prepare();
+    MinimiseHeap();
+
+    if (valueyesno != 1) {
+        std::uint32_t start = ReadTicks();
+        for (std::uint32_t j = 0; j < jobs.count; ++j) jobs.run_in_place(j);
+        return ReadTicks() - start;
+    }
+
+    std::vector<platform::GatedThread*> workers;
+    workers.reserve(jobs.count);
+    for (std::uint32_t j = 0; j < jobs.count; ++j) {
+        platform::GatedThread& worker = slots.handle(j);
+        worker = platform::GatedThread::Create(jobs.make_worker(j));
+        if (!worker.valid()) {
+            platform::ShowMessage("Operation Failed!", "Thread Exception",
+                                  platform::MessageIcon::Error);
+            slots.ReleaseAll();  // the gated workers are dismissed without running
+            return kFailedPass;
+        }
+        worker.SetBelowNormalPriority();
+        slots.id(j) = worker.id();
+        workers.push_back(&worker);
+    }
+
+    int local_cursor = 1;
+    int& k = jobs.next_processor ? *jobs.next_processor : local_cursor;
+    const int processors = numprocessors;
+    for (platform::GatedThread* worker : workers) {
+        if (k < 1 || k > processors) k = 1;
+        SetThreadToProcessor(*worker, k);
+        k = NextProcessor(k, processors);
+    }
+
+    std::uint32_t start = ReadTicks();
+    for (platform::GatedThread* worker : workers) worker->Release();
+    // At the bound the clock is read at once; late workers are waited for below.
+    platform::WaitForAll(workers, jobs.wait_bound_ms);
+    std::uint32_t elapsed = ReadTicks() - start;
+    slots.ReleaseAll();
+    return elapsed;
+}
+
+}  // namespace kx

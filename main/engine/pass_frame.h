@@ -1,0 +1,59 @@
+// The pass-routine frame that every kernel's pass routine runs on: one batch of jobs,
+// timed either on the calling thread (single-threaded) or on one gated worker per job
+// at below-normal priority, pinned round-robin to the processors (multi-threaded).
+// Only the jobs are timed; preparation, thread creation, pinning and release are not.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kx {
+
+// The result of a pass whose worker could not be created (or that could not run).
+constexpr std::uint32_t kFailedPass = 0xFFFFFFFFu;
+
+using WorkerBody = std::function<void()>;
+
+struct PassJobs {
+    std::uint32_t count = 0;
+    // Loads the pass's data before any worker exists; not timed. May be empty.
+    std::function<void()> prepare;
+    // Single-threaded: runs job j on the calling thread.
+    std::function<void(std::uint32_t j)> run_in_place;
+    // Multi-threaded: the body of worker j, holding its own copy of its arguments.
+    std::function<WorkerBody(std::uint32_t j)> make_worker;
+    // Bound on the wait for the workers; a pass that outlives it is timed at the bound.
+    std::optional<std::uint32_t> wait_bound_ms;
+    // Round-robin processor cursor to continue from (1-based); null starts at 1.
+    int* next_processor = nullptr;
+    // Text of the box shown when the handle and id arrays cannot be allocated.
+    const char* fatal_memory_text = "Allocation Error!";
+};
+
+// Runs one pass; returns its elapsed ticks or kFailedPass. When the handle and id arrays
+// cannot be allocated the fatal memory path is taken: the box, then a fatal shutdown
+// request, and the pass does not run.
+std::uint32_t RunPass(const PassJobs& jobs);
+
+// Advances a round-robin processor number: k runs 1..numprocessors and wraps to 1.
+int NextProcessor(int k, int processors);
+
+// Adds a pass's ticks, saturating so that a failed pass always ends the timed loop.
+std::uint32_t AddTicks(std::uint32_t accumtime, std::uint32_t ticks);
+
+// The kernel frame's timed loop: passes until TicksToSecs(accumtime) reaches
+// request_secs, each adding `units_per_pass` to iterations. Stops after a pass when a
+// fatal shutdown has been requested.
+struct TimedRun {
+    std::uint32_t accumtime = 0;
+    double iterations = 0.0;
+};
+TimedRun RunTimedPasses(std::uint32_t request_secs, const std::function<std::uint32_t()>& pass,
+                        double units_per_pass = 1.0);
+
+// The "Test Aborted!" end of a test entry: the box "Allocation Error!" / "Memory
+// Exception" with the error icon and the results line.
+void AbortTestForMemory();
+
+}  // namespace kx

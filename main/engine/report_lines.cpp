@@ -1,0 +1,201 @@
+#include "main/engine/report_lines.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "main/engine/results_text.h"
+
+namespace kx {
+
+const double bindex[11] = {44.695, 2.275,    5411828.0, 757.0,     4.0,  23.01,
+                           1.1498, 0.0347,   150000.03, 0.677,     1631.1};
+const double bindex1[11] = {70.533, 2.275,  5022228.0, 1379.0,    3.1,  24.4115,
+                            1.184,  0.0347, 116000.03, 0.88,      718.055};
+
+float globalindex = 0.0f;
+float intindex = 0.0f;
+float fpindex = 0.0f;
+float tempindex2 = 0.0f;
+
+std::string Format(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+namespace {
+
+long Trunc(double value) { return static_cast<long>(value); }
+
+}  // namespace
+
+bool IsIntegerTest(int i) { return i == 0 || i == 1 || i == 2 || i == 6 || i == 7 || i == 8; }
+bool IsFloatingPointTest(int i) { return i == 3 || i == 4 || i == 5 || i == 9 || i == 10; }
+
+std::string SortLine(double rate, long score) {
+    return Format("test %d.) Sorts/Hashes per second:  %.1f;  Score:  %ld", 1, rate, score);
+}
+
+void DoStringInput(int i, float theMean, float theIndex) {
+    // Products with a whole-number constant stay in single precision, those with a
+    // fractional constant are formed in double, as the operand types make them.
+    const float index100 = theIndex * 100.0f;
+    switch (i) {
+        case 0:
+            globalindex = theIndex;
+            intindex = theIndex;
+            tempindex2 = theMean;
+            break;
+        case 1:
+            globalindex += theIndex;
+            intindex += theIndex;
+            passtring(SortLine((tempindex2 + theMean) * 0.5, Trunc(globalindex * 0.5 * 100)));
+            break;
+        case 2:
+            passtring(Format("test %d.) BitOps per second:  %ld;  Score:  %ld", 2,
+                             Trunc(theMean * 0.001), Trunc(index100)));
+            globalindex += theIndex;
+            intindex += theIndex;
+            break;
+        case 3:
+            globalindex += theIndex;
+            fpindex = theIndex;
+            passtring(Format("test %d.) KFlops per second:  %ld;  Score:  %ld", 3, Trunc(theMean),
+                             Trunc(index100)));
+            break;
+        case 4:
+            globalindex += theIndex;
+            fpindex += theIndex;
+            passtring(Format("test %d.) Integrations per second:  %.2f;  Score:  %ld", 4, double{theMean},
+                             Trunc(index100)));
+            break;
+        case 5:
+            globalindex += theIndex;
+            fpindex += theIndex;
+            passtring(Format("test %d.) Transformations per second:  %.1f;  Score:  %ld", 5, double{theMean},
+                             Trunc(index100)));
+            break;
+        case 6:
+            passtring(Format("test %d.) Pointer Iterations per second:  %ld;  Score:  %ld", 6,
+                             Trunc(theMean * 100.0f), Trunc(index100)));
+            globalindex += theIndex;
+            intindex += theIndex;
+            break;
+        case 7:
+            passtring(Format("test %d.) Modulation Iterations per second:  %ld;  Score:  %ld", 7,
+                             Trunc(theMean * 10000.0f), Trunc(index100)));
+            globalindex += theIndex;
+            intindex += theIndex;
+            break;
+        case 8:
+            passtring(Format("test %d.) KB/s Compressed & Decompressed:  %ld;  Score:  %ld", 8,
+                             Trunc(theMean * 0.001), Trunc(index100)));
+            globalindex += theIndex;
+            intindex += theIndex;
+            break;
+        case 9:
+            globalindex += theIndex;
+            fpindex += theIndex;
+            passtring(Format("test %d.) Patterns Iterated per second:  %ld;  Score:  %ld", 9,
+                             Trunc(theMean * theIndex * 100.0f), Trunc(index100)));
+            break;
+        case 10:
+            globalindex += theIndex;
+            fpindex += theIndex;
+            passtring(Format("test %d.) MatrixOps per second:  %ld;  Score:  %ld", 10,
+                             Trunc(theMean), Trunc(index100)));
+            passtring("");
+            break;
+        default:
+            break;
+    }
+}
+
+std::optional<std::string> DriveKindLine(std::int32_t kind, const std::string& name) {
+    const char* n = name.c_str();
+    switch (kind) {
+        case 0: return std::string("Drive Name:    Type: ");
+        case 1: return Format("Drive Name: %s  ; Type:  Fast SCSI II", n);
+        case 2: return Format("Drive Name: %s  ; Type:  Fast/Wide SCSI II", n);
+        case 3: return Format("Drive Name: %s  ; Type:  Ultra SCSI", n);
+        case 4: return Format("Drive Name: %s  ; Type:  IDE", n);
+        case 5: return Format("Drive Name: %s  Type:  ; EIDE/ATA-1", n);
+        case 6: return Format("Drive Name: %s  Type:  ; EIDE/ATA-2", n);
+        default: return std::nullopt;
+    }
+}
+
+std::string VideoInfoLine(const MachineDescription& m) {
+    const char* kinds[] = {nullptr, "DRAM", "VRAM", "WRAM"};
+    if (m.ramvalue < 1 || m.ramvalue > 3) return "Video Info:";
+    return Format("Video Info:  %s w/ %s MBs of %s", m.videoadapter.c_str(), m.videoram.c_str(),
+                  kinds[m.ramvalue]);
+}
+
+std::vector<std::string> HeaderLines(const MachineDescription& m, const std::string& processor,
+                                     int globaldrives) {
+    std::vector<std::string> lines;
+    lines.push_back("Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)");
+    lines.push_back("");
+    lines.push_back(Format("Computer Manufacturer: %s; Model: %s", m.manufacturer.c_str(),
+                           m.make.c_str()));
+    lines.push_back(Format("Microprocessor:  %s running at %s MHz", processor.c_str(),
+                           m.speed.c_str()));
+    lines.push_back(Format("OS Info:  %s", m.os.c_str()));
+    lines.push_back(Format("Memory/Cache: %s MBs of RAM; %s KBs CPU Cache", m.memory.c_str(),
+                           m.cachesize.c_str()));
+    lines.push_back(VideoInfoLine(m));
+    for (int j = 0; j < globaldrives; ++j) {
+        lines.push_back(Format("Hard Drive Info Physical Disk %d: ", j));
+        std::int32_t kind = j == 0 ? m.disk1value : j == 1 ? m.disk2value : 0;
+        const std::string name = j == 0 ? m.harddisk1 : j == 1 ? m.harddisk2 : std::string();
+        if (auto line = DriveKindLine(kind, name)) lines.push_back(*line);
+    }
+    lines.push_back("");
+    return lines;
+}
+
+std::optional<std::string> ModeLine(int yesno, int longtest) {
+    if (yesno == 1 && longtest == 1) return std::string("Multi-Threaded Long Test On:");
+    if (yesno == 0 && longtest == 0) return std::string("Single Threaded Short Test On:");
+    if (yesno == 0 && longtest == 1) return std::string("Single Threaded Long Test On:");
+    if (yesno == 1 && longtest == 0) return std::string("Multi-Threaded Short Test On:");
+    return std::nullopt;
+}
+
+OverallScore ComputeOverall(float global, float integer, float fp, int ran_all, int ran_int,
+                            int ran_fp) {
+    auto scaled = [](float sum, int count) -> long double {
+        if (count <= 0) return 0.0L;
+        const double factor = 1.0 / count;  // the double nearest 1/11, 1/6, 0.2 ...
+        return static_cast<long double>(sum) * 100.0L * static_cast<long double>(factor);
+    };
+    OverallScore score;
+    const long double e = scaled(global, ran_all);
+    score.kxmmarks = static_cast<long>(e);
+    // The difference is taken from the double-precision value, so a score of exactly
+    // the reference reads "0.0% slower", not "-0.0%".
+    score.e = static_cast<double>(e);
+    score.ridavovidar = static_cast<long>(scaled(integer, ran_int));
+    score.verarar = static_cast<long>(scaled(fp, ran_fp));
+    return score;
+}
+
+std::string OverallLine(const OverallScore& s) {
+    return Format("OVERALL SCORE: %d KXMMarks  RidavovIdar:  %d  VERArar:  %d",
+                  static_cast<int>(s.kxmmarks), static_cast<int>(s.ridavovidar),
+                  static_cast<int>(s.verarar));
+}
+
+std::string ComparisonLine(const OverallScore& s) {
+    if (s.kxmmarks > 100)
+        return Format("This CPU is %.1f%% faster than a Micron P90 PowerStation.",
+                      s.e - totalscore);
+    return Format("This CPU is %.1f%% slower than a Micron P90 PowerStation.",
+                  totalscore - s.e);
+}
+
+}  // namespace kx

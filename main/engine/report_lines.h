@@ -1,0 +1,61 @@
+// The report's own lines and score arithmetic: the header, the mode line, each CPU
+// test's line with the accumulation of the overall indexes, the overall line and the
+// comparison with the reference machine. Pure functions over the values they are given,
+// apart from DoStringInput, which writes its line and adds to the accumulators.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/settings/machine_description.h"
+
+namespace kx {
+
+// Reference rates: single-threaded (bindex) and multi-threaded (bindex1) passes.
+extern const double bindex[11];
+extern const double bindex1[11];
+// The reference machine's score.
+constexpr float totalscore = 100.0f;
+
+// Score accumulators of the run: sum of all indexes, of the integer tests, of the
+// floating-point tests, and the numeric sort's mean rate for the combined sort line.
+extern float globalindex;
+extern float intindex;
+extern float fpindex;
+extern float tempindex2;
+
+// printf into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes test i's line (if it has one) and accumulates its index.
+void DoStringInput(int i, float theMean, float theIndex);
+// The combined sort line, numbered 1.
+std::string SortLine(double rate, long score);
+
+bool IsIntegerTest(int i);
+bool IsFloatingPointTest(int i);
+
+std::vector<std::string> HeaderLines(const MachineDescription& machine,
+                                     const std::string& processor, int globaldrives);
+// The drive line for an interface kind; nothing for a kind outside 0..6.
+std::optional<std::string> DriveKindLine(std::int32_t kind, const std::string& name);
+std::string VideoInfoLine(const MachineDescription& machine);
+// "Multi-Threaded Long Test On:" and its kin; nothing for other values.
+std::optional<std::string> ModeLine(int yesno, int longtest);
+
+struct OverallScore {
+    long kxmmarks;
+    long ridavovidar;
+    long verarar;
+    double e;  // the untruncated KXMMarks, held in double precision
+};
+// Each index sum times 100 over the number of tests of its kind that ran, formed in
+// extended precision and truncated (for all eleven: 1/11, 1/6 and 0.2).
+OverallScore ComputeOverall(float global, float integer, float fp, int ran_all, int ran_int,
+                            int ran_fp);
+std::string OverallLine(const OverallScore& score);
+std::string ComparisonLine(const OverallScore& score);
+
+}  // namespace kx

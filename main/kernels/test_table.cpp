@@ -1,0 +1,16 @@
+// The test table's entries and run flags: index k runs funcpointer[k]. A null entry is
+// a test this build does not carry.
+#include "main/engine/test_table.h"
+
+#include "main/kernels/numeric_sort.h"
+
+namespace kx {
+
+TestEntry funcpointer[kNumTests] = {
+    DoNumSort, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,   nullptr, nullptr, nullptr, nullptr,
+};
+
+int tests_to_do[kNumTests] = {};
+
+}  // namespace kx

@@ -1,0 +1,148 @@
+// Gated threads on std::thread, with Linux per-thread nice values and CPU affinity.
+#include "platform/threads.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/fault_injection.h"
+
+namespace platform {
+
+struct GatedThread::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;  // the thread has recorded its id
+    bool released = false;
+    bool dismissed = false;
+    bool finished = false;
+    pid_t tid = 0;
+    std::function<void()> body;
+    std::thread thread;
+};
+
+namespace {
+
+// Finished threads signal one process-wide condition so WaitForAll can sleep on a set.
+std::mutex g_finish_mutex;
+std::condition_variable g_finish_signal;
+
+void ThreadMain(const std::shared_ptr<GatedThread::State>& state) {
+    std::unique_lock lock(state->mutex);
+    state->tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    state->started = true;
+    state->changed.notify_all();
+    state->changed.wait(lock, [&] { return state->released || state->dismissed; });
+    bool run = state->released;
+    lock.unlock();
+    if (run && state->body) state->body();
+    {
+        std::scoped_lock finish(g_finish_mutex, state->mutex);
+        state->finished = true;
+        state->body = nullptr;
+    }
+    state->changed.notify_all();
+    g_finish_signal.notify_all();
+}
+
+}  // namespace
+
+GatedThread::GatedThread(GatedThread&&) noexcept = default;
+
+GatedThread& GatedThread::operator=(GatedThread&& other) noexcept {
+    if (this != &other) {
+        Join();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+GatedThread::~GatedThread() { Join(); }
+
+GatedThread GatedThread::Create(std::function<void()> body) {
+    GatedThread handle;
+    if (fault::ShouldFail(fault::Point::ThreadCreation)) return handle;
+    auto state = std::make_shared<State>();
+    state->body = std::move(body);
+    try {
+        state->thread = std::thread(ThreadMain, state);
+    } catch (const std::system_error&) {
+        return handle;
+    }
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&] { return state->started; });
+    lock.unlock();
+    handle.state_ = std::move(state);
+    return handle;
+}
+
+void GatedThread::SetBelowNormalPriority() {
+    if (!state_) return;
+    errno = 0;
+    int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(state_->tid));
+    if (current == -1 && errno != 0) return;
+    // One nice step is the distance between normal and below-normal priority.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(state_->tid), current < 19 ? current + 1 : 19);
+}
+
+bool GatedThread::PinToCpu(int cpu) {
+    if (!state_ || cpu < 0 || cpu >= CPU_SETSIZE) return false;
+    if (fault::ShouldFail(fault::Point::Affinity)) return false;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return ::sched_setaffinity(state_->tid, sizeof(set), &set) == 0;
+}
+
+void GatedThread::Release() {
+    if (!state_) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+    }
+    state_->changed.notify_all();
+}
+
+bool GatedThread::finished() const {
+    if (!state_) return true;
+    std::lock_guard lock(state_->mutex);
+    return state_->finished;
+}
+
+void GatedThread::Join() {
+    if (!state_) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->released) state_->dismissed = true;
+    }
+    state_->changed.notify_all();
+    if (state_->thread.joinable()) state_->thread.join();
+    state_.reset();
+}
+
+std::uint64_t GatedThread::id() const { return state_ ? static_cast<std::uint64_t>(state_->tid) : 0; }
+
+bool WaitForAll(const std::vector<GatedThread*>& threads, std::optional<std::uint32_t> bound_ms) {
+    auto all_finished = [&] {
+        for (GatedThread* t : threads)
+            if (t && !t->finished()) return false;
+        return true;
+    };
+    std::unique_lock lock(g_finish_mutex);
+    if (!bound_ms) {
+        g_finish_signal.wait(lock, all_finished);
+        return true;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*bound_ms);
+    return g_finish_signal.wait_until(lock, deadline, all_finished);
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// Page-granular work memory straight from the operating system, zero-filled, and the
+// request that returns the C heap's free memory to the system.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Maps at least `bytes` of zero-filled read-write pages; null when refused.
+void* MapPages(std::size_t bytes);
+// Unmaps a block from MapPages (null is ignored).
+void UnmapPages(void* block);
+// Gives the C heap's free memory back to the system.
+void TrimHeap();
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#include "main/cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kx::cli::ParseArguments;
+
+TEST(CliOptions, ValidCommandLines) {
+    auto r = ParseArguments({});
+    EXPECT_TRUE(r.error.empty());
+    EXPECT_EQ(r.options.test_value, 1u);
+    EXPECT_FALSE(r.options.longtest);
+    EXPECT_FALSE(r.options.multithread);
+    EXPECT_FALSE(r.options.tests);
+
+    r = ParseArguments({"--all", "--long", "--multi", "--tests", "10,0,5", "--drive", "/", "--drive",
+                        "/home", "--save", "out.bmf"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.test_value, 0u);
+    EXPECT_EQ(r.options.longtest, 1);
+    EXPECT_EQ(r.options.multithread, 1);
+    std::array<bool, 11> want{};
+    want[0] = want[5] = want[10] = true;
+    EXPECT_EQ(r.options.tests, want);
+    EXPECT_EQ(r.options.drives, (std::vector<std::string>{"/", "/home"}));
+    EXPECT_EQ(r.options.save, "out.bmf");
+
+    const std::pair<std::vector<std::string>, unsigned> kinds[] = {
+        {{"--cpu"}, 1}, {{"--disk"}, 2}, {{"--video"}, 3}, {{"--all"}, 0}};
+    for (const auto& [args, kind] : kinds) EXPECT_EQ(ParseArguments(args).options.test_value, kind);
+    EXPECT_EQ(ParseArguments({"--short", "--single"}).options.longtest, 0);
+    EXPECT_EQ(ParseArguments({"--short", "--single"}).options.multithread, 0);
+    EXPECT_TRUE(ParseArguments({"--help"}).options.help);
+    EXPECT_TRUE(ParseArguments({"--version"}).options.version);
+}
+
+TEST(CliOptions, BadCommandLinesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--fast"},
+        {"cpu"},
+        {"--cpu", "--disk"},
+        {"--cpu", "--cpu"},
+        {"--short", "--long"},
+        {"--single", "--single"},
+        {"--tests"},
+        {"--tests", "--short"},
+        {"--tests", ""},
+        {"--tests", "11"},
+        {"--tests", "-1"},
+        {"--tests", "0,,3"},
+        {"--tests", "0,"},
+        {"--tests", "3,3"},
+        {"--tests", "1x"},
+        {"--tests", "+2"},
+        {"--tests", "0", "--tests", "1"},
+        {"--disk", "--tests", "0"},
+        {"--save"},
+        {"--save", "a", "--save", "b"},
+        {"--drive"},
+        {"--drive", "/"},
+        {"--cpu", "--drive", "/"},
+    };
+    for (const auto& args : bad) {
+        auto r = ParseArguments(args);
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_FALSE(r.error.empty()) << joined;
+    }
+}
+
+TEST(CliOptions, UsageNamesEveryOption) {
+    const std::string usage = kx::cli::UsageText();
+    for (const char* option : {"--all", "--cpu", "--disk", "--video", "--short", "--long", "--single",
+                               "--multi", "--tests", "--drive", "--save", "--help", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "main/engine/harness.h"
+
+#include <gtest/gtest.h>
+
+#include "main/engine/progress.h"
+#include "scripted_tests.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+class HarnessTest : public kxtest::EngineTest {
+protected:
+    int runs(int fid) { return kxtest::Script().runs[static_cast<std::size_t>(fid)]; }
+    kxtest::ScriptedTable table;
+};
+
+TEST_F(HarnessTest, ShortTestRunsOnceAndLeavesNumtriesAlone) {
+    table.Set(3, {812.5});
+    double mean = -1, stdev = -1;
+    std::uint32_t numtries = 77;
+    EXPECT_EQ(kx::bench_with_confidence(0.3f, 3, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(runs(3), 1);
+    EXPECT_EQ(mean, 812.5);
+    EXPECT_EQ(stdev, 0.0);
+    EXPECT_EQ(kx::c_half_interval, 0.0);
+    EXPECT_EQ(numtries, 77u);
+    EXPECT_EQ(kx::ProgressCaption(), "Performing Integration algortithms - 30% finished");
+}
+
+TEST_F(HarnessTest, LongTestWithIdenticalScoresEndsAfterFiveRuns) {
+    kx::valuelongtest = 1;
+    table.Set(0, {50.0});
+    double mean, stdev;
+    std::uint32_t numtries = 0;
+    EXPECT_EQ(kx::bench_with_confidence(0.0f, 0, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(runs(0), 5);
+    EXPECT_EQ(numtries, 5u);
+    EXPECT_EQ(mean, 50.0);
+    EXPECT_EQ(kx::c_half_interval, 0.0);
+}
+
+TEST_F(HarnessTest, LongTestThatNeverNarrowsGivesUpAfterTenRunsWithoutRetitling) {
+    kx::valuelongtest = 1;
+    table.Set(5, {1, 100, 1, 100, 1, 1000, 5000, 20000, 90000, 400000, 7});
+    double mean, stdev;
+    std::uint32_t numtries = 0;
+    EXPECT_EQ(kx::bench_with_confidence(0.5f, 5, &mean, &stdev, &numtries), -1);
+    EXPECT_EQ(runs(5), 10);
+    EXPECT_EQ(numtries, 10u);
+    EXPECT_DOUBLE_EQ(mean, (1 + 100 + 1 + 100 + 1) * 0.2);
+    EXPECT_GT(stdev, 0.0);
+    EXPECT_EQ(kx::ProgressCaption(), "Performing Transformation algorithms - 0% finished");
+}
+
+TEST_F(HarnessTest, LongTestStopsAsSoonAsAReplacementNarrowsTheInterval) {
+    kx::valuelongtest = 1;
+    table.Set(2, {10, 10, 10, 10, 20, 10});
+    double mean, stdev;
+    std::uint32_t numtries = 0;
+    EXPECT_EQ(kx::bench_with_confidence(0.2f, 2, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(runs(2), 6);
+    EXPECT_EQ(numtries, 6u);
+    EXPECT_EQ(mean, 10.0);
+}
+
+TEST_F(HarnessTest, ProgressTitlesNameTheNextTestAndThePercentDone) {
+    struct Case {
+        int fid;
+        float percent;
+        const char* title;
+    } cases[] = {
+        {0, 0.0f, "Performing Hashing/Sorting algorithms - 0% finished"},
+        {3, 0.3f, "Performing Integration algortithms - 30% finished"},
+        {6, static_cast<float>(6 * 0.1), "Performing Modular algorithms - 60% finished"},
+        {7, static_cast<float>(7 * 0.1), "Performing Zip/Unzip Compression/Decompresion - 70% finished"},
+        {10, 1.0f, "Done Testing! - 100% finished"},
+    };
+    for (const Case& c : cases) {
+        table.Set(c.fid, {1.0});
+        double mean, stdev;
+        std::uint32_t numtries;
+        kx::bench_with_confidence(c.percent, c.fid, &mean, &stdev, &numtries);
+        EXPECT_EQ(kx::ProgressCaption(), c.title);
+        EXPECT_FLOAT_EQ(kx::globalpercent, c.percent);
+    }
+}
+
+TEST_F(HarnessTest, TheFirstTestOpensTheProgressWindowAndLaterOnesKeepItsTitle) {
+    std::vector<std::pair<kx::ProgressEvent, std::string>> events;
+    kx::SetProgressObserver([&](kx::ProgressEvent e, const std::string& caption, float) {
+        events.emplace_back(e, caption);
+    });
+    table.Set(0, {1.0});
+    table.Set(1, {1.0});
+    double mean, stdev;
+    std::uint32_t numtries;
+    kx::bench_with_confidence(0.0f, 0, &mean, &stdev, &numtries);
+    kx::bench_with_confidence(0.1f, 1, &mean, &stdev, &numtries);
+    kx::SetProgressObserver(nullptr);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], std::make_pair(kx::ProgressEvent::Opened,
+                                        std::string("Performing Hashing/Sorting algorithms - 0% finished")));
+    EXPECT_EQ(events[1].first, kx::ProgressEvent::Retitled);
+    EXPECT_EQ(events[2], std::make_pair(kx::ProgressEvent::Retitled,
+                                        std::string("Performing Bitwise Operations - 10% finished")));
+}
+
+TEST_F(HarnessTest, RunThreadThatCannotBeCreatedEndsTheTestAtOnce) {
+    table.Set(4, {3.0});
+    platform::fault::Arm(platform::fault::Point::ThreadCreation, 0);
+    double mean = -2, stdev = -2;
+    std::uint32_t numtries = 0;
+    EXPECT_EQ(kx::bench_with_confidence(0.4f, 4, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(runs(4), 0);
+    EXPECT_EQ(mean, -2);
+    kxtest::ExpectMessages(messages,
+                           {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Warning}});
+    EXPECT_TRUE(kx::TestAbortedThisRun());
+}
+
+TEST(GetScore, ReadsEachRecordAndZeroOutsideTheTable) {
+    for (int fid = 0; fid < kx::kNumTests; ++fid) {
+        kxtest::SetResult(fid, 100.0 + fid);
+        EXPECT_EQ(kx::getscore(fid), 100.0 + fid);
+    }
+    EXPECT_EQ(kx::getscore(11), 0.0);
+    EXPECT_EQ(kx::getscore(-1), 0.0);
+}
+
+TEST(SetRequestSecs, CopiesTheMinimumIntoEveryRecord) {
+    kx::global_min_seconds = 7;
+    kx::set_request_secs();
+    for (std::uint32_t secs :
+         {kx::global_numsortstruct.request_secs, kx::global_strsortstruct.request_secs,
+          kx::global_bitopstruct.request_secs, kx::global_flopstruct.request_secs,
+          kx::global_fourierstruct.request_secs, kx::global_fftstruct.request_secs,
+          kx::global_assignstruct.request_secs, kx::global_sspstruct.request_secs,
+          kx::global_compstruct.request_secs, kx::global_nnetstruct.request_secs,
+          kx::global_matrixopsstruct.request_secs})
+        EXPECT_EQ(secs, 7u);
+    kx::global_min_seconds = 5;
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "main/engine/pass_frame.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/processor_info.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PassFrameTest : public kxtest::EngineTest {
+protected:
+    // A pass whose job j records which thread and CPU ran it.
+    kx::PassJobs RecordingPass(std::uint32_t count) {
+        seen_threads.assign(count, {});
+        kx::PassJobs jobs;
+        jobs.count = count;
+        jobs.prepare = [this] { prepared = std::this_thread::get_id(); };
+        jobs.run_in_place = [this](std::uint32_t j) { Record(j); };
+        jobs.make_worker = [this](std::uint32_t j) -> kx::WorkerBody {
+            return [this, j] { Record(j); };
+        };
+        return jobs;
+    }
+    void Record(std::uint32_t j) {
+        std::lock_guard lock(mutex);
+        seen_threads[j] = std::this_thread::get_id();
+        order.push_back(j);
+    }
+
+    std::mutex mutex;
+    std::vector<std::thread::id> seen_threads;
+    std::vector<std::uint32_t> order;
+    std::thread::id prepared;
+};
+
+TEST(NextProcessor, GoesRoundRobinFromOne) {
+    std::vector<int> got;
+    int k = 1;
+    for (int j = 0; j < 10; ++j) {
+        got.push_back(k);
+        k = kx::NextProcessor(k, 4);
+    }
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2}));
+    EXPECT_EQ(kx::NextProcessor(1, 1), 1);
+}
+
+TEST(AddTicks, SaturatesSoThatAFailedPassEndsTheLoop) {
+    EXPECT_EQ(kx::AddTicks(0, 61), 61u);
+    EXPECT_EQ(kx::AddTicks(0, kx::kFailedPass), kx::kFailedPass);
+    EXPECT_EQ(kx::AddTicks(4999, kx::kFailedPass), kx::kFailedPass);
+    EXPECT_EQ(kx::AddTicks(0xFFFFFFF0u, 0x20), kx::kFailedPass);
+}
+
+TEST_F(PassFrameTest, SingleThreadedPassRunsTheJobsInOrderOnTheCallingThread) {
+    kx::valueyesno = 0;
+    std::uint32_t elapsed = kx::RunPass(RecordingPass(5));
+    EXPECT_LT(elapsed, 1000u);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    for (auto id : seen_threads) EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(prepared, std::this_thread::get_id());
+}
+
+TEST_F(PassFrameTest, MultiThreadedPassRunsEveryJobOnItsOwnWorker) {
+    kx::valueyesno = 1;
+    kx::numprocessors = platform::ProcessorCount();
+    kx::RunPass(RecordingPass(6));
+    std::set<std::thread::id> distinct(seen_threads.begin(), seen_threads.end());
+    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_EQ(distinct.count(std::this_thread::get_id()), 0u);
+    EXPECT_EQ(order.size(), 6u);
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(PassFrameTest, WorkersArePinnedRoundRobinToTheProcessors) {
+    kx::valueyesno = 1;
+    const int processors = platform::ProcessorCount();
+    kx::numprocessors = processors;
+    const std::uint32_t jobs = static_cast<std::uint32_t>(2 * processors + 1);
+    std::vector<int> cpus(jobs, -1);
+    kx::PassJobs pass;
+    pass.count = jobs;
+    pass.make_worker = [&](std::uint32_t j) -> kx::WorkerBody { return [&, j] { cpus[j] = sched_getcpu(); }; };
+    kx::RunPass(pass);
+    for (std::uint32_t j = 0; j < jobs; ++j)
+        EXPECT_EQ(cpus[j], *platform::CpuForProcessorNumber(platform::AllowedCpus(),
+                                                            static_cast<int>(j % processors) + 1))
+            << "worker " << j;
+}
+
+TEST_F(PassFrameTest, CursorContinuesAcrossPassesWhenTheKernelKeepsIt) {
+    kx::valueyesno = 1;
+    const int n = platform::ProcessorCount();
+    kx::numprocessors = n;
+    int cursor = 1;
+    std::vector<int> cpus;
+    for (int pass_no = 0; pass_no < 3; ++pass_no) {
+        kx::PassJobs pass;
+        pass.count = 1;
+        pass.next_processor = &cursor;
+        pass.make_worker = [&](std::uint32_t) -> kx::WorkerBody {
+            return [&] { cpus.push_back(sched_getcpu()); };
+        };
+        kx::RunPass(pass);
+    }
+    ASSERT_EQ(cpus.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cpus[i], *platform::CpuForProcessorNumber(platform::AllowedCpus(), i % n + 1));
+    EXPECT_EQ(cursor, 3 % n + 1);
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(PassFrameTest, WorkerThatCannotBeCreatedFailsThePassAndNoJobRuns) {
+    kx::valueyesno = 1;
+    kx::numprocessors = platform::ProcessorCount();
+    platform::fault::Arm(platform::fault::Point::ThreadCreation, 3);
+    EXPECT_EQ(kx::RunPass(RecordingPass(6)), kx::kFailedPass);
+    EXPECT_TRUE(order.empty());
+    kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+    EXPECT_FALSE(kx::FatalShutdownRequested());
+}
+
+TEST_F(PassFrameTest, MissingHandleArraysTakeTheFatalMemoryPath) {
+    for (int skip : {0, 1}) {  // the handle array, then the id array
+        SetUp();
+        messages.clear();
+        order.clear();
+        prepared = {};
+        platform::fault::Arm(platform::fault::Point::Allocation, skip);
+        kx::PassJobs pass = RecordingPass(3);
+        pass.fatal_memory_text = skip == 0 ? "Allocation Error!" : "Allocation error!";
+        EXPECT_EQ(kx::RunPass(pass), kx::kFailedPass);
+        EXPECT_TRUE(order.empty());
+        EXPECT_EQ(prepared, std::thread::id());
+        EXPECT_TRUE(kx::FatalShutdownRequested());
+        kxtest::ExpectMessages(messages, {{pass.fatal_memory_text, "Fatal Memory Exception",
+                                           platform::MessageIcon::Error}});
+        EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
+        // Once shutdown is requested no further pass runs.
+        EXPECT_EQ(kx::RunPass(RecordingPass(1)), kx::kFailedPass);
+        EXPECT_TRUE(order.empty());
+    }
+}
+
+TEST_F(PassFrameTest, BoundedWaitTimesThePassAtTheBoundAndStillWaitsForTheWorker) {
+    kx::valueyesno = 1;
+    kx::numprocessors = platform::ProcessorCount();
+    std::atomic<bool> finished{false};
+    kx::PassJobs pass;
+    pass.count = 1;
+    pass.wait_bound_ms = 100;
+    pass.make_worker = [&](std::uint32_t) -> kx::WorkerBody {
+        return [&] {
+            std::this_thread::sleep_for(600ms);
+            finished = true;
+        };
+    };
+    std::uint32_t elapsed = kx::RunPass(pass);
+    EXPECT_GE(elapsed, 100u);
+    EXPECT_LT(elapsed, 600u);
+    EXPECT_TRUE(finished);  // never killed: waited for before the pass returned
+}
+
+TEST_F(PassFrameTest, TimedLoopRunsUntilTheRequestedSecondsAndCountsUnits) {
+    std::vector<std::uint32_t> ticks{400, 300, 350, 10};
+    std::size_t next = 0;
+    kx::TimedRun run = kx::RunTimedPasses(1, [&] { return ticks[next++]; }, 2.5);
+    EXPECT_EQ(next, 3u);  // 400 + 300 + 350 = 1050 ticks >= 1 s
+    EXPECT_EQ(run.accumtime, 1050u);
+    EXPECT_EQ(run.iterations, 7.5);
+
+    next = 0;
+    ticks = {30, kx::kFailedPass, 5};
+    run = kx::RunTimedPasses(5, [&] { return ticks[next++]; });
+    EXPECT_EQ(next, 2u);
+    EXPECT_EQ(run.accumtime, kx::kFailedPass);
+}
+
+TEST_F(PassFrameTest, AbortedTestShowsTheMemoryBoxAndWritesTestAborted) {
+    kx::AbortTestForMemory();
+    kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+    EXPECT_EQ(lines(), std::vector<std::string>{"Test Aborted!"});
+    EXPECT_TRUE(kx::TestAbortedThisRun());
+}
+
+}  // namespace

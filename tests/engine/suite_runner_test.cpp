@@ -1,0 +1,231 @@
+#include "main/engine/suite_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "main/engine/processor_detection.h"
+#include "main/engine/report_lines.h"
+#include "main/engine/test_table.h"
+#include "platform/settings_store.h"
+#include "scripted_tests.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SuiteRunnerTest : public kxtest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("kx-suite-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        platform::settings::UseDirectory(dir_.string());
+        kx::SetMachineDescription({});
+        kx::SetProcessorText("2 Test Processors");
+        kx::globaldrives = 0;
+        kx::TestValue = 1;
+        kx::SelectAllTests();
+        kx::SuiteHooks hooks;
+        hooks.disk_bench = [this](int passes) {
+            calls.push_back("disk " + std::to_string(passes));
+            kx::passtring("disk line");
+        };
+        hooks.video_branch = [this](bool whole) {
+            calls.push_back(whole ? "video whole" : "video only");
+            return video_completes;
+        };
+        hooks.rebuild_comparison = [this] { calls.push_back("111"); };
+        hooks.set_results_window_text = [this](const std::string& t) { calls.push_back(t); };
+        kx::InstallSuiteHooks(hooks);
+    }
+    void TearDown() override {
+        kx::InstallSuiteHooks({});
+        kx::SelectAllTests();
+        platform::settings::UseDirectory("");
+        fs::remove_all(dir_);
+        EngineTest::TearDown();
+    }
+    // Every test scores exactly its reference rate.
+    void ScriptReferenceMachine(const double* reference) {
+        for (int k = 0; k < kx::kNumTests; ++k) table.Set(k, {reference[k]});
+    }
+    std::vector<std::string> Body() {
+        auto all = lines();
+        return {all.begin() + 8, all.end()};  // past the header of a machine without drives
+    }
+
+    kxtest::ScriptedTable table;
+    std::vector<std::string> calls;
+    bool video_completes = true;
+    fs::path dir_;
+};
+
+TEST_F(SuiteRunnerTest, AReferenceMachineScoresOneHundredEverywhere) {
+    kx::valueyesno = 0;
+    ScriptReferenceMachine(kx::bindex);
+    EXPECT_EQ(kx::GoMain(), 0);
+    const std::string stars(61, '*');
+    const std::vector<std::string> expected{
+        "Single Threaded Short Test On:",
+        "",
+        "test 1.) Sorts/Hashes per second:  23.5;  Score:  100",
+        "test 2.) BitOps per second:  5411;  Score:  100",
+        "test 3.) KFlops per second:  757;  Score:  100",
+        "test 4.) Integrations per second:  4.00;  Score:  100",
+        "test 5.) Transformations per second:  23.0;  Score:  100",
+        "test 6.) Pointer Iterations per second:  114;  Score:  100",
+        "test 7.) Modulation Iterations per second:  347;  Score:  100",
+        "test 8.) KB/s Compressed & Decompressed:  150;  Score:  100",
+        "test 9.) Patterns Iterated per second:  67;  Score:  100",
+        "test 10.) MatrixOps per second:  1631;  Score:  100",
+        "",
+        stars,
+        "OVERALL SCORE: 100 KXMMarks  RidavovIdar:  99  VERArar:  100",
+        "This CPU is 0.0% slower than a Micron P90 PowerStation.",
+        stars,
+    };
+    EXPECT_EQ(Body(), expected);
+    EXPECT_EQ(calls, std::vector<std::string>{"111"});
+    EXPECT_FALSE(kx::ProgressWindowExists());
+    EXPECT_EQ(kx::global_min_ticks, 60u);
+    EXPECT_EQ(kx::global_numsortstruct.request_secs, 5u);
+}
+
+TEST_F(SuiteRunnerTest, MultiThreadedRunsAreScoredAgainstTheMultiThreadedReference) {
+    kx::valueyesno = 1;
+    ScriptReferenceMachine(kx::bindex1);
+    kx::GoMain();
+    auto body = Body();
+    EXPECT_EQ(body[0], "Multi-Threaded Short Test On:");
+    EXPECT_EQ(body[14], "OVERALL SCORE: 100 KXMMarks  RidavovIdar:  99  VERArar:  100");
+}
+
+TEST_F(SuiteRunnerTest, RunResetsCalibrationsAndStartsANewText) {
+    kx::output_string("left over from the last run");
+    kx::global_numsortstruct.adjust = 1;
+    kx::global_numsortstruct.arraysize = 3;
+    kx::global_strsortstruct.adjust = 1;
+    kx::global_bitopstruct.adjust = 1;
+    kx::global_bitopstruct.bitfieldarraysize = 1;
+    kx::global_fourierstruct.arraysize = 99;
+    kx::global_assignstruct.adjust = 1;
+    kx::global_nnetstruct.adjust = 1;
+    kx::global_min_ticks = 1;
+    kx::global_min_seconds = 1;
+    kx::SelectTests({});
+    kx::GoMain();
+    EXPECT_EQ(lines().front(), kx::kBanner);
+    EXPECT_EQ(kx::global_numsortstruct.adjust, 0);
+    EXPECT_EQ(kx::global_numsortstruct.arraysize, 8111u);
+    EXPECT_EQ(kx::global_strsortstruct.adjust, 0);
+    EXPECT_EQ(kx::global_strsortstruct.arraysize, 8111u);
+    EXPECT_EQ(kx::global_bitopstruct.adjust, 0);
+    EXPECT_EQ(kx::global_bitopstruct.bitfieldarraysize, 32768u);
+    EXPECT_EQ(kx::global_fourierstruct.arraysize, 10u);
+    EXPECT_EQ(kx::global_assignstruct.adjust, 0);
+    EXPECT_EQ(kx::global_nnetstruct.adjust, 0);
+    EXPECT_EQ(kx::global_min_ticks, 60u);
+    EXPECT_EQ(kx::global_numsortstruct.request_secs, 5u);
+}
+
+TEST_F(SuiteRunnerTest, HeaderPrintsTheStoredDescription) {
+    ASSERT_TRUE(platform::settings::WriteString("Configuration", "Manufacturer", "Tyan"));
+    ASSERT_TRUE(platform::settings::WriteString("Configuration", "Make", "Titan II"));
+    ASSERT_TRUE(platform::settings::WriteString("Configuration", "Video Adapter", ""));
+    ASSERT_TRUE(platform::settings::WriteString("Configuration", "Processor Speed", "100"));
+    kx::globaldrives = 1;
+    kx::SelectTests({});
+    kx::GoMain();
+    auto got = lines();
+    EXPECT_EQ(got[2], "Computer Manufacturer: Tyan; Model: Titan II");
+    EXPECT_EQ(got[3], "Microprocessor:  2 Test Processors running at 100 MHz");
+    EXPECT_EQ(got[7], "Hard Drive Info Physical Disk 0: ");
+    EXPECT_EQ(got[8], "Drive Name:    Type: ");
+}
+
+TEST_F(SuiteRunnerTest, ASelectionScoresWhatRanAndTheSortLineComesFromTheSortThatRan) {
+    kx::valueyesno = 0;
+    ScriptReferenceMachine(kx::bindex);
+    kxtest::Script().scores[0] = {kx::bindex[0] * 1.5};
+    std::array<bool, kx::kNumTests> only{};
+    only[0] = true;
+    only[4] = true;
+    kx::SelectTests(only);
+    kx::GoMain();
+    auto body = Body();
+    ASSERT_EQ(body.size(), 8u);
+    EXPECT_EQ(body[2], "test 1.) Sorts/Hashes per second:  67.0;  Score:  150");
+    EXPECT_EQ(body[3], "test 4.) Integrations per second:  4.00;  Score:  100");
+    EXPECT_EQ(body[5], "OVERALL SCORE: 125 KXMMarks  RidavovIdar:  150  VERArar:  100");
+    EXPECT_EQ(kxtest::Script().runs[1], 0);
+
+    only = {};
+    only[1] = true;
+    kx::SelectTests(only);
+    kx::GoMain();
+    body = Body();
+    EXPECT_EQ(body[2], "test 1.) Sorts/Hashes per second:  2.3;  Score:  100");
+    EXPECT_EQ(body[4], "OVERALL SCORE: 100 KXMMarks  RidavovIdar:  100  VERArar:  0");
+}
+
+TEST_F(SuiteRunnerTest, TestsTheBuildDoesNotCarryArePassedOver) {
+    ScriptReferenceMachine(kx::bindex);
+    kx::funcpointer[2] = nullptr;
+    kx::GoMain();
+    for (const std::string& line : Body()) EXPECT_EQ(line.find("BitOps"), std::string::npos);
+    EXPECT_EQ(kxtest::Script().runs[2], 0);
+}
+
+TEST_F(SuiteRunnerTest, TestKindsRunTheirBranches) {
+    struct Case {
+        unsigned kind;
+        int longtest;
+        bool video_completes;
+        std::vector<std::string> calls;
+        bool cpu_lines;
+    } cases[] = {
+        {2, 0, true, {"disk 25", "111"}, false},
+        {2, 1, true, {"disk 50", "111"}, false},
+        {3, 0, true, {"video only", "111"}, false},
+        {3, 0, false, {"video only"}, false},
+        {1, 0, true, {"111"}, true},
+        {0, 0, true,
+         {"disk 25", "video whole", "111", "Choose the menu option 'mail' to mail in your scores!"},
+         true},
+        {0, 0, false, {"disk 25", "video whole"}, true},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        ScriptReferenceMachine(kx::bindex);
+        kx::TestValue = c.kind;
+        kx::valuelongtest = c.longtest;
+        video_completes = c.video_completes;
+        kx::GoMain();
+        EXPECT_EQ(calls, c.calls) << "kind " << c.kind;
+        auto text = lines();
+        bool has_overall = false;
+        for (const auto& line : text) has_overall |= line.rfind("OVERALL SCORE", 0) == 0;
+        EXPECT_EQ(has_overall, c.cpu_lines) << "kind " << c.kind;
+        if (c.kind == 0) {
+            EXPECT_EQ(text.back(), "disk line");
+        }
+    }
+}
+
+TEST_F(SuiteRunnerTest, FatalShutdownEndsTheRunAtOnce) {
+    ScriptReferenceMachine(kx::bindex);
+    kx::funcpointer[1] = [] {
+        kx::RequestFatalShutdown();
+        return 0u;
+    };
+    kx::TestValue = 0;
+    kx::GoMain();
+    EXPECT_EQ(kxtest::Script().runs[2], 0);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(kx::ProgressWindowExists());
+    for (const std::string& line : lines()) EXPECT_EQ(line.find("OVERALL"), std::string::npos);
+}
+
+}  // namespace

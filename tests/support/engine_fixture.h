@@ -1,0 +1,62 @@
+// A clean engine for each test: no faults armed, no fatal request, an empty results
+// text, default run mode and timing limits, the messages recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main/engine/progress.h"
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/engine/test_records.h"
+#include "platform/fault_injection.h"
+#include "platform/message_sink.h"
+
+namespace kxtest {
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::fault::DisarmAll();
+        kx::ClearFatalShutdown();
+        kx::ResetRunStatus();
+        kx::szGreeting().SetListener(nullptr);
+        kx::szGreeting().Clear();
+        kx::CloseProgressWindow();
+        kx::SetProgressObserver(nullptr);
+        kx::valueyesno = 0;
+        kx::valuelongtest = 0;
+        saved_processors_ = kx::numprocessors;
+        kx::global_min_ticks = 60;
+        kx::global_min_seconds = 5;
+    }
+    void TearDown() override {
+        platform::fault::DisarmAll();
+        kx::ClearFatalShutdown();
+        kx::numprocessors = saved_processors_;
+        kx::CloseProgressWindow();
+    }
+
+    std::vector<std::string> lines() const { return kx::szGreeting().Lines(); }
+
+    platform::MessageRecorder messages;
+
+private:
+    int saved_processors_ = 1;
+};
+
+// Expects exactly these (text, caption, icon) boxes, in order.
+inline void ExpectMessages(const platform::MessageRecorder& recorder,
+                           const std::vector<platform::Message>& expected) {
+    auto got = recorder.messages();
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].text, expected[i].text) << "box " << i;
+        EXPECT_EQ(got[i].caption, expected[i].caption) << "box " << i;
+        EXPECT_EQ(got[i].icon, expected[i].icon) << "box " << i;
+    }
+}
+
+}  // namespace kxtest
