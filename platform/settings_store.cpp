@@ -63,6 +63,17 @@ std::optional<std::int32_t> ReadNumber(const std::string& group, const std::stri
     return static_cast<std::int32_t>(value.toLongLong());
 }
 
+bool CanWrite() {
+    std::lock_guard lock(g_mutex);
+    auto store = Open();
+    if (!store->isWritable()) return false;
+    // Creating the folder and the file is what opening a key for writing does here.
+    store->setValue(QStringLiteral("__probe"), 1);
+    store->remove(QStringLiteral("__probe"));
+    store->sync();
+    return store->status() == QSettings::NoError;
+}
+
 namespace {
 
 bool Write(const std::string& group, const std::string& name, const QVariant& value) {

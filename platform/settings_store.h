@@ -19,6 +19,8 @@ std::string StorePath();
 bool GroupExists(const std::string& group);
 std::optional<std::string> ReadString(const std::string& group, const std::string& name);
 std::optional<std::int32_t> ReadNumber(const std::string& group, const std::string& name);
+// Whether the store can be created or opened for writing at all.
+bool CanWrite();
 // Writers return false when the value could not be stored (checked after a sync).
 bool WriteString(const std::string& group, const std::string& name, const std::string& value);
 bool WriteNumber(const std::string& group, const std::string& name, std::int32_t value);

@@ -7,6 +7,8 @@ std::atomic<int> valuelongtest{0};
 std::atomic<int> numprocessors{1};
 std::atomic<std::uint32_t> TestValue{1};
 
+std::atomic<int> DRIVECHOSEN[11] = {};
+
 namespace {
 
 std::atomic<bool> g_test_aborted{false};

@@ -16,6 +16,9 @@ extern std::atomic<int> numprocessors;
 // 0 all tests, 1 CPU, 2 disk, 3 video.
 extern std::atomic<std::uint32_t> TestValue;
 
+// The drives chosen for the disk test, one flag per Test Drives item (116..126).
+extern std::atomic<int> DRIVECHOSEN[11];
+
 // Clears the status at the start of a run.
 void ResetRunStatus();
 // A test ended with "Test Aborted!" or a run could not be started.

@@ -31,5 +31,8 @@ void SetMachineDescription(const MachineDescription& description);
 // code of the first missing value (those before it are loaded, the rest keep their
 // contents). Shows no messages.
 int GetRegEntry2();
+// Writes the description: 0 written; 1 key not created; 2..14 the value of that code not
+// written (its message shown, caption "Registry Exception", warning icon).
+int CreateRegEntry2();
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 
 #include "main/engine/run_mode.h"
 #include "main/settings/settings_fields.h"
+#include "platform/message_sink.h"
 
 namespace kx {
 namespace {
@@ -55,6 +56,42 @@ int GetRegEntry() {
         noted = 6;
     commit();
     return noted;
+}
+
+namespace {
+
+void RegistryWarning(const char* text) {
+    platform::ShowMessage(text, "Registry Exception", platform::MessageIcon::Warning);
+}
+
+}  // namespace
+
+int CreateRegEntry() {
+    namespace store = platform::settings;
+    if (!store::CanWrite()) {
+        RegistryWarning("Error in creating Kestrix key in the registry");
+        return 10;
+    }
+    const Preferences p = CurrentPreferences();
+    if (!store::WriteString(kGroup, "SMTP server", p.SMTPHost.substr(0, 255))) {
+        RegistryWarning("Error in creating SMTP server value in the registry");
+        return 11;
+    }
+    if (!store::WriteString(kGroup, "Sender", p.Sender.substr(0, 255))) {
+        RegistryWarning("Error in setting sender address value in the registry");
+        return 11;
+    }
+    if (!store::WriteString(kGroup, "Signiature File", p.endmailfile.substr(0, 511)))
+        RegistryWarning("Error in setting the signiature file value in the registry");
+    if (!store::WriteNumber(kGroup, "YesNoValue", valueyesno)) {
+        RegistryWarning("Error in setting thread test value in the registry");
+        return 11;
+    }
+    if (!store::WriteNumber(kGroup, "LongTestValue", valuelongtest)) {
+        RegistryWarning("Error in setting test length value in the registry");
+        return 11;
+    }
+    return 0;
 }
 
 }  // namespace kx

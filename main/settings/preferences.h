@@ -19,5 +19,8 @@ void SetPreferences(const Preferences& preferences);
 // missing; 4 "YesNoValue", 5 "LongTestValue", 6 "Signiature File" missing (the last
 // noted of these three is returned). A value not read leaves its variable as it was.
 int GetRegEntry();
+// Writes the preferences: 0 written; 10 key not created; 11 a value not written. A
+// failed signature path is reported and the write goes on.
+int CreateRegEntry();
 
 }  // namespace kx

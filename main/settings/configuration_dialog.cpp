@@ -1,0 +1,159 @@
+#include "main/settings/configuration_dialog.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "main/engine/processor_detection.h"
+#include "main/settings/machine_description.h"
+
+namespace kx {
+namespace {
+
+struct TextField {
+    const char* id;
+    const char* label;
+    const char* unit;  // shown after the field, or null
+    std::string MachineDescription::*field;
+    int width;
+};
+
+const char* const kDiskKinds[] = {"Fast SCSI II",   "Fast/Wide SCSI II",  "Ultra SCSI",
+                                  "IDE (mode 1,2)", "EIDE/ATA1 (mode 3)", "EIDE/ATA2 (mode 4)"};
+const char* const kDisk1Ids[] = {"13", "23", "26", "28", "27", "25"};
+const char* const kDisk2Ids[] = {"32", "29", "33", "34", "30", "31"};
+
+// Every edit copies its text into its variable, up to the field width less one.
+QLineEdit* BoundEdit(QWidget* parent, const TextField& f) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(f.id);
+    edit->setMaxLength(f.width - 1);
+    edit->setText(QString::fromStdString(CurrentMachineDescription().*f.field));
+    auto field = f.field;
+    const int width = f.width;
+    QObject::connect(edit, &QLineEdit::textChanged, parent, [field, width](const QString& text) {
+        MachineDescription m = CurrentMachineDescription();
+        std::string value = text.toStdString();
+        if (value.size() > static_cast<std::size_t>(width - 1)) value.resize(static_cast<std::size_t>(width - 1));
+        m.*field = value;
+        SetMachineDescription(m);
+    });
+    return edit;
+}
+
+// A radio group that sets its variable to the chosen button's code at once.
+QGroupBox* RadioGroup(QWidget* parent, const QString& title, const char* const* texts,
+                      const char* const* ids, int count, std::int32_t MachineDescription::*field) {
+    auto* box = new QGroupBox(title, parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* group = new QButtonGroup(box);
+    const std::int32_t current = CurrentMachineDescription().*field;
+    for (int i = 0; i < count; ++i) {
+        auto* button = new QRadioButton(texts[i], box);
+        button->setObjectName(ids[i]);
+        button->setChecked(current == i + 1);
+        group->addButton(button, i + 1);
+        layout->addWidget(button);
+    }
+    QObject::connect(group, &QButtonGroup::idClicked, box, [field](int code) {
+        MachineDescription m = CurrentMachineDescription();
+        m.*field = code;
+        SetMachineDescription(m);
+    });
+    return box;
+}
+
+}  // namespace
+
+ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)> help) : QDialog(owner) {
+    setObjectName("CONFIG");
+    setWindowTitle("Configuration");
+    setModal(false);
+    (void)GetRegEntry2();
+
+    auto* top = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    top->addLayout(grid);
+    const TextField fields[] = {
+        {"10", "Computer Manufacturer:", nullptr, &MachineDescription::manufacturer, 100},
+        {"11", "Computer Make:", nullptr, &MachineDescription::make, 100},
+        {"12", "Video Adapter:", nullptr, &MachineDescription::videoadapter, 100},
+        {"24", "Video Ram:", "MBs", &MachineDescription::videoram, 50},
+    };
+    int row = 0;
+    for (const TextField& f : fields) {
+        grid->addWidget(new QLabel(f.label, this), row, 0);
+        grid->addWidget(BoundEdit(this, f), row, 1);
+        if (f.unit) grid->addWidget(new QLabel(f.unit, this), row, 2);
+        ++row;
+    }
+    const char* const ram_texts[] = {"DRAM", "VRAM", "WRAM"};
+    const char* const ram_ids[] = {"14", "15", "16"};
+    auto* ram = RadioGroup(this, "", ram_texts, ram_ids, 3, &MachineDescription::ramvalue);
+    grid->addWidget(ram, 0, 3, row, 1);
+
+    auto* processor = new QLineEdit(QString::fromStdString(ProcessorText()), this);
+    processor->setObjectName("17");
+    processor->setMaxLength(119);
+    grid->addWidget(new QLabel("Processor:", this), row, 0);
+    grid->addWidget(processor, row, 1, 1, 3);
+    ++row;
+    const TextField more[] = {
+        {"18", "CPU Speed:", "MHz", &MachineDescription::speed, 50},
+        {"35", "CPU Cache size:", "KBs", &MachineDescription::cachesize, 50},
+        {"19", "Physical Ram (Memory):", "MBs", &MachineDescription::memory, 50},
+        {"20", "Operating System:", nullptr, &MachineDescription::os, 50},
+    };
+    for (const TextField& f : more) {
+        grid->addWidget(new QLabel(f.label, this), row, 0);
+        grid->addWidget(BoundEdit(this, f), row, 1);
+        if (f.unit) grid->addWidget(new QLabel(f.unit, this), row, 2);
+        ++row;
+    }
+
+    auto* disks = new QHBoxLayout;
+    top->addLayout(disks);
+    const std::pair<const char*, const char*> disk_fields[] = {{"21", "Physical Disk 1 data"},
+                                                               {"22", "Physical Disk 2 data"}};
+    for (int d = 0; d < 2; ++d) {
+        auto* box = new QGroupBox(disk_fields[d].second, this);
+        auto* layout = new QVBoxLayout(box);
+        auto* name_row = new QHBoxLayout;
+        name_row->addWidget(new QLabel("Manufacturer/Make:", box));
+        const TextField f{disk_fields[d].first, "", nullptr,
+                          d == 0 ? &MachineDescription::harddisk1 : &MachineDescription::harddisk2, 100};
+        name_row->addWidget(BoundEdit(box, f));
+        layout->addLayout(name_row);
+        layout->addWidget(RadioGroup(box, "", kDiskKinds, d == 0 ? kDisk1Ids : kDisk2Ids, 6,
+                                     d == 0 ? &MachineDescription::disk1value : &MachineDescription::disk2value));
+        disks->addWidget(box);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    top->addLayout(buttons);
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("1");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("2");
+    auto* help_button = new QPushButton("Help", this);
+    help_button->setObjectName("9");
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help_button);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        CreateRegEntry2();
+        close();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    connect(help_button, &QPushButton::clicked, this, [help] { help(262); });
+}
+
+}  // namespace kx

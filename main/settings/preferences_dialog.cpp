@@ -1,0 +1,133 @@
+#include "main/settings/preferences_dialog.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "main/engine/run_mode.h"
+#include "main/settings/preferences.h"
+
+namespace kx {
+namespace {
+
+// A Yes/No pair whose buttons exclude each other only through the handling below.
+QWidget* YesNoRow(QWidget* parent, const QString& label, QRadioButton*& yes, const char* yes_id,
+                  QRadioButton*& no, const char* no_id) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(label, row));
+    yes = new QRadioButton("Yes", row);
+    yes->setObjectName(yes_id);
+    yes->setAutoExclusive(false);
+    no = new QRadioButton("No", row);
+    no->setObjectName(no_id);
+    no->setAutoExclusive(false);
+    layout->addWidget(yes);
+    layout->addWidget(no);
+    layout->addStretch();
+    return row;
+}
+
+}  // namespace
+
+PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> help) : QDialog(owner) {
+    setObjectName("PREFERENCES");
+    setWindowTitle("Preferences");
+    setModal(false);
+    auto* grid = new QGridLayout(this);
+
+    server_ = new QLineEdit(this);
+    server_->setObjectName("10");
+    server_->setMaxLength(99);
+    address_ = new QLineEdit(this);
+    address_->setObjectName("12");
+    address_->setMaxLength(99);
+    signature_ = new QLineEdit(this);
+    signature_->setObjectName("16");
+    signature_->setMaxLength(511);
+    auto* browse = new QPushButton("Browse", this);
+    browse->setObjectName("17");
+
+    grid->addWidget(new QLabel("SMTP Server:", this), 0, 0);
+    grid->addWidget(server_, 0, 1, 1, 2);
+    grid->addWidget(new QLabel("E-mail Address:", this), 1, 0);
+    grid->addWidget(address_, 1, 1, 1, 2);
+    grid->addWidget(YesNoRow(this, "Multi - Thread Test On:", multi_yes_, "11", multi_no_, "13"), 2, 0, 1, 3);
+    grid->addWidget(YesNoRow(this, "Long Test on:  ", long_yes_, "15", long_no_, "14"), 3, 0, 1, 3);
+    grid->addWidget(new QLabel("Signiature File:", this), 4, 0);
+    grid->addWidget(signature_, 4, 1);
+    grid->addWidget(browse, 4, 2);
+
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("1");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("2");
+    auto* help_button = new QPushButton("Help", this);
+    help_button->setObjectName("9");
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help_button);
+    grid->addLayout(buttons, 5, 0, 1, 3);
+
+    connect(server_, &QLineEdit::textChanged, this, [this](const QString& t) { theserver = t.left(99); });
+    connect(address_, &QLineEdit::textChanged, this, [this](const QString& t) { theusername = t.left(99); });
+    connect(signature_, &QLineEdit::textChanged, this, [](const QString& t) {
+        Preferences p = CurrentPreferences();
+        p.endmailfile = t.left(511).toStdString();
+        SetPreferences(p);
+    });
+    auto choose = [](QRadioButton* on, QRadioButton* off, std::atomic<int>& variable, int value) {
+        on->setChecked(true);
+        off->setChecked(false);
+        variable = value;
+    };
+    connect(multi_yes_, &QRadioButton::clicked, this, [=] { choose(multi_yes_, multi_no_, valueyesno, 1); });
+    connect(multi_no_, &QRadioButton::clicked, this, [=] { choose(multi_no_, multi_yes_, valueyesno, 0); });
+    connect(long_yes_, &QRadioButton::clicked, this, [=] { choose(long_yes_, long_no_, valuelongtest, 1); });
+    connect(long_no_, &QRadioButton::clicked, this, [=] { choose(long_no_, long_yes_, valuelongtest, 0); });
+    connect(browse, &QPushButton::clicked, this, [this] {
+        QString path = QFileDialog::getOpenFileName(this, "File Open", signature_->text(), "ALL FILES (*.*)",
+                                                    nullptr, QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
+        if (!path.isEmpty()) signature_->setText(path.left(511));
+    });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        Preferences p = CurrentPreferences();
+        p.SMTPHost = theserver.toStdString();
+        p.Sender = theusername.toStdString();
+        SetPreferences(p);
+        CreateRegEntry();
+        close();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    connect(help_button, &QPushButton::clicked, this, [help] { help(260); });
+
+    Fill();
+}
+
+void PreferencesDialog::Fill() {
+    (void)GetRegEntry();
+    const Preferences p = CurrentPreferences();
+    // Filling the fields counts as a change: the buffers start with the stored values.
+    server_->setText(QString::fromStdString(p.SMTPHost));
+    address_->setText(QString::fromStdString(p.Sender));
+    signature_->setText(QString::fromStdString(p.endmailfile));
+    theserver = server_->text();
+    theusername = address_->text();
+    if (valueyesno != 1) valueyesno = 0;
+    multi_yes_->setChecked(valueyesno == 1);
+    multi_no_->setChecked(valueyesno != 1);
+    if (valuelongtest != 1) valuelongtest = 0;
+    long_yes_->setChecked(valuelongtest == 1);
+    long_no_->setChecked(valuelongtest != 1);
+}
+
+}  // namespace kx

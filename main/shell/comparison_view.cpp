@@ -1,0 +1,155 @@
+// The comparison view: the "Other Results" list of reference machines and the
+// "Specifics" window, which paints the chosen machine's result sheet and follows the
+// list selection and the multi-thread setting every half second.
+#include <QEvent>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimerEvent>
+
+#include "main/engine/run_mode.h"
+#include "main/resources/comparison_sheets.h"
+#include "main/shell/main_window.h"
+#include "main/shell/scrolled_text.h"
+#include "main/shell/shell_parts.h"
+#include "platform/message_sink.h"
+
+namespace kx {
+namespace {
+
+// The "Specifics" window: the sheet of the list's current selection.
+class SpecificsWindow : public ScrolledText {
+public:
+    explicit SpecificsWindow(std::function<int()> selection) : selection_(std::move(selection)) {
+        setObjectName("ScrollClass");
+        timer_ = startTimer(500);
+        if (timer_ == 0)
+            platform::ShowMessage("Error Setting Timer Object!", "Timer Exception",
+                                  platform::MessageIcon::Warning);
+        lastbool_ = valueyesno;
+    }
+    int lastm() const { return lastm_; }
+
+protected:
+    std::vector<std::string> Lines() const override {
+        lastm_ = selection_();
+        const ResultSheet* sheet = SheetForEntry(lastm_, valueyesno);
+        if (!sheet) return {};
+        return {sheet->begin(), sheet->end()};
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        ScrolledText::resizeEvent(event);
+        const QSize client = viewport()->size();
+        SetLimits(VerticalScrollMax(client.height(), metrics().nYChar),
+                  HorizontalScrollMax(client.width(), metrics().nMaxWidth, 44));
+    }
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() != timer_) return;
+        if (selection_() != lastm_ || valueyesno != lastbool_) {
+            viewport()->repaint();
+            lastbool_ = valueyesno;
+        }
+    }
+
+private:
+    std::function<int()> selection_;
+    mutable int lastm_ = -1;
+    int lastbool_ = 0;
+    int timer_ = 0;
+};
+
+// Puts a frame back into its slot whenever the user moves or resizes it.
+class SlotKeeper : public QObject {
+public:
+    SlotKeeper(QMdiSubWindow* frame, std::function<QRect()> slot)
+        : QObject(frame), frame_(frame), slot_(std::move(slot)) {
+        frame->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && !restoring_) {
+            const QRect slot = slot_();
+            if (frame_->geometry() != slot) {
+                restoring_ = true;
+                frame_->setGeometry(slot);
+                restoring_ = false;
+            }
+        }
+        return false;
+    }
+
+private:
+    QMdiSubWindow* frame_;
+    std::function<QRect()> slot_;
+    bool restoring_ = false;
+};
+
+}  // namespace
+
+struct ComparisonView::Impl {
+    MainWindow* host;
+    QMdiArea* area;
+    QPointer<QMdiSubWindow> list_frame;  // hWndList
+    QPointer<QListWidget> list;
+    QPointer<QMdiSubWindow> sheet_frame;  // hListBox
+    bool listboxactive = false;
+
+    QRect SheetSlot() const {
+        const QSize c = host->clientSize();
+        return QRect(c.width() / 2, c.height() / 4, c.width() / 2, 3 * c.height() / 4);
+    }
+    int Selection() const { return list ? list->currentRow() : -1; }
+};
+
+ComparisonView::ComparisonView(MainWindow* host, QMdiArea* area) : d_(std::make_unique<Impl>()) {
+    d_->host = host;
+    d_->area = area;
+}
+
+ComparisonView::~ComparisonView() = default;
+
+bool ComparisonView::active() const { return d_->listboxactive; }
+
+void ComparisonView::Destroy() {
+    if (d_->list_frame) delete d_->list_frame;
+    if (d_->sheet_frame) delete d_->sheet_frame;
+    d_->listboxactive = false;
+}
+
+void ComparisonView::Create() {
+    Destroy();
+    auto* list = new QListWidget;
+    list->setObjectName("Other Results");
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    d_->list = list;
+    d_->list_frame = d_->area->addSubWindow(list);
+    d_->list_frame->setAttribute(Qt::WA_DeleteOnClose);
+    d_->list_frame->setWindowTitle("Other Results");
+    d_->list_frame->show();
+    d_->listboxactive = true;
+
+    Impl* d = d_.get();
+    auto* sheet = new SpecificsWindow([d] { return d->Selection(); });
+    d_->sheet_frame = d_->area->addSubWindow(sheet);
+    d_->sheet_frame->setAttribute(Qt::WA_DeleteOnClose);
+    d_->sheet_frame->setWindowTitle("Specifics");
+    d_->sheet_frame->setGeometry(d_->SheetSlot());
+    new SlotKeeper(d_->sheet_frame, [d] { return d->SheetSlot(); });
+    d_->sheet_frame->show();
+}
+
+void ComparisonView::LayOut(QSize client) {
+    if (d_->sheet_frame) d_->sheet_frame->setGeometry(d_->SheetSlot());
+    if (!d_->listboxactive || !d_->list_frame) return;
+    d_->list_frame->setGeometry(client.width() / 2, 0, client.width() / 2, client.height() / 4);
+    d_->list->clear();
+    for (const std::string& line : scores()) d_->list->addItem(QString::fromStdString(line));
+    d_->list->setCurrentRow(2);
+}
+
+void ComparisonView::CheckListStillOpen() {
+    if (d_->listboxactive && !d_->list_frame) d_->listboxactive = false;
+}
+
+}  // namespace kx

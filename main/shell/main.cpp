@@ -1,0 +1,35 @@
+// kestrix: the benchmark's main program.
+#include <QApplication>
+#include <QThread>
+
+#include "main/resources/command_ids.h"
+#include "main/resources/menu_table.h"
+#include "main/settings/machine_description.h"
+#include "main/shell/gui_message_sink.h"
+#include "main/shell/main_window.h"
+#include "platform/single_instance.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kestrix");
+    QApplication::setOrganizationName("Shareware");
+
+    platform::SingleInstance instance(kx::szClassName);
+    if (instance.Claim() != platform::SingleInstance::Outcome::Primary) return 0;
+    QThread::currentThread()->setPriority(QThread::HighPriority);
+
+    kx::MainWindow window;
+    kx::InstallGuiMessageSink(&window);
+    instance.OnActivationRequest([&window] {
+        // Bring the main window, or its last active dialog, to the front.
+        QWidget* target = QApplication::activeModalWidget();
+        if (!target) target = QApplication::activeWindow();
+        if (!target) target = &window;
+        if (target->isMinimized()) target->showNormal();
+        target->raise();
+        target->activateWindow();
+    });
+    window.show();
+    if (kx::GetRegEntry2() == 1) window.Command(kx::cmd::Configuration);
+    return app.exec();
+}

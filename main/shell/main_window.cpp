@@ -1,0 +1,318 @@
+// The main window and the command dispatcher.
+#include "main/shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/resources/command_ids.h"
+#include "main/resources/menu_table.h"
+#include "main/settings/machine_description.h"
+#include "main/settings/preferences.h"
+#include "main/shell/results_window.h"
+#include "main/shell/run_controller.h"
+#include "main/shell/shell_parts.h"
+#include "main/shell/shell_state.h"
+
+namespace kx {
+int nXClnt = 0;
+int nYClnt = 0;
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+MainWindow* g_main_window = nullptr;
+
+constexpr const char* kSaveQuestion = "Do you want to save this test?";
+
+}  // namespace
+
+MainWindow* TheMainWindow() { return g_main_window; }
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    g_main_window = this;
+    setObjectName(szAppName);
+    setWindowTitle(szTitle);
+    setAcceptDrops(true);
+    BuildMenu();
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName("client");
+    setCentralWidget(mdi_);
+
+    // The results text starts empty; the results window writes the banner lines.
+    szGreeting().Clear();
+    results_ = new ResultsWindow(this);
+    results_frame_ = mdi_->addSubWindow(results_, Qt::SubWindow | Qt::WindowTitleHint);
+    results_frame_->setObjectName("NewClass");
+    results_frame_->setWindowTitle("Choose Menu Item 'New Test' to Begin");
+    results_frame_->setAcceptDrops(true);
+    results_frame_->show();
+
+    files_ = std::make_unique<ResultFiles>(this);
+    comparison_ = std::make_unique<ComparisonView>(this, mdi_);
+    progress_ = std::make_unique<ProgressWindow>(this);
+    run_ = std::make_unique<RunController>(this);
+    connect(run_.get(), &RunController::finished, this, &MainWindow::OnRunFinished);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    setGeometry(available.x(), available.y(), available.width() * 3 / 4, available.height() * 3 / 4);
+
+    timer_id_ = startTimer(500);
+    SetItemChecked(cmd::RunAllTests, true);
+    TestValue = 0;
+}
+
+MainWindow::~MainWindow() {
+    if (run_) run_->Wait();
+    g_main_window = nullptr;
+}
+
+void MainWindow::BuildMenu() {
+    QMap<QString, QMenu*> popups;
+    QMenu* target = nullptr;
+    for (const MenuItem& item : MainMenuTable()) {
+        QString popup = QString::fromStdString(item.popup);
+        if (!popups.contains(popup)) popups[popup] = menuBar()->addMenu(popup);
+        QMenu* menu = target ? target : popups[popup];
+        switch (item.kind) {
+            case MenuItemKind::Separator:
+                menu->addSeparator();
+                break;
+            case MenuItemKind::SubmenuStart:
+                target = menu->addMenu(QString::fromStdString(item.text));
+                drives_menu_ = target;
+                break;
+            case MenuItemKind::SubmenuEnd:
+                target = nullptr;
+                break;
+            case MenuItemKind::Command: {
+                QString text = QString::fromStdString(item.text);
+                QString shortcut = text.section('\t', 1);
+                QAction* a = menu->addAction(text.section('\t', 0, 0));
+                if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
+                a->setData(item.command);
+                a->setEnabled(item.enabled);
+                a->setCheckable(true);
+                a->setChecked(item.checked);
+                const int command = item.command;
+                connect(a, &QAction::triggered, this, [this, a, command] {
+                    // Check marks follow the dispatcher, not the click.
+                    a->setChecked(!a->isChecked());
+                    Command(command);
+                });
+                actions_[command] = a;
+                break;
+            }
+        }
+    }
+}
+
+QAction* MainWindow::action(int command) const { return actions_.value(command, nullptr); }
+
+void MainWindow::SetItemEnabled(int command, bool enabled) {
+    if (QAction* a = action(command)) a->setEnabled(enabled);
+}
+
+void MainWindow::SetItemChecked(int command, bool checked) {
+    if (QAction* a = action(command)) a->setChecked(checked);
+}
+
+QAction* MainWindow::AddDriveItem(int command, const QString& text, bool before_placeholder) {
+    QAction* placeholder = action(cmd::FirstDrive);
+    if (!before_placeholder && placeholder) {
+        placeholder->setText(text);
+        placeholder->setData(command);
+        return placeholder;
+    }
+    QAction* a = new QAction(text, drives_menu_);
+    a->setCheckable(true);
+    a->setData(command);
+    drives_menu_->insertAction(placeholder, a);
+    connect(a, &QAction::triggered, this, [this, a, command] {
+        a->setChecked(!a->isChecked());
+        Command(command);
+    });
+    actions_[command] = a;
+    return a;
+}
+
+HelpViewer* MainWindow::help() {
+    if (!help_) help_ = std::make_unique<HelpViewer>(this);
+    return help_.get();
+}
+
+bool MainWindow::running() const { return run_ && run_->running(); }
+
+QSize MainWindow::clientSize() const { return mdi_ ? mdi_->size() : size(); }
+
+bool MainWindow::AskToSave(const QString& caption) {
+    QApplication::beep();
+    return QMessageBox::question(results_, caption, kSaveQuestion, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void MainWindow::PostCommand(int command) {
+    QMetaObject::invokeMethod(this, [this, command] { Command(command); }, Qt::QueuedConnection);
+}
+
+void MainWindow::Command(int command) {
+    switch (command) {
+        case cmd::NewTest: NewTest(); break;
+        case cmd::Open: files_->Open(); break;
+        case cmd::Save:
+        case cmd::SaveAs: files_->Save(); break;
+        case cmd::Close: files_->Close(); break;
+        case cmd::Preferences: OpenPreferencesDialog(this); break;
+        case cmd::Exit: Exit(); break;
+        case cmd::ResultComparisons:
+            comparison_->Create();
+            LayOut();
+            break;
+        case cmd::RunAllTests:
+        case cmd::RunCpuTest:
+        case cmd::RunDiskTest:
+        case cmd::RunVideoTest: ChooseRun(command); break;
+        case cmd::Configuration: OpenConfigurationDialog(this); break;
+        case cmd::Print: PrintResults(this); break;
+        case cmd::PrinterSetup: PrinterSetup(this); break;
+        case cmd::HelpIndex: help()->ShowContents(); break;
+        case cmd::UsingHelp: help()->ShowUsingHelp(); break;
+        case cmd::About: About(); break;
+        default:
+            if (command >= cmd::FirstDrive && command <= cmd::LastDrive)
+                ToggleDrive(command);
+            else
+                results_->viewport()->update();
+            break;
+    }
+}
+
+void MainWindow::ChooseRun(int command) {
+    for (int c = cmd::RunAllTests; c <= cmd::RunVideoTest; ++c) SetItemChecked(c, c == command);
+    TestValue = static_cast<std::uint32_t>(command - cmd::RunAllTests);
+}
+
+void MainWindow::ToggleDrive(int command) {
+    QAction* a = action(command);
+    if (!a) return;
+    const bool was_checked = a->isChecked();
+    a->setChecked(!was_checked);
+    DRIVECHOSEN[command - cmd::FirstDrive] = was_checked ? 0 : 1;
+}
+
+void MainWindow::About() {
+    QMessageBox::information(results_, "About Kestrix", "Kestrix 1.0 beta 3");
+}
+
+void MainWindow::NewTest() {
+    if (running()) return;
+    if (isnew == 1 && AskToSave("File Exception")) Command(cmd::Save);
+    files_->CloseOpenFiles();
+    isnew = 1;
+    int code = GetRegEntry();
+    if (code == 5 || code == 1) valuelongtest = 0;
+    if (comparison_->active()) comparison_->Destroy();
+    progress_->Forget();
+    szGreeting().Clear();
+    results_frame_->setWindowTitle(files_->CurrentFile());
+    results_->ResetScrolling();
+    results_->viewport()->update();
+    for (int c : {cmd::Save, cmd::SaveAs, cmd::Print, cmd::Mail}) SetItemEnabled(c, true);
+    SetInputEnabled(false);
+    run_->Start();
+}
+
+void MainWindow::OnRunFinished() {
+    SetInputEnabled(true);
+    results_->viewport()->update();
+    emit runFinished();
+    if (FatalShutdownRequested()) close();
+}
+
+void MainWindow::SetInputEnabled(bool enabled) {
+    menuBar()->setEnabled(enabled);
+    setAcceptDrops(enabled);
+    results_frame_->setAcceptDrops(enabled);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isWindow() && qobject_cast<QDialog*>(w) && w->parentWidget() == this)
+            w->setEnabled(enabled);
+}
+
+void MainWindow::Exit() {
+    if (isnew == 1 && AskToSave("File Exeption")) {
+        Command(cmd::SaveAs);
+        if (files_->filetest() != 1) return;
+    }
+    files_->CloseOpenFiles();
+    exiting_ = true;
+    close();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayOut();
+}
+
+void MainWindow::LayOut() {
+    const QSize client = clientSize();
+    nXClnt = client.width();
+    nYClnt = client.height();
+    results_frame_->setGeometry(0, 0, nXClnt / 2, nYClnt);
+    results_->RecomputeLimits(QSize(nXClnt, nYClnt));
+    if (comparison_) comparison_->LayOut(client);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (running()) {
+        // A run cannot be stopped part-way; its threads are waited for, never killed.
+        event->ignore();
+        return;
+    }
+    killTimer(timer_id_);
+    timer_id_ = 0;
+    event->accept();
+    QApplication::quit();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!running() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    HandleDrop(event->mimeData()->urls());
+}
+
+void MainWindow::HandleDrop(const QList<QUrl>& urls) {
+    if (running()) return;
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    if (isnew == 1 && AskToSave("File Exception")) {
+        Command(cmd::SaveAs);
+        return;
+    }
+    files_->Drop(urls.first().toLocalFile());
+}
+
+void MainWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timer_id_)
+        comparison_->CheckListStillOpen();
+    else
+        QMainWindow::timerEvent(event);
+}
+
+}  // namespace kx

@@ -1,0 +1,100 @@
+// The main window: menu 10, the results window in the left half, the comparison view
+// in the right half on demand, the half-second housekeeping timer, dropped files and
+// the command dispatcher that every menu command and every internal command goes to.
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace kx {
+
+class ComparisonView;
+class HelpViewer;
+class ProgressWindow;
+class ResultFiles;
+class ResultsWindow;
+class RunController;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Carries out one command (a menu command or an internal one).
+    void Command(int command);
+    // Delivers a command later from any thread, as a message posted to this window.
+    void PostCommand(int command);
+
+    // Menu states and check marks by command number.
+    QAction* action(int command) const;
+    void SetItemEnabled(int command, bool enabled);
+    void SetItemChecked(int command, bool checked);
+    // Adds a Test Drives item (the disk module's enumeration).
+    QAction* AddDriveItem(int command, const QString& text, bool before_placeholder);
+
+    ResultsWindow* results() const { return results_; }
+    ResultFiles* files() const { return files_.get(); }
+    ComparisonView* comparison() const { return comparison_.get(); }
+    HelpViewer* help();
+    bool running() const;
+    // Client size of the main window's work area (nXClnt, nYClnt).
+    QSize clientSize() const;
+
+    // 1 while the shown results come from a run that has not been saved.
+    int isnew = 0;
+
+    // A drop on the main or the results window: the save question, then the first file.
+    void HandleDrop(const QList<QUrl>& urls);
+
+    // Asks "Do you want to save this test?"; true for Yes.
+    bool AskToSave(const QString& caption);
+
+signals:
+    void runFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void BuildMenu();
+    void LayOut();
+    void NewTest();
+    void Exit();
+    void ChooseRun(int command);
+    void ToggleDrive(int command);
+    void About();
+    void SetInputEnabled(bool enabled);
+    void OnRunFinished();
+
+    QMdiArea* mdi_ = nullptr;
+    QMdiSubWindow* results_frame_ = nullptr;
+    ResultsWindow* results_ = nullptr;
+    QMap<int, QAction*> actions_;
+    QMenu* drives_menu_ = nullptr;
+    std::unique_ptr<ResultFiles> files_;
+    std::unique_ptr<ComparisonView> comparison_;
+    std::unique_ptr<ProgressWindow> progress_;
+    std::unique_ptr<RunController> run_;
+    std::unique_ptr<HelpViewer> help_;
+    int timer_id_ = 0;
+    bool exiting_ = false;
+};
+
+// The main window, for the parts of the shell that issue commands.
+MainWindow* TheMainWindow();
+
+}  // namespace kx

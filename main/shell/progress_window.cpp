@@ -1,0 +1,103 @@
+// The progress window ("Scroller"): a small window with a title bar that paints a
+// white track and a black bar for the fraction of the work done. It follows the
+// engine's progress state, whose events may come from any thread.
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+
+#include "main/engine/progress.h"
+#include "main/shell/main_window.h"
+#include "main/shell/progress_bar.h"
+#include "main/shell/shell_parts.h"
+#include "main/shell/shell_state.h"
+
+namespace kx {
+
+int ProgressFillEnd(int left, int right, float fraction) {
+    return std::max(left + 19, static_cast<int>(right * fraction) - 20);
+}
+
+namespace {
+
+class ProgressBarWindow : public QWidget {
+public:
+    ProgressBarWindow() : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint) {
+        setObjectName("Scroller");
+        setAttribute(Qt::WA_DeleteOnClose);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(192, 192, 192));
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect r = rect();
+        const int left = r.left(), top = r.top(), right = r.right() + 1, bottom = r.bottom() + 1;
+        const int x = ProgressFillEnd(left, right, globalpercent);
+        const QRect track(QPoint(left + 20, top + 10), QPoint(right - 20 - 1, bottom - 10 - 1));
+        painter.fillRect(track, Qt::white);
+        if (x > left + 20)
+            painter.fillRect(QRect(QPoint(left + 20, top + 10), QPoint(x - 1, bottom - 10 - 1)), Qt::black);
+    }
+};
+
+}  // namespace
+
+struct ProgressWindow::Impl {
+    MainWindow* host;
+    QPointer<ProgressBarWindow> window;  // hWndBar
+
+    void Handle(ProgressEvent event, const QString& caption) {
+        switch (event) {
+            case ProgressEvent::Opened: {
+                if (window) window->close();
+                window = new ProgressBarWindow;
+                const QPoint origin = host->centralWidget()->mapToGlobal(QPoint(0, 0));
+                window->setGeometry(origin.x() + nXClnt / 4, origin.y() + nYClnt / 2, nXClnt / 2,
+                                    std::max(1, nYClnt / 10));
+                window->setWindowTitle(caption);
+                window->show();
+                window->update();
+                break;
+            }
+            case ProgressEvent::Retitled:
+                if (window) {
+                    window->setWindowTitle(caption);
+                    window->showNormal();
+                    window->update();
+                }
+                break;
+            case ProgressEvent::Repainted:
+                if (window) window->update();
+                break;
+            case ProgressEvent::Closed:
+                if (window) window->close();
+                break;
+        }
+    }
+};
+
+ProgressWindow::ProgressWindow(MainWindow* host) : d_(std::make_unique<Impl>()) {
+    d_->host = host;
+    Impl* d = d_.get();
+    SetProgressObserver([d, host](ProgressEvent event, const std::string& caption, float) {
+        QString text = QString::fromStdString(caption);
+        QMetaObject::invokeMethod(host, [d, event, text] { d->Handle(event, text); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+ProgressWindow::~ProgressWindow() {
+    SetProgressObserver(nullptr);
+    if (d_->window) delete d_->window;
+}
+
+void ProgressWindow::Forget() {
+    CloseProgressWindow();
+    if (d_->window) d_->window->close();
+}
+
+}  // namespace kx

@@ -1,0 +1,48 @@
+#include "main/shell/results_window.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "main/engine/processor_detection.h"
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/shell/main_window.h"
+
+namespace kx {
+
+ResultsWindow::ResultsWindow(QWidget* parent) : ScrolledText(parent) {
+    setObjectName("results");
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    for (auto& flag : DRIVECHOSEN) flag = 0;
+    DetectProcessors();
+    // Lines may come from any thread; the repaint is posted, never waited for.
+    szGreeting().SetListener([this](std::size_t, const std::string&) {
+        QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    });
+}
+
+ResultsWindow::~ResultsWindow() { szGreeting().SetListener(nullptr); }
+
+void ResultsWindow::RecomputeLimits(QSize client) {
+    client_height_ = client.height();
+    SetLimits(VerticalScrollMax(client.height(), metrics().nYChar),
+              HorizontalScrollMax(client.width(), metrics().nMaxWidth, 64));
+}
+
+int ResultsWindow::PageLines() const { return std::max(1, client_height_ / metrics().nYChar); }
+
+std::vector<std::string> ResultsWindow::Lines() const { return szGreeting().Lines(); }
+
+void ResultsWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ResultsWindow::dropEvent(QDropEvent* event) {
+    if (MainWindow* main = TheMainWindow()) main->HandleDrop(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+}  // namespace kx

@@ -1,0 +1,28 @@
+// The results window: paints the results text line by line as it is appended and
+// scrolls over it; its limits come from the main window's client size.
+#pragma once
+
+#include "main/shell/scrolled_text.h"
+
+namespace kx {
+
+class ResultsWindow : public ScrolledText {
+    Q_OBJECT
+
+public:
+    explicit ResultsWindow(QWidget* parent = nullptr);
+    ~ResultsWindow() override;
+    // Recomputes nVMax and nHMax from the main window's client size W x H.
+    void RecomputeLimits(QSize client);
+    int PageLines() const override;
+
+protected:
+    std::vector<std::string> Lines() const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    int client_height_ = 0;
+};
+
+}  // namespace kx

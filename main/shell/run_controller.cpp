@@ -1,0 +1,47 @@
+#include "main/shell/run_controller.h"
+
+#include <QMdiSubWindow>
+
+#include "main/engine/suite_runner.h"
+#include "main/resources/command_ids.h"
+#include "main/shell/main_window.h"
+#include "main/shell/results_window.h"
+
+namespace kx {
+
+RunController::RunController(MainWindow* host) : QObject(host), host_(host) {
+    SuiteHooks hooks;
+    hooks.rebuild_comparison = [this] { host_->PostCommand(cmd::ResultComparisons); };
+    hooks.set_results_window_text = [this](const std::string& text) {
+        QString caption = QString::fromStdString(text);
+        QMetaObject::invokeMethod(
+            host_,
+            [this, caption] {
+                if (auto* frame = qobject_cast<QMdiSubWindow*>(host_->results()->parentWidget()))
+                    frame->setWindowTitle(caption);
+            },
+            Qt::QueuedConnection);
+    };
+    InstallSuiteHooks(hooks);
+}
+
+RunController::~RunController() {
+    Wait();
+    InstallSuiteHooks({});
+}
+
+void RunController::Start() {
+    if (running_.exchange(true)) return;
+    if (thread_.joinable()) thread_.join();
+    thread_ = std::thread([this] {
+        GoMain();
+        running_ = false;
+        QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+    });
+}
+
+void RunController::Wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace kx

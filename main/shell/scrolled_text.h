@@ -1,0 +1,47 @@
+// A window that paints lines of text one line height apart and scrolls over them by
+// the shell's own rules (scroll_rules.h). The results window and the "Specifics" sheet
+// are both made of it; each supplies its lines and its limits.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <string>
+#include <vector>
+
+#include "main/shell/scroll_rules.h"
+
+namespace kx {
+
+class ScrolledText : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit ScrolledText(QWidget* parent = nullptr);
+
+    const TextMetrics& metrics() const { return metrics_; }
+    int vpos() const { return vpos_; }
+    int hpos() const { return hpos_; }
+    int vmax() const { return vmax_; }
+    int hmax() const { return hmax_; }
+    // Sets the limits, clamps the positions and updates both scroll bars.
+    void SetLimits(int vmax, int hmax);
+    // Both positions back to 0.
+    void ResetScrolling();
+    // Carries out one scroll request (the step is dropped when it would leave the range).
+    void Scroll(Qt::Orientation orientation, ScrollRequest request, int thumb = 0);
+    // The vertical page step.
+    virtual int PageLines() const;
+
+protected:
+    virtual std::vector<std::string> Lines() const = 0;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void OnAction(Qt::Orientation orientation, int action);
+    void SyncBars();
+
+    TextMetrics metrics_;
+    int vpos_ = 0, hpos_ = 0, vmax_ = 0, hmax_ = 0;
+};
+
+}  // namespace kx
