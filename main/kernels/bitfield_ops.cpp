@@ -98,89 +98,6 @@ WorkerBody MakeWorker(std::uint32_t* bitmap, const std::uint32_t* operations, st
     return [args] { ToggleBitRun2(&args); };
 }
 
-// The handle and id arrays of one multi-threaded pass, taken from work memory so that a
-// pass whose bookkeeping cannot be had takes the fatal memory path.
-class WorkerSlots {
-  public:
-    explicit WorkerSlots(std::uint32_t count)
-        : count_(count),
-          handles_(count * static_cast<std::uint32_t>(sizeof(platform::GatedThread))),
-          ids_(handles_ ? WorkBlock(count * static_cast<std::uint32_t>(sizeof(std::uint64_t)))
-                        : WorkBlock()) {
-        if (ok())
-            for (std::uint32_t j = 0; j < count_; ++j)
-                std::construct_at(handles_.as<platform::GatedThread>() + j);
-    }
-    ~WorkerSlots() {
-        if (ok())
-            for (std::uint32_t j = 0; j < count_; ++j)
-                std::destroy_at(handles_.as<platform::GatedThread>() + j);
-    }
-    WorkerSlots(const WorkerSlots&) = delete;
-    WorkerSlots& operator=(const WorkerSlots&) = delete;
-
-    bool ok() const { return handles_ && ids_; }
-    platform::GatedThread& handle(std::uint32_t j) {
-        return handles_.as<platform::GatedThread>()[j];
-    }
-    std::uint64_t& id(std::uint32_t j) { return ids_.as<std::uint64_t>()[j]; }
-    // Waits for every worker started so far and lets its handle go.
-    void ReleaseAll() {
-        for (std::uint32_t j = 0; j < count_; ++j) handle(j).Join();
-    }
-
-  private:
-    std::uint32_t count_;
-    WorkBlock handles_;
-    WorkBlock ids_;
-};
-
-// The multi-threaded pass: the clock runs while the workers are created, lowered,
-// pinned round-robin from processor 1 and started one after another, and until the
-// last of them has ended. A worker that cannot be created ends the pass like a failed
-// pass of the frame: no further worker is started, the started ones are waited for
-// (never killed), the box is shown and the pass returns all bits set.
-std::uint32_t RunWorkerPerOperation(std::uint32_t* bitmap, std::uint32_t* operations,
-                                    std::uint32_t count, std::uint64_t* nbitops) {
-    if (FatalShutdownRequested()) return kFailedPass;
-    WorkerSlots slots(count);
-    if (!slots.ok()) {
-        platform::ShowMessage("Allocation Error!", "Fatal Memory Exception",
-                              platform::MessageIcon::Error);
-        RequestFatalShutdown();
-        return kFailedPass;
-    }
-    MinimiseHeap();
-    *nbitops = LoadOperations(operations, count);
-
-    std::vector<platform::GatedThread*> started;
-    started.reserve(count);
-    const int processors = numprocessors;
-    int k = 1;
-
-    const std::uint32_t start = ReadTicks();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        platform::GatedThread& worker = slots.handle(i);
-        worker = platform::GatedThread::Create(MakeWorker(bitmap, operations, i));
-        if (!worker.valid()) {
-            slots.ReleaseAll();
-            platform::ShowMessage("Operation Failed!", "Thread Exception",
-                                  platform::MessageIcon::Error);
-            return kFailedPass;
-        }
-        worker.SetBelowNormalPriority();
-        slots.id(i) = worker.id();
-        SetThreadToProcessor(worker, k);
-        k = NextProcessor(k, processors);
-        worker.Release();
-        started.push_back(&worker);
-    }
-    platform::WaitForAll(started, std::nullopt);
-    const std::uint32_t elapsed = ReadTicks() - start;
-    slots.ReleaseAll();
-    return elapsed;
-}
-
 }  // namespace
 
 void ToggleBitRun(std::uint32_t* bitmap, std::uint32_t bit_addr, std::uint32_t nbits,
@@ -224,15 +141,13 @@ void FlipBitRun2(const array3* args) {
 std::uint32_t DoBitfieldIteration(std::uint32_t* bitarraybase, std::uint32_t* bitoparraybase,
                                   std::uint32_t bitoparraysize, std::uint64_t* nbitops) {
     *nbitops = 0;
-    if (valueyesno != 0)
-        return RunWorkerPerOperation(bitarraybase, bitoparraybase, bitoparraysize, nbitops);
-
     PassJobs jobs;
     jobs.count = bitoparraysize;
     jobs.prepare = [=] { *nbitops = LoadOperations(bitoparraybase, bitoparraysize); };
     jobs.run_in_place = [=](std::uint32_t i) { ApplyOperation(bitarraybase, bitoparraybase, i); };
-    // Only reached should the mode change between the check above and the frame's own.
     jobs.make_worker = [=](std::uint32_t i) { return MakeWorker(bitarraybase, bitoparraybase, i); };
+    // Every operation is its own worker, and starting the workers is measured too.
+    jobs.start_inside_timing = true;
     return RunPass(jobs);
 }
 
@@ -271,23 +186,18 @@ unsigned DoBitops() {
 
     if (FatalShutdownRequested()) return 0;
 
-    // The unit of work varies from pass to pass, so the loop counts the bits itself.
-    double iterations = 0.0;
-    TimedRun run = RunTimedPasses(
-        s.request_secs,
-        [&] {
-            std::uint32_t ticks =
-                DoBitfieldIteration(bitmap.as<std::uint32_t>(), operations.as<std::uint32_t>(),
-                                    s.bitoparraysize, &nbitops);
-            iterations += static_cast<double>(nbitops);
-            return ticks;
-        },
-        0.0);
+    // The unit of work, the bits changed, varies from pass to pass.
+    TimedRun run = RunTimedPasses(s.request_secs, [&](double* units) {
+        std::uint32_t ticks = DoBitfieldIteration(bitmap.as<std::uint32_t>(),
+                                                  operations.as<std::uint32_t>(), s.bitoparraysize, &nbitops);
+        *units = static_cast<double>(nbitops);
+        return ticks;
+    });
     operations.reset();
     bitmap.reset();
     if (FatalShutdownRequested()) return 0;
 
-    s.bitopspersec = iterations / TicksToFracSecs(run.accumtime);
+    s.bitopspersec = run.iterations / TicksToFracSecs(run.accumtime);
     if (s.adjust == 0) s.adjust = 1;
     return 0;
 }

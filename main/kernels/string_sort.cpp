@@ -166,8 +166,7 @@ std::uint32_t DoStringSortIteration(std::uint8_t* arraybase, std::uint32_t numar
     OffsetArray offsets;
     std::uint32_t nstrings = 0;
 
-    // Without an offset array (or with no strings) the jobs do nothing: the frame has no
-    // way to call a pass off after its preparation, so it runs empty jobs instead.
+    // Without an offset array the pass is called off; with no strings the jobs do nothing.
     auto sortable = [&] { return offsets && nstrings > 0; };
     PassJobs jobs;
     jobs.count = numarrays;
@@ -175,13 +174,14 @@ std::uint32_t DoStringSortIteration(std::uint8_t* arraybase, std::uint32_t numar
         offsets.reset(LoadStringArray(arraybase, numarrays, &nstrings, arraysize));
         loaded = true;
     };
+    jobs.ready = [&] { return offsets != nullptr; };
     jobs.run_in_place = [&](std::uint32_t j) {
         if (!sortable()) return;
         StrHeapSort(offsets.get() + std::size_t{j} * nstrings, arraybase + j * stride, nstrings, 0,
                     nstrings - 1);
     };
     jobs.make_worker = [&](std::uint32_t j) -> WorkerBody {
-        if (!sortable()) return [] {};
+        if (!sortable()) return [] {};  // no strings to sort
         array2 args{offsets.get() + std::size_t{j} * nstrings, arraybase + j * stride, nstrings,
                     0, nstrings - 1};
         return [args] { StrHeapSort2(&args); };
