@@ -18,9 +18,8 @@ class ThreadSlots {
 public:
     explicit ThreadSlots(std::uint32_t count)
         : count_(count),
-          handles_(count * static_cast<std::uint32_t>(sizeof(platform::GatedThread))),
-          ids_(handles_ ? WorkBlock(count * static_cast<std::uint32_t>(sizeof(std::uint64_t)))
-                        : WorkBlock()) {
+          handles_(Bytes(count, sizeof(platform::GatedThread))),
+          ids_(handles_ ? WorkBlock(Bytes(count, sizeof(std::uint64_t))) : WorkBlock()) {
         if (ok())
             for (std::uint32_t j = 0; j < count_; ++j)
                 std::construct_at(handles_.as<platform::GatedThread>() + j);
@@ -42,6 +41,12 @@ public:
     }
 
 private:
+    // The size of `count` entries; a size beyond 32 bits asks for what cannot be had.
+    static std::uint32_t Bytes(std::uint32_t count, std::size_t entry) {
+        const std::uint64_t bytes = std::uint64_t{count} * entry;
+        return bytes > 0xFFFFFF00u ? 0xFFFFFF00u : static_cast<std::uint32_t>(bytes);
+    }
+
     std::uint32_t count_;
     WorkBlock handles_;
     WorkBlock ids_;
