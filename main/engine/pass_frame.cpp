@@ -18,9 +18,8 @@ class ThreadSlots {
 public:
     explicit ThreadSlots(std::uint32_t count)
         : count_(count),
-          handles_(count * static_cast<std::uint32_t>(sizeof(platform::GatedThread))),
-          ids_(handles_ ? WorkBlock(count * static_cast<std::uint32_t>(sizeof(std::uint64_t)))
-                        : WorkBlock()) {
+          handles_(Bytes(count, sizeof(platform::GatedThread))),
+          ids_(handles_ ? WorkBlock(Bytes(count, sizeof(std::uint64_t))) : WorkBlock()) {
         if (ok())
             for (std::uint32_t j = 0; j < count_; ++j)
                 std::construct_at(handles_.as<platform::GatedThread>() + j);
@@ -42,6 +41,12 @@ public:
     }
 
 private:
+    // The size of `count` entries; a size beyond 32 bits asks for what cannot be had.
+    static std::uint32_t Bytes(std::uint32_t count, std::size_t entry) {
+        const std::uint64_t bytes = std::uint64_t{count} * entry;
+        return bytes > 0xFFFFFF00u ? 0xFFFFFF00u : static_cast<std::uint32_t>(bytes);
+    }
+
     std::uint32_t count_;
     WorkBlock handles_;
     WorkBlock ids_;
@@ -58,14 +63,23 @@ std::uint32_t AddTicks(std::uint32_t accumtime, std::uint32_t ticks) {
     return ticks > kFailedPass - accumtime ? kFailedPass : accumtime + ticks;
 }
 
-TimedRun RunTimedPasses(std::uint32_t request_secs, const std::function<std::uint32_t()>& pass,
-                        double units_per_pass) {
+TimedRun RunTimedPasses(std::uint32_t request_secs,
+                        const std::function<std::uint32_t(double* units)>& pass) {
     TimedRun run;
     do {
-        run.accumtime = AddTicks(run.accumtime, pass());
-        run.iterations += units_per_pass;
+        double units = 0.0;
+        run.accumtime = AddTicks(run.accumtime, pass(&units));
+        run.iterations += units;
     } while (TicksToSecs(run.accumtime) < request_secs && !FatalShutdownRequested());
     return run;
+}
+
+TimedRun RunTimedPasses(std::uint32_t request_secs, const std::function<std::uint32_t()>& pass,
+                        double units_per_pass) {
+    return RunTimedPasses(request_secs, [&](double* units) {
+        *units = units_per_pass;
+        return pass();
+    });
 }
 
 void AbortTestForMemory() {
@@ -84,6 +98,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
         return kFailedPass;
     }
     if (jobs.prepare) jobs.prepare();
+    if (jobs.ready && !jobs.ready()) return kFailedPass;
     MinimiseHeap();
 
     if (valueyesno != 1) {
@@ -94,31 +109,48 @@ std::uint32_t RunPass(const PassJobs& jobs) {
 
     std::vector<platform::GatedThread*> workers;
     workers.reserve(jobs.count);
-    for (std::uint32_t j = 0; j < jobs.count; ++j) {
-        platform::GatedThread& worker = slots.handle(j);
-        worker = platform::GatedThread::Create(jobs.make_worker(j));
-        if (!worker.valid()) {
-            platform::ShowMessage("Operation Failed!", "Thread Exception",
-                                  platform::MessageIcon::Error);
-            slots.ReleaseAll();  // the gated workers are dismissed without running
-            return kFailedPass;
-        }
-        worker.SetBelowNormalPriority();
-        slots.id(j) = worker.id();
-        workers.push_back(&worker);
-    }
-
     int local_cursor = 1;
     int& k = jobs.next_processor ? *jobs.next_processor : local_cursor;
     const int processors = numprocessors;
-    for (platform::GatedThread* worker : workers) {
+    auto create = [&](std::uint32_t j) -> platform::GatedThread* {
+        platform::GatedThread& worker = slots.handle(j);
+        worker = platform::GatedThread::Create(jobs.make_worker(j));
+        if (!worker.valid()) return nullptr;
+        worker.SetBelowNormalPriority();
+        slots.id(j) = worker.id();
+        return &worker;
+    };
+    auto pin = [&](platform::GatedThread& worker) {
         if (k < 1 || k > processors) k = 1;
-        SetThreadToProcessor(*worker, k);
+        SetThreadToProcessor(worker, k);
         k = NextProcessor(k, processors);
-    }
+    };
+    auto fail = [&] {
+        slots.ReleaseAll();  // started workers finish; gated ones are dismissed unrun
+        platform::ShowMessage("Operation Failed!", "Thread Exception", platform::MessageIcon::Error);
+        return kFailedPass;
+    };
 
-    std::uint32_t start = ReadTicks();
-    for (platform::GatedThread* worker : workers) worker->Release();
+    std::uint32_t start = 0;
+    if (jobs.start_inside_timing) {
+        start = ReadTicks();
+        for (std::uint32_t j = 0; j < jobs.count; ++j) {
+            platform::GatedThread* worker = create(j);
+            if (!worker) return fail();
+            pin(*worker);
+            worker->Release();
+            workers.push_back(worker);
+        }
+    } else {
+        for (std::uint32_t j = 0; j < jobs.count; ++j) {
+            platform::GatedThread* worker = create(j);
+            if (!worker) return fail();
+            workers.push_back(worker);
+        }
+        for (platform::GatedThread* worker : workers) pin(*worker);
+        start = ReadTicks();
+        for (platform::GatedThread* worker : workers) worker->Release();
+    }
     // At the bound the clock is read at once; late workers are waited for below.
     platform::WaitForAll(workers, jobs.wait_bound_ms);
     std::uint32_t elapsed = ReadTicks() - start;

@@ -19,6 +19,8 @@ struct PassJobs {
     std::uint32_t count = 0;
     // Loads the pass's data before any worker exists; not timed. May be empty.
     std::function<void()> prepare;
+    // Checked after prepare: false calls the pass off (no job runs; kFailedPass).
+    std::function<bool()> ready;
     // Single-threaded: runs job j on the calling thread.
     std::function<void(std::uint32_t j)> run_in_place;
     // Multi-threaded: the body of worker j, holding its own copy of its arguments.
@@ -27,6 +29,10 @@ struct PassJobs {
     std::optional<std::uint32_t> wait_bound_ms;
     // Round-robin processor cursor to continue from (1-based); null starts at 1.
     int* next_processor = nullptr;
+    // Multi-threaded: read the clock first, then create, lower, pin and start each worker
+    // in turn, so that starting the workers is part of the measured time. A worker that
+    // cannot be created stops the starting; the started ones are waited for.
+    bool start_inside_timing = false;
     // Text of the box shown when the handle and id arrays cannot be allocated.
     const char* fatal_memory_text = "Allocation Error!";
 };
@@ -51,6 +57,9 @@ struct TimedRun {
 };
 TimedRun RunTimedPasses(std::uint32_t request_secs, const std::function<std::uint32_t()>& pass,
                         double units_per_pass = 1.0);
+// The same for passes whose work varies: each pass reports its own units.
+TimedRun RunTimedPasses(std::uint32_t request_secs,
+                        const std::function<std::uint32_t(double* units)>& pass);
 
 // The "Test Aborted!" end of a test entry: the box "Allocation Error!" / "Memory
 // Exception" with the error icon and the results line.

@@ -2,13 +2,17 @@
 // a test this build does not carry.
 #include "main/engine/test_table.h"
 
+#include "main/kernels/assignment.h"
+#include "main/kernels/bitfield_ops.h"
+#include "main/kernels/modular_arithmetic.h"
 #include "main/kernels/numeric_sort.h"
+#include "main/kernels/string_sort.h"
 
 namespace kx {
 
 TestEntry funcpointer[kNumTests] = {
-    DoNumSort, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,   nullptr, nullptr, nullptr, nullptr,
+    DoNumSort, DoStringSort, DoBitops, nullptr, nullptr, nullptr,
+    DoAssign,  DoSpeedTest,  nullptr,  nullptr, nullptr,
 };
 
 int tests_to_do[kNumTests] = {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -189,6 +190,53 @@ TEST_F(PassFrameTest, AbortedTestShowsTheMemoryBoxAndWritesTestAborted) {
     kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
     EXPECT_EQ(lines(), std::vector<std::string>{"Test Aborted!"});
     EXPECT_TRUE(kx::TestAbortedThisRun());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PassFrameTest, APassCalledOffAfterItsPreparationRunsNoJob) {
+    for (int mode : {0, 1}) {
+        kx::valueyesno = mode;
+        kx::numprocessors = platform::ProcessorCount();
+        order.clear();
+        kx::PassJobs pass = RecordingPass(3);
+        pass.ready = [] { return false; };
+        EXPECT_EQ(kx::RunPass(pass), kx::kFailedPass);
+        EXPECT_TRUE(order.empty());
+        EXPECT_EQ(prepared, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(PassFrameTest, WorkersStartedInsideTheTimingRunAndAFailureWaitsForTheStartedOnes) {
+    kx::valueyesno = 1;
+    kx::numprocessors = platform::ProcessorCount();
+    kx::PassJobs pass = RecordingPass(5);
+    pass.start_inside_timing = true;
+    EXPECT_NE(kx::RunPass(pass), kx::kFailedPass);
+    EXPECT_EQ(order.size(), 5u);
+
+    order.clear();
+    platform::fault::Arm(platform::fault::Point::ThreadCreation, 2);
+    EXPECT_EQ(kx::RunPass(pass), kx::kFailedPass);
+    // The two started before the failure ran to their end; none after it started.
+    std::vector<std::uint32_t> ran = order;
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<std::uint32_t>{0, 1}));
+    kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+}
+
+TEST_F(PassFrameTest, TimedLoopTakesTheUnitsEachPassReports) {
+    std::vector<std::uint32_t> ticks{600, 500};
+    std::size_t next = 0;
+    kx::TimedRun run = kx::RunTimedPasses(1, [&](double* units) {
+        *units = 10.0 * (next + 1);
+        return ticks[next++];
+    });
+    EXPECT_EQ(run.iterations, 30.0);
+    EXPECT_EQ(run.accumtime, 1100u);
 }
 
 }  // namespace
