@@ -34,6 +34,7 @@ public:
 protected:
     std::vector<std::string> Lines() const override {
         lastm_ = selection_();
+        const_cast<SpecificsWindow*>(this)->setProperty("lastm", lastm_);
         const ResultSheet* sheet = SheetForEntry(lastm_, valueyesno);
         if (!sheet) return {};
         return {sheet->begin(), sheet->end()};

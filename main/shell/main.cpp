@@ -2,9 +2,7 @@
 #include <QApplication>
 #include <QThread>
 
-#include "main/resources/command_ids.h"
 #include "main/resources/menu_table.h"
-#include "main/settings/machine_description.h"
 #include "main/shell/gui_message_sink.h"
 #include "main/shell/main_window.h"
 #include "platform/single_instance.h"
@@ -30,6 +28,5 @@ int main(int argc, char** argv) {
         target->activateWindow();
     });
     window.show();
-    if (kx::GetRegEntry2() == 1) window.Command(kx::cmd::Configuration);
     return app.exec();
 }

@@ -72,6 +72,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     setGeometry(available.x(), available.y(), available.width() * 3 / 4, available.height() * 3 / 4);
 
+    // Without a stored machine description the Configuration dialog opens by itself.
+    if (GetRegEntry2() == 1) PostCommand(cmd::Configuration);
+
     timer_id_ = startTimer(500);
     SetItemChecked(cmd::RunAllTests, true);
     TestValue = 0;

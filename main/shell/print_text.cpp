@@ -12,13 +12,21 @@ QString PageHeaderText(const QString& current_file, const QDateTime& when) {
         .arg(current_file, when.date().toString("MM/dd/yy"), when.time().toString("HH:mm:ss"));
 }
 
+PrintLayout LayoutFor(QPagedPaintDevice& device, const QFont& font) {
+    const QFontMetrics fm(font, &device);
+    PrintLayout layout;
+    layout.TextHeight = std::max(1, fm.height() + fm.leading());
+    layout.LinesPerPage = std::max(3, device.height() / layout.TextHeight);
+    return layout;
+}
+
 int PrintTextFile(QPagedPaintDevice& device, QPainter& painter, std::vector<std::string>& lines,
                   const QString& current_file, const QDateTime& when,
                   const std::function<bool()>& keep_going) {
-    const QFontMetrics fm(painter.font(), &device);
-    const int TextHeight = std::max(1, fm.height() + fm.leading());
-    const int LinesPerPage = std::max(3, device.height() / TextHeight);
-    const int ascent = fm.ascent();
+    const PrintLayout layout = LayoutFor(device, painter.font());
+    const int TextHeight = layout.TextHeight;
+    const int LinesPerPage = layout.LinesPerPage;
+    const int ascent = QFontMetrics(painter.font(), &device).ascent();
     int LineNumber = 0;
     int pages = 0;
     for (std::string& line : lines) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFont>
 #include <QString>
 #include <functional>
 #include <string>
@@ -15,6 +16,13 @@ namespace kx {
 
 // "name, MM/DD/YY, HH:MM:SS".
 QString PageHeaderText(const QString& current_file, const QDateTime& when);
+
+// TextHeight and LinesPerPage for the painter's font on the device.
+struct PrintLayout {
+    int TextHeight;
+    int LinesPerPage;
+};
+PrintLayout LayoutFor(QPagedPaintDevice& device, const QFont& font);
 
 // Prints `lines` (tabs become spaces, in the lines themselves) with `painter` on
 // `device`; `keep_going` is asked after every line and false abandons the job. Returns

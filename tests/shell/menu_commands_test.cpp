@@ -1,0 +1,152 @@
+// The main window's commands: menu states and check marks after each event, the save
+// questions and what their answers lead to, the first-start Configuration dialog.
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "main/resources/menu_table.h"
+#include "main/settings/machine_description.h"
+#include "shell_fixture.h"
+#include "shell_tests.h"
+
+namespace kxtest {
+
+class MenuCommandsTest : public QObject, ShellFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { MakeWindow(); }
+    void cleanup() { DropWindow(); }
+
+    void startUpStatesFollowTheMenuTable() {
+        for (const kx::MenuItem& entry : kx::MainMenuTable()) {
+            if (entry.kind != kx::MenuItemKind::Command) continue;
+            QAction* a = item(entry.command);
+            QVERIFY2(a, qPrintable(QString::number(entry.command)));
+            QCOMPARE(a->isEnabled(), entry.enabled);
+        }
+        QVERIFY(item(kx::cmd::RunAllTests)->isChecked());
+        QCOMPARE(kx::TestValue.load(), 0u);
+        QCOMPARE(caption(), QString("Choose Menu Item 'New Test' to Begin"));
+        QCOMPARE(item(kx::cmd::HelpIndex)->shortcut(), QKeySequence("F1"));
+        QCOMPARE(window->windowTitle(), QString("KESTRIX"));
+    }
+
+    void runCommandsCheckExactlyOneAndStartNothing() {
+        for (int chosen = kx::cmd::RunAllTests; chosen <= kx::cmd::RunVideoTest; ++chosen) {
+            item(chosen)->trigger();
+            for (int c = kx::cmd::RunAllTests; c <= kx::cmd::RunVideoTest; ++c)
+                QCOMPARE(item(c)->isChecked(), c == chosen);
+            QCOMPARE(kx::TestValue.load(), static_cast<unsigned>(chosen - kx::cmd::RunAllTests));
+            QVERIFY(!window->running());
+        }
+    }
+
+    void aDriveItemPickedTwiceReturnsToItsState() {
+        QAction* drive = item(kx::cmd::FirstDrive);
+        const bool before = drive->isChecked();
+        drive->trigger();
+        QCOMPARE(drive->isChecked(), !before);
+        QCOMPARE(kx::DRIVECHOSEN[0].load(), before ? 0 : 1);
+        drive->trigger();
+        QCOMPARE(drive->isChecked(), before);
+        QCOMPARE(kx::DRIVECHOSEN[0].load(), before ? 1 : 0);
+    }
+
+    void unknownCommandOnlyRefreshes() {
+        const auto before = lines();
+        window->Command(999);
+        QCOMPARE(lines(), before);
+        QVERIFY(!window->running());
+    }
+
+    void newTestRunsEnablesSavingAndShowsTheComparison() {
+        item(kx::cmd::RunCpuTest)->trigger();
+        window->Command(kx::cmd::NewTest);
+        QVERIFY(!window->menuBar()->isEnabled() || !window->running());
+        for (int c : {kx::cmd::Save, kx::cmd::SaveAs, kx::cmd::Print, kx::cmd::Mail})
+            QVERIFY(item(c)->isEnabled());
+        QVERIFY(WaitUntil([&] { return !window->running(); }, 60000));
+        QVERIFY(WaitUntil([&] { return window->comparison()->active(); }, 5000));
+        QVERIFY(window->menuBar()->isEnabled());
+        QCOMPARE(window->isnew, 1);
+        QCOMPARE(caption(), QString("Kestrix"));
+        const auto text = lines();
+        QVERIFY(!text.empty());
+        QCOMPARE(QString::fromStdString(text.front()), QString("Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)"));
+        QVERIFY(std::find(text.begin(), text.end(), std::string(61, '*')) != text.end());
+    }
+
+    void newTestWithUnsavedResultsAsksAndGoesOnWhateverTheAnswer() {
+        QVERIFY(RunNewTest());
+        QString title, text;
+        AnswerBox("No", &title, &text);
+        QVERIFY(RunNewTest());
+        QCOMPARE(title, QString("File Exception"));
+        QCOMPARE(text, QString("Do you want to save this test?"));
+
+        // Yes shows the save dialog; cancelling it still starts the run.
+        AnswerBoxThenChooseFile("Yes", "");
+        QVERIFY(RunNewTest());
+        QCOMPARE(window->isnew, 1);
+    }
+
+    void allTestsRunEndsWithTheMailHint() {
+        item(kx::cmd::RunAllTests)->trigger();
+        QVERIFY(RunNewTest());
+        QVERIFY(WaitUntil([&] { return caption() == "Choose the menu option 'mail' to mail in your scores!"; }, 5000));
+    }
+
+    void exitWithUnsavedResultsStaysWhenTheSaveIsCancelled() {
+        QVERIFY(RunNewTest());
+        AnswerBoxThenChooseFile("Yes", "");
+        window->Command(kx::cmd::Exit);
+        QVERIFY(window->isVisible());
+
+        QString title;
+        AnswerBox("No", &title, nullptr);
+        window->Command(kx::cmd::Exit);
+        QCOMPARE(title, QString("File Exeption"));
+        QVERIFY(!window->isVisible());
+    }
+
+    void aboutNamesTheProduct() {
+        QString title, text;
+        AnswerBox("OK", &title, &text);
+        window->Command(kx::cmd::About);
+        QCOMPARE(title, QString("About Kestrix"));
+        QCOMPARE(text, QString("Kestrix 1.0 beta 3"));
+    }
+
+    void firstStartOpensTheConfigurationDialogUntilOneIsStored() {
+        MakeWindow(false);
+        QDialog* config = nullptr;
+        QVERIFY(WaitUntil([&] {
+            config = window->findChild<QDialog*>("CONFIG");
+            return config && config->isVisible();
+        }, 3000));
+        QCOMPARE(config->windowTitle(), QString("Configuration"));
+        config->findChild<QLineEdit*>("10")->setText("Micron");
+        config->findChild<QLineEdit*>("18")->setText("90");
+        config->findChild<QPushButton*>("1")->click();
+        QCOMPARE(kx::GetRegEntry2(), 0);
+        QCOMPARE(platform::settings::ReadString("Configuration", "Manufacturer"), std::optional<std::string>("Micron"));
+
+        // A second start finds the description and opens nothing.
+        const std::string dir = store->path().toStdString();
+        auto keep = std::move(store);
+        window.reset();
+        platform::settings::UseDirectory(dir);
+        window = std::make_unique<kx::MainWindow>();
+        QTest::qWait(200);
+        QVERIFY(!window->findChild<QDialog*>("CONFIG"));
+        store = std::move(keep);
+    }
+};
+
+static RegisterShellTest<MenuCommandsTest> registered;
+
+}  // namespace kxtest
+
+#include "menu_commands_test.moc"

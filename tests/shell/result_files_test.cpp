@@ -1,0 +1,139 @@
+// Result files through the menu: Save with its overwrite question, Close, Open and
+// drops, and the menu states each leaves.
+#include <QFile>
+#include <QUrl>
+
+#include "main/engine/result_file.h"
+#include "shell_fixture.h"
+#include "shell_tests.h"
+
+namespace kxtest {
+
+class ResultFilesTest : public QObject, ShellFixture {
+    Q_OBJECT
+
+    QByteArray Read(const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    bool Enabled(int c) { return item(c)->isEnabled(); }
+
+private slots:
+    void init() {
+        MakeWindow();
+        QVERIFY(RunNewTest());
+    }
+    void cleanup() { DropWindow(); }
+
+    void saveWritesTheTextAndAsksBeforeOverwriting() {
+        const QString path = store->filePath("run.bmf");
+        ChooseFile(path);
+        window->Command(kx::cmd::Save);
+        const std::vector<std::string> text = lines();
+        QCOMPARE(Read(path).toStdString(), kx::ResultFileContents(text));
+        QCOMPARE(caption(), path);
+        QCOMPARE(window->isnew, 0);
+        QVERIFY(!Enabled(kx::cmd::Save));
+        QVERIFY(Enabled(kx::cmd::Close));
+
+        // Saving again onto it asks; No leaves the file as it was.
+        kx::output_string("a later line");
+        QString title, question;
+        ChooseFile(path);
+        AnswerBox("No", &title, &question);
+        window->Command(kx::cmd::SaveAs);
+        QCOMPARE(question, QString("File Already Exists!  Overwrite?"));
+        QCOMPARE(title, QString("File Exception"));
+        QCOMPARE(Read(path).toStdString(), kx::ResultFileContents(text));
+
+        ChooseFile(path);
+        AnswerBox("Yes");
+        window->Command(kx::cmd::SaveAs);
+        QCOMPARE(Read(path).toStdString(), kx::ResultFileContents(lines()));
+    }
+
+    void aCancelledSaveChangesNothing() {
+        const QString before = caption();
+        ChooseFile("");
+        window->Command(kx::cmd::Save);
+        QCOMPARE(window->files()->filetest(), 0);
+        QCOMPARE(window->isnew, 1);
+        QVERIFY(Enabled(kx::cmd::Save));
+        QVERIFY(!Enabled(kx::cmd::Close));
+        QCOMPARE(caption(), before);
+    }
+
+    void closeBlanksTheTextAndGraysTheFileCommands() {
+        QString text;
+        AnswerBox("OK", nullptr, &text);
+        window->Command(kx::cmd::Close);
+        QCOMPARE(text, QString("No opened file handles."));
+
+        const QString path = store->filePath("run.bmf");
+        ChooseFile(path);
+        window->Command(kx::cmd::Save);
+        const std::size_t count = lines().size();
+        window->Command(kx::cmd::Close);
+        QCOMPARE(lines().size(), count);
+        for (const std::string& line : lines()) QVERIFY(line.empty());
+        QCOMPARE(caption(), QString("KESTRIX"));
+        for (int c : {kx::cmd::Save, kx::cmd::SaveAs, kx::cmd::Print, kx::cmd::Mail, kx::cmd::Close})
+            QVERIFY(!Enabled(c));
+    }
+
+    void openAndDropLoadTheFileWithASpacePerLine() {
+        const QString path = store->filePath("three.bmf");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a\r\nbc\r\n\r\nno break at the end");
+        }
+        const std::vector<std::string> expected{"a ", "bc ", " "};
+        window->isnew = 0;
+        ChooseFile(path);
+        window->Command(kx::cmd::Open);
+        QCOMPARE(lines(), expected);
+        QCOMPARE(caption(), path);
+        QVERIFY(!Enabled(kx::cmd::Save));
+        for (int c : {kx::cmd::SaveAs, kx::cmd::Print, kx::cmd::Mail, kx::cmd::Close}) QVERIFY(Enabled(c));
+
+        kx::szGreeting().Clear();
+        window->HandleDrop({QUrl::fromLocalFile(path)});
+        QCOMPARE(lines(), expected);
+        QCOMPARE(window->isnew, 0);
+    }
+
+    void openingWithUnsavedResultsAsksFirst() {
+        AnswerBoxThenChooseFile("Yes", "");
+        window->Command(kx::cmd::Open);  // Yes goes to Save as and ends Open
+        QCOMPARE(window->isnew, 1);
+
+        const QString path = store->filePath("x.bmf");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x\r\n");
+        f.close();
+        AnswerBox("No");
+        ChooseFile(path);
+        window->Command(kx::cmd::Open);
+        QCOMPARE(lines(), std::vector<std::string>{"x "});
+    }
+
+    void aFileThatCannotBeOpenedLeavesTheResultsAlone() {
+        const auto before = lines();
+        window->isnew = 0;
+        QString title, text;
+        AnswerBox("OK", &title, &text);
+        window->HandleDrop({QUrl::fromLocalFile(store->filePath("missing.bmf"))});
+        QCOMPARE(text, QString("Could not open the file."));
+        QCOMPARE(title, QString("File Exception"));
+        QCOMPARE(lines(), before);
+    }
+};
+
+static RegisterShellTest<ResultFilesTest> registered;
+
+}  // namespace kxtest
+
+#include "result_files_test.moc"

@@ -1,0 +1,62 @@
+// A fresh main window over a fresh settings store, with runs that finish at once (no
+// CPU test selected) unless a test selects some.
+#pragma once
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "gui_automation.h"
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/engine/suite_runner.h"
+#include "main/resources/command_ids.h"
+#include "main/shell/main_window.h"
+#include "main/shell/results_window.h"
+#include "main/shell/shell_parts.h"
+#include "platform/settings_store.h"
+
+namespace kxtest {
+
+class ShellFixture {
+protected:
+    // A configuration is stored so the Configuration dialog stays shut, unless asked.
+    void MakeWindow(bool with_configuration = true) {
+        window.reset();
+        store = std::make_unique<QTemporaryDir>();
+        platform::settings::UseDirectory(store->path().toStdString());
+        if (with_configuration) platform::settings::WriteString("Configuration", "Manufacturer", "Test");
+        kx::SelectTests({});
+        window = std::make_unique<kx::MainWindow>();
+        window->resize(1000, 700);
+        window->show();
+        QApplication::processEvents();
+    }
+    void DropWindow() {
+        if (window) window->close();
+        window.reset();
+        kx::SelectAllTests();
+    }
+    QAction* item(int command) const { return window->action(command); }
+    QString caption() const {
+        return qobject_cast<QMdiSubWindow*>(window->results()->parentWidget())->windowTitle();
+    }
+    // New Test with whatever the boxes are told to answer; waits for the run's end.
+    bool RunNewTest() {
+        bool finished = false;
+        auto connection = QObject::connect(window.get(), &kx::MainWindow::runFinished, [&] { finished = true; });
+        window->Command(kx::cmd::NewTest);
+        bool ok = WaitUntil([&] { return finished; }, 120000);
+        QObject::disconnect(connection);
+        QApplication::processEvents();
+        return ok;
+    }
+    std::vector<std::string> lines() const { return kx::szGreeting().Lines(); }
+
+    std::unique_ptr<QTemporaryDir> store;
+    std::unique_ptr<kx::MainWindow> window;
+};
+
+}  // namespace kxtest
