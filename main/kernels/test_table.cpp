@@ -4,6 +4,7 @@
 
 #include "main/kernels/assignment.h"
 #include "main/kernels/bitfield_ops.h"
+#include "main/kernels/flops.h"
 #include "main/kernels/modular_arithmetic.h"
 #include "main/kernels/numeric_sort.h"
 #include "main/kernels/string_sort.h"
@@ -11,7 +12,7 @@
 namespace kx {
 
 TestEntry funcpointer[kNumTests] = {
-    DoNumSort, DoStringSort, DoBitops, nullptr, nullptr, nullptr,
+    DoNumSort, DoStringSort, DoBitops, DoFlops, nullptr, nullptr,
     DoAssign,  DoSpeedTest,  nullptr,  nullptr, nullptr,
 };
 
