@@ -5,6 +5,7 @@
 #include "main/kernels/assignment.h"
 #include "main/kernels/bitfield_ops.h"
 #include "main/kernels/flops.h"
+#include "main/kernels/huffman_compression.h"
 #include "main/kernels/modular_arithmetic.h"
 #include "main/kernels/numeric_sort.h"
 #include "main/kernels/string_sort.h"
@@ -13,7 +14,7 @@ namespace kx {
 
 TestEntry funcpointer[kNumTests] = {
     DoNumSort, DoStringSort, DoBitops, DoFlops, nullptr, nullptr,
-    DoAssign,  DoSpeedTest,  nullptr,  nullptr, nullptr,
+    DoAssign,  DoSpeedTest,  DoComp,  nullptr, nullptr,
 };
 
 int tests_to_do[kNumTests] = {};
