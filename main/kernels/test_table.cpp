@@ -7,6 +7,7 @@
 #include "main/kernels/flops.h"
 #include "main/kernels/huffman_compression.h"
 #include "main/kernels/modular_arithmetic.h"
+#include "main/kernels/neural_net.h"
 #include "main/kernels/numeric_sort.h"
 #include "main/kernels/string_sort.h"
 
@@ -14,7 +15,7 @@ namespace kx {
 
 TestEntry funcpointer[kNumTests] = {
     DoNumSort, DoStringSort, DoBitops, DoFlops, nullptr, nullptr,
-    DoAssign,  DoSpeedTest,  DoComp,  nullptr, nullptr,
+    DoAssign,  DoSpeedTest,  DoComp,  DoNNET, nullptr,
 };
 
 int tests_to_do[kNumTests] = {};
