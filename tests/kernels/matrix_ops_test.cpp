@@ -334,6 +334,17 @@ TEST_F(MatrixOpsTest, BalancScalesByPowersOfTwoAndKeepsTheDiagonal) {
     }
 }
 
+TEST_F(MatrixOpsTest, BalancLeavesRowsWithAnInfiniteNormAlone) {
+    // An infinite column norm never comes down by quarters; the sweep still ends.
+    const float inf = INFINITY;
+    for (Unit u : {Unit::From({{1, 1}, {inf, 1}}), Unit::From({{1, inf}, {1, 1}}),
+                   Unit::From({{2, 1, 0}, {-inf, 3, 1}, {0, 1, 4}})}) {
+        const std::vector<float> before = u.cells;
+        kx::balanc(u.a(), u.n);
+        EXPECT_EQ(u.cells, before);
+    }
+}
+
 TEST_F(MatrixOpsTest, ElmhesLeavesMatricesOfOrderTwoOrLessAlone) {
     for (Unit u :
          {Unit::From({{7}}), Unit::From({{1, 2}, {3, 4}}), Unit::From({{0, 5}, {-6, 0}})}) {
