@@ -5,11 +5,7 @@
 // matrix the previous job left. Every job takes its two eigenvalue vectors (the
 // unit-offset vectors shared with the transform and integration tests) and its row view
 // from work memory and gives them back; that allocation churn is part of what is timed.
-//
-// The pass is written here on GatedThread rather than on RunPass: it needs a distinct
-// message for each of its two bookkeeping arrays ("Allocation Error1" for the handles,
-// "Allocation Error2" for the ids) and takes the job mutex once more inside the timed
-// section after the jobs, neither of which the shared frame offers.
+// The pass takes the job mutex once more inside the timed section, after the jobs.
 #include "main/kernels/matrix_ops.h"
 
 #include <cmath>
@@ -71,30 +67,6 @@ class PassMutex {
   private:
     std::mutex mutex_;
     std::unique_lock<std::mutex> final_hold_;
-};
-
-// The pass's thread handles, kept in its handle array from work memory. Destroying the
-// slots waits for every worker created in them (an unreleased one ends without running).
-class WorkerSlots {
-  public:
-    WorkerSlots(void* storage, std::uint32_t count)
-        : threads_(static_cast<platform::GatedThread*>(storage)), count_(count) {
-        for (std::uint32_t j = 0; j < count_; ++j) std::construct_at(threads_ + j);
-    }
-    ~WorkerSlots() {
-        for (std::uint32_t j = 0; j < count_; ++j) std::destroy_at(threads_ + j);
-    }
-    WorkerSlots(const WorkerSlots&) = delete;
-    WorkerSlots& operator=(const WorkerSlots&) = delete;
-
-    platform::GatedThread& operator[](std::uint32_t j) { return threads_[j]; }
-    void JoinAll() {
-        for (std::uint32_t j = 0; j < count_; ++j) threads_[j].Join();
-    }
-
-  private:
-    platform::GatedThread* threads_;
-    std::uint32_t count_;
 };
 
 // |x| + s == s, with the sum formed in double so that single-precision rounding does not
@@ -388,56 +360,15 @@ void DoEigenRoutine() {
 
 std::uint32_t DoMatrixOpsIteration(int loops) {
     if (FatalShutdownRequested()) return kFailedPass;
-    const std::uint32_t jobs = loops > 0 ? static_cast<std::uint32_t>(loops) : 0;
-
-    WorkBlock handles(jobs * static_cast<std::uint32_t>(sizeof(platform::GatedThread)));
-    if (!handles) {
-        FatalMemoryBox("Allocation Error1");
-        return kFailedPass;
-    }
-    WorkBlock ids(jobs * static_cast<std::uint32_t>(sizeof(std::uint64_t)));
-    if (!ids) {
-        FatalMemoryBox("Allocation Error2");
-        return kFailedPass;
-    }
     PassMutex pass_mutex;
-
-    if (valueyesno != 1) {
-        const std::uint32_t start = ReadTicks();
-        for (std::uint32_t j = 0; j < jobs; ++j) DoEigenRoutine();
-        pass_mutex.AcquireForGood();
-        return ReadTicks() - start;
-    }
-
-    WorkerSlots slots(handles.as<void>(), jobs);
-    std::vector<platform::GatedThread*> workers;
-    workers.reserve(jobs);
-    for (std::uint32_t j = 0; j < jobs; ++j) {
-        slots[j] = platform::GatedThread::Create([] { DoEigenRoutine(); });
-        if (!slots[j].valid()) {
-            platform::ShowMessage("Operation Failed!", "Thread Exception",
-                                  platform::MessageIcon::Error);
-            slots.JoinAll();  // the gated workers are dismissed without running
-            return kFailedPass;
-        }
-        slots[j].SetBelowNormalPriority();
-        ids.as<std::uint64_t>()[j] = slots[j].id();
-        workers.push_back(&slots[j]);
-    }
-    int k = 1;
-    const int processors = numprocessors;
-    for (platform::GatedThread* worker : workers) {
-        SetThreadToProcessor(*worker, k);
-        k = NextProcessor(k, processors);
-    }
-
-    const std::uint32_t start = ReadTicks();
-    for (platform::GatedThread* worker : workers) worker->Release();
-    platform::WaitForAll(workers, std::nullopt);
-    pass_mutex.AcquireForGood();
-    const std::uint32_t elapsed = ReadTicks() - start;
-    slots.JoinAll();
-    return elapsed;
+    PassJobs jobs;
+    jobs.count = loops > 0 ? static_cast<std::uint32_t>(loops) : 0;
+    jobs.fatal_memory_text = "Allocation Error1";
+    jobs.fatal_memory_text_ids = "Allocation Error2";
+    jobs.run_in_place = [](std::uint32_t) { DoEigenRoutine(); };
+    jobs.make_worker = [](std::uint32_t) -> WorkerBody { return [] { DoEigenRoutine(); }; };
+    jobs.before_stop = [&] { pass_mutex.AcquireForGood(); };
+    return RunPass(jobs);
 }
 
 unsigned DoMatrixOps() {

@@ -6,6 +6,7 @@
 #include "main/kernels/bitfield_ops.h"
 #include "main/kernels/flops.h"
 #include "main/kernels/huffman_compression.h"
+#include "main/kernels/matrix_ops.h"
 #include "main/kernels/modular_arithmetic.h"
 #include "main/kernels/neural_net.h"
 #include "main/kernels/numeric_sort.h"
@@ -15,7 +16,7 @@ namespace kx {
 
 TestEntry funcpointer[kNumTests] = {
     DoNumSort, DoStringSort, DoBitops, DoFlops, nullptr, nullptr,
-    DoAssign,  DoSpeedTest,  DoComp,  DoNNET, nullptr,
+    DoAssign,  DoSpeedTest,  DoComp,  DoNNET, DoMatrixOps,
 };
 
 int tests_to_do[kNumTests] = {};
