@@ -33,6 +33,7 @@ public:
     ThreadSlots& operator=(const ThreadSlots&) = delete;
 
     bool ok() const { return handles_ && ids_; }
+    bool handles_ok() const { return static_cast<bool>(handles_); }
     platform::GatedThread& handle(std::uint32_t j) { return handles_.as<platform::GatedThread>()[j]; }
     std::uint64_t& id(std::uint32_t j) { return ids_.as<std::uint64_t>()[j]; }
     // Waits for every worker created so far and lets its handle go.
@@ -92,8 +93,9 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     if (FatalShutdownRequested()) return kFailedPass;
     ThreadSlots slots(jobs.count);
     if (!slots.ok()) {
-        platform::ShowMessage(jobs.fatal_memory_text, "Fatal Memory Exception",
-                              platform::MessageIcon::Error);
+        const char* text = slots.handles_ok() && jobs.fatal_memory_text_ids ? jobs.fatal_memory_text_ids
+                                                                             : jobs.fatal_memory_text;
+        platform::ShowMessage(text, "Fatal Memory Exception", platform::MessageIcon::Error);
         RequestFatalShutdown();
         return kFailedPass;
     }
@@ -104,6 +106,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     if (valueyesno != 1) {
         std::uint32_t start = ReadTicks();
         for (std::uint32_t j = 0; j < jobs.count; ++j) jobs.run_in_place(j);
+        if (jobs.before_stop) jobs.before_stop();
         return ReadTicks() - start;
     }
 
@@ -153,6 +156,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     }
     // At the bound the clock is read at once; late workers are waited for below.
     platform::WaitForAll(workers, jobs.wait_bound_ms);
+    if (jobs.before_stop) jobs.before_stop();
     std::uint32_t elapsed = ReadTicks() - start;
     slots.ReleaseAll();
     return elapsed;

@@ -35,6 +35,10 @@ struct PassJobs {
     bool start_inside_timing = false;
     // Text of the box shown when the handle and id arrays cannot be allocated.
     const char* fatal_memory_text = "Allocation Error!";
+    // Its text for the id array, when that differs (null: the same).
+    const char* fatal_memory_text_ids = nullptr;
+    // Runs on the pass's thread after the jobs, before the clock is read again.
+    std::function<void()> before_stop;
 };
 
 // Runs one pass; returns its elapsed ticks or kFailedPass. When the handle and id arrays

@@ -4,15 +4,19 @@
 
 #include "main/kernels/assignment.h"
 #include "main/kernels/bitfield_ops.h"
+#include "main/kernels/flops.h"
+#include "main/kernels/huffman_compression.h"
+#include "main/kernels/matrix_ops.h"
 #include "main/kernels/modular_arithmetic.h"
+#include "main/kernels/neural_net.h"
 #include "main/kernels/numeric_sort.h"
 #include "main/kernels/string_sort.h"
 
 namespace kx {
 
 TestEntry funcpointer[kNumTests] = {
-    DoNumSort, DoStringSort, DoBitops, nullptr, nullptr, nullptr,
-    DoAssign,  DoSpeedTest,  nullptr,  nullptr, nullptr,
+    DoNumSort, DoStringSort, DoBitops, DoFlops, nullptr, nullptr,
+    DoAssign,  DoSpeedTest,  DoComp,  DoNNET, DoMatrixOps,
 };
 
 int tests_to_do[kNumTests] = {};

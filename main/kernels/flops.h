@@ -1,0 +1,102 @@
+// Test 3, the flops test: dense 100 x 100 single-precision linear systems factored by
+// Gaussian elimination with partial pivoting and solved, with rolled vector kernels.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "main/engine/test_records.h"
+
+namespace kx {
+
+// Pass time a run of the test accumulates before it ends, in ticks.
+constexpr std::uint32_t kFlopClicks = 8000;
+
+// The result of a run whose worker could not be created: all bits set.
+constexpr std::uint64_t kFailedFlopRun = ~std::uint64_t{0};
+
+// The ratings of the current run. Both jobs of a pass add to it at the same time. The
+// sum is 64 bits wide: a fast machine's ratings over 8 s of passes pass 2^32.
+struct flopcount {
+    std::atomic<std::uint64_t> flops{0};  // sum of the ratings of all jobs of the run
+    std::atomic<unsigned> tempflop{0};    // rating of the latest job
+};
+
+// Ticks of all passes of the current run (written only by the thread running the passes).
+extern std::uint32_t clicks;
+extern flopcount kflopcount;
+// The raw tick value of the latest dtime reading, by any job.
+extern std::atomic<std::uint32_t> tnow;
+
+// Everything one solver run works on. Each job has its own, so that the two concurrent
+// jobs of a pass share no matrices, vectors, pivots, counters or timings.
+struct FlopWorkingSet {
+    static constexpr int kLda = 201;
+    static constexpr int kLdaa = 200;
+    static constexpr int kColumns = 200;
+
+    float a[kColumns * kLda];    // leading dimension lda = 201
+    float aa[kColumns * kLdaa];  // leading dimension ldaa = 200
+    float b[kColumns];           // right-hand side, then solution
+    float x[kColumns];           // copy of the first solution, for the residual
+    int ipvt[kColumns];
+    int n, lda, ldaa, ntimes, info, i, kflops;
+    // Per measurement c = 0..7: st[0][c] dgefa seconds, st[1][c] dgesl seconds,
+    // st[2][c] their total, st[3][c] the rate in KFLOPS (measurements 3 and 7 only).
+    double st[4][8];
+    float cray, ops, total, norma, normx, resid, residn, eps, kf;
+    double t1, tm, tm2;
+};
+
+unsigned DoFlops();
+// The run: passes until kFlopClicks ticks have accumulated. Returns kflopcount.flops,
+// or kFailedFlopRun when a worker could not be created (or the program is shutting down).
+std::uint64_t DoFlopIteration();
+// One job on a working set of its own; returns its rating in KFLOPS.
+unsigned DoBeginFlops();
+unsigned DoBeginFlops(FlopWorkingSet& w);
+
+// The loop of DoFlopIteration with its tick target and its pass as parameters, so that
+// the loop can be exercised on its own. The pass receives the processor cursor, which is
+// set to 1 once and carried from pass to pass.
+using FlopPassRoutine = std::function<std::uint32_t(int* next_processor)>;
+std::uint64_t RunFlopPasses(std::uint32_t min_clicks, const FlopPassRoutine& pass);
+// One pass of the test: two jobs, on the calling thread or on two workers pinned from
+// *next_processor on. The working sets are taken before the clock starts.
+std::uint32_t DoFlopPass(int* next_processor);
+// The same on two given working sets (sets[0] and sets[1]).
+std::uint32_t DoFlopPass(FlopWorkingSet* sets, int* next_processor);
+
+// The rate of one measurement in KFLOPS: ops / (1000 * total), with total the sum of
+// the two times as a float. A total of 0 (a solve faster than the clock) gives 0.
+float MeasurementRate(float ops, double dgefa_secs, double dgesl_secs);
+// The rate a job is rated by (kf), from the rates of measurements 3 and 7: a rate that
+// is not >= 0 counts as 0, and the smaller one is taken (r3 on ties).
+float JobRate(float r3, float r7);
+// The job's rating: JobRate rounded half up to a whole number of KFLOPS.
+int FlopRating(float r3, float r7);
+// The test's result: the summed ratings over the seconds of pass time; 0 for a run
+// that failed (kFailedFlopRun) or that has no pass time.
+double FlopsPerSecond(std::uint64_t summed_ratings, std::uint32_t pass_ticks);
+
+// The solver. Matrices are column by column: element (i, j) is at ld * j + i.
+void matgen(float* a, int lda, int n, float* b, float* norma);
+void dgefa(float* a, int lda, int n, int* ipvt, int* info);
+// job 0 solves A x = b, any other job trans(A) x = b; b holds the solution afterwards.
+void dgesl(const float* a, int lda, int n, const int* ipvt, float* b, int job);
+// dy <- dy + da * dx
+void ddaxpy(int n, float da, const float* dx, int incx, float* dy, int incy);
+float ddot(int n, const float* dx, int incx, const float* dy, int incy);
+// dx <- da * dx
+void dscal(int n, float da, float* dx, int incx);
+// 0-based index of the first element of largest absolute value; -1 when n < 1.
+int idamax(int n, const float* dx, int incx);
+// The machine epsilon of float times |x|.
+float epslon(float x);
+// y <- y + M * x for the n1 x n2 matrix M with leading dimension ldm.
+void dmxpy(int n1, float* y, int n2, int ldm, const float* x, const float* m);
+// Seconds of the process clock, with millisecond resolution; sets tnow.
+double dtime();
+
+}  // namespace kx

@@ -1,0 +1,636 @@
+// Test 9: how many small back-propagation networks (35 inputs, 8 middle and 8 output
+// neurodes, sigmoid activation) the machine trains per second, each from seeded random
+// weights until it maps the letters A to F, given as 5 x 7 pixel patterns, to their
+// character codes within 0.1. The generator restarts before every pass, so every pass
+// trains the same sequence of networks. The network arrays are process-wide; in
+// multi-threaded mode each training step runs on a thread of its own, one step at a time.
+#include "main/kernels/neural_net.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "main/engine/pass_frame.h"
+#include "main/engine/random_sequence.h"
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/engine/support.h"
+#include "platform/message_sink.h"
+#include "platform/threads.h"
+
+namespace kx {
+
+double in_pats[kMostPatterns][kNetInputs];
+double out_pats[kMostPatterns][kNetOutputs];
+double mid_wts[kNetMiddle][kNetInputs];
+double out_wts[kNetOutputs][kNetMiddle];
+double mid_out[kNetMiddle];
+double out_out[kNetOutputs];
+double mid_error[kNetMiddle];
+double out_error[kNetOutputs];
+double mid_wt_change[kNetMiddle][kNetInputs];
+double out_wt_change[kNetOutputs][kNetMiddle];
+double mid_wt_cum_change[kNetMiddle][kNetInputs];
+double out_wt_cum_change[kNetOutputs][kNetMiddle];
+double tot_out_error[kMostPatterns];
+double avg_out_error[kMostPatterns];
+double worst_error;
+double average_error;
+
+int numpats;
+int iteration_count;
+int numpasses;
+int learned;
+
+namespace {
+
+constexpr double kLearningRate = 0.09;
+constexpr double kMomentum = 0.09;
+constexpr double kTolerance = 0.1;
+constexpr double kDivergence = 16.0;
+constexpr std::uint32_t kMostLoops = 50000;
+constexpr std::uint32_t kSetUpWaitMs = 20000;
+constexpr int kPixelsPerRow = 5;
+// Patterns at the end of the table that are loaded but never presented in training.
+constexpr int kUnpresentedPatterns = 4;
+
+// Columns per row, rows per pattern and outputs per pattern; then the pattern count;
+// then per letter its pixel rows, top to bottom, and its character code, high bit first.
+const char* const kLetterTable[] = {
+    "5  7  8",
+    "26",
+    // A
+    "0  0  1  0  0",
+    "0  1  0  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  1  1  1  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  0  0  0  0  0  1",
+    // B
+    "1  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  1  1  1  0",
+    "0  1  0  0  0  0  1  0",
+    // C
+    "0  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  1",
+    "0  1  1  1  0",
+    "0  1  0  0  0  0  1  1",
+    // D
+    "1  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  1  1  1  0",
+    "0  1  0  0  0  1  0  0",
+    // E
+    "1  1  1  1  1",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  1  1  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  1  1  1  1",
+    "0  1  0  0  0  1  0  1",
+    // F
+    "1  1  1  1  1",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  1  1  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "0  1  0  0  0  1  1  0",
+    // G
+    "0  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  1  1",
+    "1  0  0  0  1",
+    "0  1  1  1  0",
+    "0  1  0  0  0  1  1  1",
+    // H
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  1  1  1  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  0  0  1  0  0  0",
+    // I
+    "0  1  1  1  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  1  1  1  0",
+    "0  1  0  0  1  0  0  1",
+    // J
+    "0  0  0  0  1",
+    "0  0  0  0  1",
+    "0  0  0  0  1",
+    "0  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  1  1  0",
+    "0  1  0  0  1  0  1  0",
+    // K
+    "1  0  0  0  1",
+    "1  0  0  1  0",
+    "1  0  1  0  0",
+    "1  1  0  0  0",
+    "1  0  1  0  0",
+    "1  0  0  1  0",
+    "1  0  0  0  1",
+    "0  1  0  0  1  0  1  1",
+    // L
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  1  1  1  1",
+    "0  1  0  0  1  1  0  0",
+    // M
+    "1  0  0  0  1",
+    "1  1  0  1  1",
+    "1  0  1  0  1",
+    "1  0  1  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  0  0  1  1  0  1",
+    // N
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  1  0  0  1",
+    "1  0  1  0  1",
+    "1  0  0  1  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  0  0  1  1  1  0",
+    // O
+    "0  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  1  1  0",
+    "0  1  0  0  1  1  1  1",
+    // P
+    "1  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  1  1  1  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "0  1  0  1  0  0  0  0",
+    // Q
+    "0  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  1  0  1",
+    "1  0  0  1  0",
+    "0  1  1  0  1",
+    "0  1  0  1  0  0  0  1",
+    // R
+    "1  1  1  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  1  1  1  0",
+    "1  0  1  0  0",
+    "1  0  0  1  0",
+    "1  0  0  0  1",
+    "0  1  0  1  0  0  1  0",
+    // S
+    "0  1  1  1  1",
+    "1  0  0  0  0",
+    "1  0  0  0  0",
+    "0  1  1  1  0",
+    "0  0  0  0  1",
+    "0  0  0  0  1",
+    "1  1  1  1  0",
+    "0  1  0  1  0  0  1  1",
+    // T
+    "1  1  1  1  1",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  1  0  1  0  1  0  0",
+    // U
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  1  1  0",
+    "0  1  0  1  0  1  0  1",
+    // V
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  0  1  0",
+    "0  0  1  0  0",
+    "0  1  0  1  0  1  1  0",
+    // W
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "1  0  1  0  1",
+    "1  0  1  0  1",
+    "1  0  1  0  1",
+    "0  1  0  1  0",
+    "0  1  0  1  0  1  1  1",
+    // X
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  0  1  0",
+    "0  0  1  0  0",
+    "0  1  0  1  0",
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  0  1  1  0  0  0",
+    // Y
+    "1  0  0  0  1",
+    "1  0  0  0  1",
+    "0  1  0  1  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  0  1  0  0",
+    "0  1  0  1  1  0  0  1",
+    // Z
+    "1  1  1  1  1",
+    "0  0  0  0  1",
+    "0  0  0  1  0",
+    "0  0  1  0  0",
+    "0  1  0  0  0",
+    "1  0  0  0  0",
+    "1  1  1  1  1",
+    "0  1  0  1  1  0  1  0",
+};
+
+// Reads up to `wanted` whole numbers from `text` the way "%d  %d ..." scans them and
+// returns how many it read; a number outside the int range ends the scan.
+int ReadNumbers(const char* text, int wanted, int* values) {
+    int read = 0;
+    const char* at = text;
+    while (read < wanted) {
+        char* end = nullptr;
+        errno = 0;
+        long value = std::strtol(at, &end, 10);
+        if (end == at || errno == ERANGE || value < std::numeric_limits<int>::min() ||
+            value > std::numeric_limits<int>::max())
+            break;
+        values[read++] = static_cast<int>(value);
+        at = end;
+    }
+    return read;
+}
+
+// The table's pattern geometry must keep every pixel inside the 35 inputs.
+bool GeometryFits(int xinsize, int yinsize) {
+    if (xinsize < 0 || yinsize < 0) return false;
+    if (yinsize == 0) return true;
+    return static_cast<long long>(yinsize - 1) * xinsize + (kPixelsPerRow - 1) < kNetInputs;
+}
+
+int TableLineFailed() {
+    platform::ShowMessage("Operation Failed!", "Exception Violation",
+                          platform::MessageIcon::Warning);
+    return -1;
+}
+
+void ThreadFailed() {
+    platform::ShowMessage("Operation Failed!", "Thread Exception", platform::MessageIcon::Error);
+}
+
+void TrainNetwork() {
+    randomize_wts();
+    zero_changes();
+    iteration_count = 1;
+    learned = 0;
+    numpasses = 0;
+    while (learned == 0) {
+        for (int patt = 0; patt < numpats - kUnpresentedPatterns; ++patt) {
+            move_wt_changes();
+            do_forward_pass(patt);
+            do_back_pass(patt);
+            ++iteration_count;
+        }
+        ++numpasses;
+        learned = check_out_error();
+    }
+}
+
+// One training step on a thread of its own, started at once and waited for, so that
+// the steps keep the single-threaded order. False (after the box) when the thread
+// cannot be had.
+bool RunStepOnOwnThread(std::function<void()> step) {
+    platform::GatedThread worker = platform::GatedThread::Create(std::move(step));
+    if (!worker.valid()) {
+        ThreadFailed();
+        return false;
+    }
+    worker.Release();
+    worker.Join();
+    return true;
+}
+
+// The two set-up steps run together: they write disjoint arrays, and only the weights
+// draw from the generator.
+bool SetUpOnTwoThreads() {
+    platform::GatedThread weights = platform::GatedThread::Create(randomize_wts);
+    if (!weights.valid()) {
+        ThreadFailed();
+        return false;
+    }
+    weights.Release();
+    platform::GatedThread changes = platform::GatedThread::Create(zero_changes);
+    if (!changes.valid()) {
+        ThreadFailed();
+        return false;  // `weights` is waited for as its handle goes
+    }
+    changes.Release();
+    platform::WaitForAll({&weights, &changes}, kSetUpWaitMs);
+    // Closing the handles waits for a step still running past the bound: training reads
+    // the arrays these steps write.
+    weights.Join();
+    changes.Join();
+    return true;
+}
+
+// The same training with every step on a thread of its own. These threads are created
+// inside the timed section, take no processor and keep their priority, which the
+// pass-routine frame does not offer.
+bool TrainNetworkOnThreads() {
+    if (!SetUpOnTwoThreads()) return false;
+    iteration_count = 1;
+    learned = 0;
+    numpasses = 0;
+    while (learned == 0) {
+        for (int patt = 0; patt < numpats - kUnpresentedPatterns; ++patt) {
+            if (!RunStepOnOwnThread(move_wt_changes)) return false;
+            if (!RunStepOnOwnThread([patt] { do_forward_pass(patt); })) return false;
+            if (!RunStepOnOwnThread([patt] { do_back_pass(patt); })) return false;
+            ++iteration_count;
+        }
+        ++numpasses;
+        learned = check_out_error();
+    }
+    return true;
+}
+
+double Sigmoid(double sum) {
+    return 1.0 / (1.0 + std::exp(-sum));
+}
+
+}  // namespace
+
+std::span<const char* const> BuiltInLetterTable() {
+    return kLetterTable;
+}
+
+std::span<const char* const> nnetbuffer = kLetterTable;
+
+int read_data_file() {
+    std::size_t next_line = 0;
+    auto read_line = [&](int wanted, int* values) {
+        if (next_line >= nnetbuffer.size()) return false;  // the table ended early
+        const char* text = nnetbuffer[next_line++];
+        return text != nullptr && ReadNumbers(text, wanted, values) == wanted;
+    };
+
+    int header[3];
+    if (!read_line(3, header) || !GeometryFits(header[0], header[1])) return TableLineFailed();
+    const int xinsize = header[0];
+    const int yinsize = header[1];  // header[2], the outputs per pattern, is not used
+
+    int count = 0;
+    if (!read_line(1, &count)) return TableLineFailed();
+    numpats = std::clamp(count, 0, kMostPatterns);
+    // The errors belong to the patterns: a pattern that is never presented keeps 0.
+    std::fill(std::begin(tot_out_error), std::end(tot_out_error), 0.0);
+    std::fill(std::begin(avg_out_error), std::end(avg_out_error), 0.0);
+
+    for (int p = 0; p < numpats; ++p) {
+        double* inputs = in_pats[p];
+        std::fill(inputs, inputs + kNetInputs, 0.0);
+        for (int r = 0; r < yinsize; ++r) {
+            int pixels[kPixelsPerRow];
+            if (!read_line(kPixelsPerRow, pixels)) return TableLineFailed();
+            for (int c = 0; c < kPixelsPerRow; ++c) inputs[r * xinsize + c] = pixels[c];
+        }
+        for (int i = 0; i < kNetInputs; ++i) {
+            if (inputs[i] >= 0.9) inputs[i] = 0.9;
+            if (inputs[i] <= 0.1) inputs[i] = 0.1;
+        }
+        int targets[kNetOutputs];
+        if (!read_line(kNetOutputs, targets)) return TableLineFailed();
+        for (int n = 0; n < kNetOutputs; ++n) out_pats[p][n] = targets[n];
+    }
+    return 0;
+}
+
+void randomize_wts() {
+    for (int n = 0; n < kNetMiddle; ++n)
+        for (int i = 0; i < kNetInputs; ++i)
+            mid_wts[n][i] = (abs_randwc(100000) * 0.00001 - 0.5) * 0.5;
+    // Ten times the scale of the middle layer: these start in [-0.25, 4.75).
+    for (int n = 0; n < kNetOutputs; ++n)
+        for (int i = 0; i < kNetMiddle; ++i)
+            out_wts[n][i] = (abs_randwc(100000) * 0.0001 - 0.5) * 0.5;
+}
+
+void zero_changes() {
+    for (auto& row : mid_wt_change) std::fill(std::begin(row), std::end(row), 0.0);
+    for (auto& row : mid_wt_cum_change) std::fill(std::begin(row), std::end(row), 0.0);
+    for (auto& row : out_wt_change) std::fill(std::begin(row), std::end(row), 0.0);
+    for (auto& row : out_wt_cum_change) std::fill(std::begin(row), std::end(row), 0.0);
+}
+
+void move_wt_changes() {
+    for (int n = 0; n < kNetMiddle; ++n)
+        for (int i = 0; i < kNetInputs; ++i) {
+            mid_wt_change[n][i] = mid_wt_cum_change[n][i];
+            mid_wt_cum_change[n][i] = 0.0;
+        }
+    for (int n = 0; n < kNetOutputs; ++n)
+        for (int i = 0; i < kNetMiddle; ++i) {
+            out_wt_change[n][i] = out_wt_cum_change[n][i];
+            out_wt_cum_change[n][i] = 0.0;
+        }
+}
+
+void do_mid_forward(int patt) {
+    for (int n = 0; n < kNetMiddle; ++n) {
+        double sum = 0.0;
+        for (int i = 0; i < kNetInputs; ++i) sum += mid_wts[n][i] * in_pats[patt][i];
+        mid_out[n] = Sigmoid(sum);
+    }
+}
+
+void do_out_forward() {
+    for (int n = 0; n < kNetOutputs; ++n) {
+        double sum = 0.0;
+        for (int i = 0; i < kNetMiddle; ++i) sum += out_wts[n][i] * mid_out[i];
+        out_out[n] = Sigmoid(sum);
+    }
+}
+
+void do_forward_pass(int patt) {
+    do_mid_forward(patt);
+    do_out_forward();
+}
+
+void do_out_error(int patt) {
+    double total = 0.0;
+    double largest = 0.0;
+    for (int n = 0; n < kNetOutputs; ++n) {
+        out_error[n] = out_pats[patt][n] - out_out[n];
+        const double size = std::fabs(out_error[n]);
+        total += size;
+        if (size > largest) largest = size;
+    }
+    avg_out_error[patt] = total * 0.125;
+    tot_out_error[patt] = largest;
+}
+
+void do_mid_error() {
+    for (int n = 0; n < kNetMiddle; ++n) {
+        double sum = 0.0;
+        for (int i = 0; i < kNetOutputs; ++i) sum += out_wts[i][n] * out_error[i];
+        mid_error[n] = mid_out[n] * (1.0 - mid_out[n]) * sum;
+    }
+}
+
+// The output error terms are used as they are, without the sigmoid's derivative.
+void adjust_out_wts() {
+    for (int n = 0; n < kNetOutputs; ++n)
+        for (int i = 0; i < kNetMiddle; ++i) {
+            const double delta =
+                kLearningRate * out_error[n] * mid_out[i] + kMomentum * out_wt_change[n][i];
+            out_wts[n][i] += delta;
+            out_wt_cum_change[n][i] += delta;
+        }
+}
+
+void adjust_mid_wts(int patt) {
+    for (int n = 0; n < kNetMiddle; ++n)
+        for (int i = 0; i < kNetInputs; ++i) {
+            const double delta =
+                kLearningRate * mid_error[n] * in_pats[patt][i] + kMomentum * mid_wt_change[n][i];
+            mid_wts[n][i] += delta;
+            mid_wt_cum_change[n][i] += delta;
+        }
+}
+
+void do_back_pass(int patt) {
+    do_out_error(patt);
+    do_mid_error();
+    adjust_out_wts();
+    adjust_mid_wts(patt);
+}
+
+void worst_pass_error() {
+    double worst = 0.0;
+    double sum = 0.0;
+    for (int p = 0; p < numpats; ++p) {
+        if (tot_out_error[p] > worst) worst = tot_out_error[p];
+        sum += avg_out_error[p];
+    }
+    worst_error = worst;
+    average_error = numpats > 0 ? sum / numpats : 0.0;
+}
+
+int check_out_error() {
+    worst_pass_error();
+    int result = worst_error >= kTolerance ? 0 : 1;
+    for (int p = 0; p < numpats; ++p)
+        if (tot_out_error[p] >= kDivergence) result = -1;
+    return result;
+}
+
+std::uint32_t DoNNetIteration(std::uint32_t nloops) {
+    if (FatalShutdownRequested()) return kFailedPass;
+    MinimiseHeap();
+    const bool threaded = valueyesno == 1;
+    const std::uint32_t start = ReadTicks();
+    for (std::uint32_t n = 0; n < nloops; ++n) {
+        if (!threaded)
+            TrainNetwork();
+        else if (!TrainNetworkOnThreads())
+            return kFailedPass;
+    }
+    return ReadTicks() - start;
+}
+
+unsigned MeasureNetworks(const NetworkPass& pass) {
+    NNetStruct& s = global_nnetstruct;
+    if (read_data_file() != 0) {
+        passtring("Test aborted!");
+        NoteTestAborted();
+        return 0;
+    }
+    // A kept count of 0 would time passes that train nothing, for ever.
+    if (s.adjust == 0 || s.loops == 0) {
+        for (s.loops = 1; s.loops < kMostLoops; ++s.loops) {
+            (void)randnum(3);
+            if (pass(s.loops) > global_min_ticks) break;
+        }
+    }
+    if (FatalShutdownRequested()) return 0;
+
+    const TimedRun run = RunTimedPasses(
+        s.request_secs,
+        [&] {
+            (void)randnum(3);
+            return pass(s.loops);
+        },
+        s.loops);
+    if (FatalShutdownRequested()) return 0;
+
+    s.iterspersec = run.iterations / TicksToFracSecs(run.accumtime);
+    s.adjust = 1;
+    return 0;
+}
+
+unsigned DoNNET() {
+    MinimiseHeap();
+    // Not timed: it comes before calibration.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    (void)randnum(3);
+    return MeasureNetworks(DoNNetIteration);
+}
+
+}  // namespace kx
