@@ -30,3 +30,10 @@ stats() {
              printf "%.4f %.4f %.3f\n", m, sd, m != 0 ? 100 * sd / m : 0
          }'
 }
+
+# The first N CPUs of this process's affinity set, as a taskset list.
+first_cpus() {
+    taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+        awk -F- '{ if (NF == 2) for (i = $1; i <= $2; i++) print i; else print $1 }' |
+        head -n "$1" | paste -sd,
+}

@@ -1,5 +1,6 @@
 #include "main/engine/pass_frame.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,19 @@ private:
     WorkBlock ids_;
 };
 
+std::atomic<std::uint64_t> g_pass_time{0};
+
+// Reports a pass's ticks on every way out of RunPass.
+std::uint32_t Noted(std::uint32_t ticks) {
+    if (ticks != kFailedPass) NotePassTime(ticks);
+    return ticks;
+}
+
 }  // namespace
+
+void NotePassTime(std::uint32_t ticks) { g_pass_time += ticks; }
+std::uint64_t PassTimeTotal() { return g_pass_time; }
+void ResetPassTimeTotal() { g_pass_time = 0; }
 
 int NextProcessor(int k, int processors) {
     if (k >= processors) k = 0;
@@ -107,7 +120,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
         std::uint32_t start = ReadTicks();
         for (std::uint32_t j = 0; j < jobs.count; ++j) jobs.run_in_place(j);
         if (jobs.before_stop) jobs.before_stop();
-        return ReadTicks() - start;
+        return Noted(ReadTicks() - start);
     }
 
     std::vector<platform::GatedThread*> workers;
@@ -159,7 +172,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     if (jobs.before_stop) jobs.before_stop();
     std::uint32_t elapsed = ReadTicks() - start;
     slots.ReleaseAll();
-    return elapsed;
+    return Noted(elapsed);
 }
 
 }  // namespace kx

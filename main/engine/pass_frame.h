@@ -46,6 +46,12 @@ struct PassJobs {
 // request, and the pass does not run.
 std::uint32_t RunPass(const PassJobs& jobs);
 
+// The ticks of every pass since the last reset (calibration and timed passes alike), for
+// measuring the harness's own overhead. Passes not run by RunPass report theirs here.
+void NotePassTime(std::uint32_t ticks);
+std::uint64_t PassTimeTotal();
+void ResetPassTimeTotal();
+
 // Advances a round-robin processor number: k runs 1..numprocessors and wraps to 1.
 int NextProcessor(int k, int processors);
 

@@ -592,7 +592,9 @@ std::uint32_t DoNNetIteration(std::uint32_t nloops) {
         else if (!TrainNetworkOnThreads())
             return kFailedPass;
     }
-    return ReadTicks() - start;
+    const std::uint32_t elapsed = ReadTicks() - start;
+    NotePassTime(elapsed);
+    return elapsed;
 }
 
 unsigned MeasureNetworks(const NetworkPass& pass) {

@@ -1,10 +1,12 @@
-// The test table's entries and run flags: index k runs funcpointer[k]. A null entry is
-// a test this build does not carry.
+// The test table's entries and run flags: index k runs funcpointer[k]. A null entry
+// would be a test this build does not carry; the runner passes it over.
 #include "main/engine/test_table.h"
 
 #include "main/kernels/assignment.h"
 #include "main/kernels/bitfield_ops.h"
 #include "main/kernels/flops.h"
+#include "main/kernels/fourier_integration.h"
+#include "main/kernels/fourier_transform.h"
 #include "main/kernels/huffman_compression.h"
 #include "main/kernels/matrix_ops.h"
 #include "main/kernels/modular_arithmetic.h"
@@ -15,8 +17,17 @@
 namespace kx {
 
 TestEntry funcpointer[kNumTests] = {
-    DoNumSort, DoStringSort, DoBitops, DoFlops, nullptr, nullptr,
-    DoAssign,  DoSpeedTest,  DoComp,  DoNNET, DoMatrixOps,
+    DoNumSort,  // 0
+    DoStringSort,
+    DoBitops,
+    DoFlops,
+    DoFourier,
+    DoFourierTransform,  // 5
+    DoAssign,
+    DoSpeedTest,
+    DoComp,
+    DoNNET,
+    DoMatrixOps,  // 10
 };
 
 int tests_to_do[kNumTests] = {};
