@@ -4,7 +4,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cli="$root/build/main/cli/kestrix-cli"
 if [[ ! -x "$cli" ]]; then
     "$root/scripts/bootstrap"
-    "$root/scripts/build" build -DKESTRIX_TESTS=OFF >&2
+    KX_TARGETS="kestrix-cli kestrix-probe" "$root/scripts/build" build >&2
 fi
 
 # The rate printed on the report line of CPU test index $1 (the sorts share line 1).

@@ -18,11 +18,13 @@ struct SingleInstance::Impl {
 };
 
 SingleInstance::SingleInstance(const std::string& name) : d_(std::make_unique<Impl>()) {
+    // Both live in the user's runtime directory, which only the user can enter.
     const QString user = QString::number(::getuid());
-    d_->channel = QString::fromStdString(name) + "-" + user;
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) dir = QDir::tempPath();
-    d_->lock_path = dir + "/" + QString::fromStdString(name) + "-" + user + ".lock";
+    const QString base = dir + "/" + QString::fromStdString(name) + "-" + user;
+    d_->channel = base + ".socket";
+    d_->lock_path = base + ".lock";
 }
 
 SingleInstance::~SingleInstance() = default;

@@ -2,6 +2,7 @@
 // "Specifics" window, which paints the chosen machine's result sheet and follows the
 // list selection and the multi-thread setting every half second.
 #include <QEvent>
+#include <QIcon>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -127,6 +128,7 @@ void ComparisonView::Create() {
     d_->list_frame = d_->area->addSubWindow(list);
     d_->list_frame->setAttribute(Qt::WA_DeleteOnClose);
     d_->list_frame->setWindowTitle("Other Results");
+    d_->list_frame->setWindowIcon(QIcon(":/kestrix.png"));
     d_->list_frame->show();
     d_->listboxactive = true;
 
@@ -135,6 +137,7 @@ void ComparisonView::Create() {
     d_->sheet_frame = d_->area->addSubWindow(sheet);
     d_->sheet_frame->setAttribute(Qt::WA_DeleteOnClose);
     d_->sheet_frame->setWindowTitle("Specifics");
+    d_->sheet_frame->setWindowIcon(QIcon(":/kestrix.png"));
     d_->sheet_frame->setGeometry(d_->SheetSlot());
     new SlotKeeper(d_->sheet_frame, [d] { return d->SheetSlot(); });
     d_->sheet_frame->show();

@@ -1,5 +1,6 @@
 // kestrix: the benchmark's main program.
 #include <QApplication>
+#include <QIcon>
 #include <QThread>
 
 #include "main/resources/menu_table.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kestrix");
     QApplication::setOrganizationName("Shareware");
+    QApplication::setWindowIcon(QIcon(":/kestrix.png"));
 
     platform::SingleInstance instance(kx::szClassName);
     if (instance.Claim() != platform::SingleInstance::Outcome::Primary) return 0;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -58,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     results_ = new ResultsWindow(this);
     results_frame_ = mdi_->addSubWindow(results_, Qt::SubWindow | Qt::WindowTitleHint);
     results_frame_->setObjectName("NewClass");
+    results_frame_->setWindowIcon(QIcon(":/kestrix.png"));
     results_frame_->setWindowTitle("Choose Menu Item 'New Test' to Begin");
     results_frame_->setAcceptDrops(true);
     results_frame_->show();
@@ -110,12 +112,14 @@ void MainWindow::BuildMenu() {
                 if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
                 a->setData(item.command);
                 a->setEnabled(item.enabled);
-                a->setCheckable(true);
+                // Only the Run choices and the drive items ever carry a check mark.
+                const bool checkable = (item.command >= cmd::RunAllTests && item.command <= cmd::LastDrive);
+                a->setCheckable(checkable);
                 a->setChecked(item.checked);
                 const int command = item.command;
                 connect(a, &QAction::triggered, this, [this, a, command] {
                     // Check marks follow the dispatcher, not the click.
-                    a->setChecked(!a->isChecked());
+                    if (a->isCheckable()) a->setChecked(!a->isChecked());
                     Command(command);
                 });
                 actions_[command] = a;
