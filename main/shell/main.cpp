@@ -4,7 +4,6 @@
 #include <QThread>
 
 #include "main/resources/menu_table.h"
-#include "main/shell/gui_message_sink.h"
 #include "main/shell/main_window.h"
 #include "platform/single_instance.h"
 
@@ -19,7 +18,6 @@ int main(int argc, char** argv) {
     QThread::currentThread()->setPriority(QThread::HighPriority);
 
     kx::MainWindow window;
-    kx::InstallGuiMessageSink(&window);
     instance.OnActivationRequest([&window] {
         // Bring the main window, or its last active dialog, to the front.
         QWidget* target = QApplication::activeModalWidget();

@@ -22,6 +22,7 @@
 #include "main/resources/menu_table.h"
 #include "main/settings/machine_description.h"
 #include "main/settings/preferences.h"
+#include "main/shell/gui_message_sink.h"
 #include "main/shell/results_window.h"
 #include "main/shell/run_controller.h"
 #include "main/shell/shell_parts.h"
@@ -45,6 +46,7 @@ MainWindow* TheMainWindow() { return g_main_window; }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_main_window = this;
+    InstallGuiMessageSink(this);  // the engine's boxes are owned by this window
     setObjectName(szAppName);
     setWindowTitle(szTitle);
     setAcceptDrops(true);
@@ -84,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     if (run_) run_->Wait();
+    platform::InstallMessageSink(nullptr);
     g_main_window = nullptr;
 }
 

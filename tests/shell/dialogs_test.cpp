@@ -1,0 +1,113 @@
+// The Preferences dialog, boxes raised from a kernel thread, and the single-instance
+// check.
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <thread>
+
+#include "main/settings/preferences.h"
+#include "platform/message_sink.h"
+#include "platform/single_instance.h"
+#include "shell_fixture.h"
+#include "shell_tests.h"
+
+namespace kxtest {
+
+class DialogsTest : public QObject, ShellFixture {
+    Q_OBJECT
+
+    QDialog* Preferences() {
+        window->Command(kx::cmd::Preferences);
+        auto* d = window->findChild<QDialog*>("PREFERENCES");
+        return d && d->isVisible() ? d : nullptr;
+    }
+    template <typename T>
+    T* Control(QDialog* d, const char* id) {
+        return d->findChild<T*>(id);
+    }
+
+private slots:
+    void init() {
+        MakeWindow();
+        platform::settings::WriteString("", "SMTP server", "mail.example.org");
+        platform::settings::WriteString("", "Sender", "me@example.org");
+        platform::settings::WriteNumber("", "YesNoValue", 0);
+        platform::settings::WriteNumber("", "LongTestValue", 0);
+        platform::settings::WriteString("", "Signiature File", "");
+    }
+    void cleanup() {
+        kx::valueyesno = 0;
+        kx::valuelongtest = 0;
+        DropWindow();
+    }
+
+    void preferencesOpenWithTheStoredValuesAndOkWritesThem() {
+        QDialog* d = Preferences();
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QString("Preferences"));
+        QCOMPARE(Control<QLineEdit>(d, "10")->text(), QString("mail.example.org"));
+        QCOMPARE(Control<QLineEdit>(d, "12")->text(), QString("me@example.org"));
+        QCOMPARE(Control<QLineEdit>(d, "10")->maxLength(), 99);
+        QCOMPARE(Control<QLineEdit>(d, "16")->maxLength(), 511);
+        QVERIFY(Control<QRadioButton>(d, "13")->isChecked());
+        QVERIFY(!Control<QRadioButton>(d, "11")->isChecked());
+
+        Control<QRadioButton>(d, "11")->click();  // multi-thread Yes acts at once
+        QCOMPARE(kx::valueyesno.load(), 1);
+        QVERIFY(!Control<QRadioButton>(d, "13")->isChecked());
+        Control<QRadioButton>(d, "15")->click();
+        QCOMPARE(kx::valuelongtest.load(), 1);
+        Control<QLineEdit>(d, "10")->setText("smtp.other.org");
+        Control<QPushButton>(d, "1")->click();
+        QCOMPARE(platform::settings::ReadString("", "SMTP server"), std::optional<std::string>("smtp.other.org"));
+        QCOMPARE(platform::settings::ReadNumber("", "YesNoValue"), std::optional<std::int32_t>(1));
+        QCOMPARE(platform::settings::ReadNumber("", "LongTestValue"), std::optional<std::int32_t>(1));
+    }
+
+    void cancelKeepsTheFlagsButNotTheStoreAndNewTestReadsTheStore() {
+        QDialog* d = Preferences();
+        QVERIFY(d);
+        Control<QRadioButton>(d, "11")->click();
+        Control<QPushButton>(d, "2")->click();
+        QCOMPARE(kx::valueyesno.load(), 1);
+        QCOMPARE(platform::settings::ReadNumber("", "YesNoValue"), std::optional<std::int32_t>(0));
+        QVERIFY(RunNewTest());
+        QCOMPARE(kx::valueyesno.load(), 0);
+    }
+
+    void aBoxFromAnotherThreadWaitsForItsAnswer() {
+        QString title, text;
+        AnswerBox("OK", &title, &text);
+        platform::MessageAnswer answer = platform::MessageAnswer::Cancel;
+        bool done = false;
+        std::thread kernel([&] {
+            answer = platform::ShowMessage("Operation Failed!", "Thread Exception", platform::MessageIcon::Error);
+            done = true;
+        });
+        QVERIFY(WaitUntil([&] { return done; }, 5000));
+        kernel.join();
+        QCOMPARE(answer, platform::MessageAnswer::Ok);
+        QCOMPARE(title, QString("Thread Exception"));
+        QCOMPARE(text, QString("Operation Failed!"));
+    }
+
+    void aSecondCopyAsksTheFirstToComeToTheFront() {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        platform::SingleInstance first("kestrix-test");
+        QCOMPARE(first.Claim(), platform::SingleInstance::Outcome::Primary);
+        int activations = 0;
+        first.OnActivationRequest([&] { ++activations; });
+        platform::SingleInstance second("kestrix-test");
+        QCOMPARE(second.Claim(), platform::SingleInstance::Outcome::AnotherRuns);
+        QVERIFY(WaitUntil([&] { return activations == 1; }, 3000));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+};
+
+static RegisterShellTest<DialogsTest> registered;
+
+}  // namespace kxtest
+
+#include "dialogs_test.moc"
