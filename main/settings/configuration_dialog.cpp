@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "main/settings/dialog_buttons.h"
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -137,17 +139,10 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)
 
     auto* buttons = new QHBoxLayout;
     top->addLayout(buttons);
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("1");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("2");
-    auto* help_button = new QPushButton("Help", this);
-    help_button->setObjectName("9");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help_button);
+    const DialogButtons b = AddDialogButtons(this, buttons);
+    QPushButton* ok = b.ok;
+    QPushButton* cancel = b.cancel;
+    QPushButton* help_button = b.help;
     connect(ok, &QPushButton::clicked, this, [this] {
         CreateRegEntry2();
         close();

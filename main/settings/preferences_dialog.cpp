@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "main/settings/dialog_buttons.h"
 #include <QRadioButton>
 
 #include "main/engine/run_mode.h"
@@ -65,17 +67,10 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
     grid->addWidget(browse, 4, 2);
 
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("1");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("2");
-    auto* help_button = new QPushButton("Help", this);
-    help_button->setObjectName("9");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help_button);
+    const DialogButtons b = AddDialogButtons(this, buttons);
+    QPushButton* ok = b.ok;
+    QPushButton* cancel = b.cancel;
+    QPushButton* help_button = b.help;
     grid->addLayout(buttons, 5, 0, 1, 3);
 
     connect(server_, &QLineEdit::textChanged, this, [this](const QString& t) { theserver = t.left(99); });
@@ -90,10 +85,10 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
         off->setChecked(false);
         variable = value;
     };
-    connect(multi_yes_, &QRadioButton::clicked, this, [=] { choose(multi_yes_, multi_no_, valueyesno, 1); });
-    connect(multi_no_, &QRadioButton::clicked, this, [=] { choose(multi_no_, multi_yes_, valueyesno, 0); });
-    connect(long_yes_, &QRadioButton::clicked, this, [=] { choose(long_yes_, long_no_, valuelongtest, 1); });
-    connect(long_no_, &QRadioButton::clicked, this, [=] { choose(long_no_, long_yes_, valuelongtest, 0); });
+    connect(multi_yes_, &QRadioButton::clicked, this, [=, this] { choose(multi_yes_, multi_no_, valueyesno, 1); });
+    connect(multi_no_, &QRadioButton::clicked, this, [=, this] { choose(multi_no_, multi_yes_, valueyesno, 0); });
+    connect(long_yes_, &QRadioButton::clicked, this, [=, this] { choose(long_yes_, long_no_, valuelongtest, 1); });
+    connect(long_no_, &QRadioButton::clicked, this, [=, this] { choose(long_no_, long_yes_, valuelongtest, 0); });
     connect(browse, &QPushButton::clicked, this, [this] {
         QString path = QFileDialog::getOpenFileName(this, "File Open", signature_->text(), "ALL FILES (*.*)",
                                                     nullptr, QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
