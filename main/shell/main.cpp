@@ -1,6 +1,7 @@
 // kestrix: the benchmark's main program.
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QThread>
 
 #include "main/resources/menu_table.h"
@@ -18,11 +19,15 @@ int main(int argc, char** argv) {
     QThread::currentThread()->setPriority(QThread::HighPriority);
 
     kx::MainWindow window;
-    instance.OnActivationRequest([&window] {
+    // The window that last had the focus: the main window or one of its dialogs.
+    QPointer<QWidget> last_active = &window;
+    QObject::connect(&app, &QApplication::focusChanged, [&last_active](QWidget*, QWidget* now) {
+        if (now && now->window()->isVisible()) last_active = now->window();
+    });
+    instance.OnActivationRequest([&window, &last_active] {
         // Bring the main window, or its last active dialog, to the front.
         QWidget* target = QApplication::activeModalWidget();
-        if (!target) target = QApplication::activeWindow();
-        if (!target) target = &window;
+        if (!target) target = last_active ? last_active.data() : &window;
         if (target->isMinimized()) target->showNormal();
         target->raise();
         target->activateWindow();
