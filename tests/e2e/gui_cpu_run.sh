@@ -56,6 +56,11 @@ keys() {  # window, keys...
 }
 
 main="$(find_window '^KESTRIX$' 20)" || { echo "the main window did not appear"; exit 1; }
+
+# A second copy hands over to the first and ends at once.
+XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" timeout 20 "$kestrix" || { echo "the second copy did not end cleanly"; exit 1; }
+kill -0 "$pid" 2>/dev/null || { echo "the first copy ended when the second started"; exit 1; }
+[[ "$(xdotool search --onlyvisible --name '^KESTRIX$' 2>/dev/null | wc -l)" == 1 ]] || { echo "two main windows"; exit 1; }
 keys "$main" alt+o c        # Options > Run CPU Test
 sleep 0.5
 keys "$main" alt+f n        # File > New Test
