@@ -123,8 +123,11 @@ TEST(MountInfo, ThisMachinesRootIsListedWithItsFilesystem) {
     // list is sorted and free of duplicates.
     const auto drives = platform::ListLogicalDrives();
     for (std::size_t k = 1; k < drives.size(); ++k) EXPECT_LT(drives[k - 1].root, drives[k].root);
+    // Other disk tests mount and unmount their own filesystems under the temporary
+    // directory meanwhile; those places are not looked at.
+    const std::string scratch = (kxtest::fs::temp_directory_path() / "kx-disk-").string();
     for (const auto& d : drives) {
-        if (d.kind == DriveKind::NoRootDir) continue;
+        if (d.kind == DriveKind::NoRootDir || d.root.rfind(scratch, 0) == 0) continue;
         EXPECT_TRUE(kxtest::fs::is_directory(d.root)) << d.root;
         EXPECT_FALSE(d.fstype.empty()) << d.root;
         EXPECT_FALSE(d.fstype == "proc" || d.fstype == "sysfs" || d.fstype == "cgroup") << d.root;
