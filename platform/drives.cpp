@@ -59,14 +59,14 @@ bool IsPseudoType(const std::string& fstype) {
 
 bool IsRemoteType(const std::string& fstype) {
     return IsOneOf(fstype, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph",
-                            "glusterfs", "lustre", "gpfs", "coda", "davfs", "virtiofs", "sshfs"}) ||
+                            "glusterfs", "lustre", "gpfs", "coda", "davfs", "virtiofs", "sshfs", "vboxsf"}) ||
            StartsWith(fstype, "fuse.");
 }
 
 // Local filesystems whose mounts may show no single block device (several devices, or
 // one filesystem layered over another).
 bool IsLocalWithoutDevice(const std::string& fstype) {
-    return IsOneOf(fstype, {"overlay", "btrfs", "zfs", "bcachefs", "aufs"});
+    return IsOneOf(fstype, {"overlay", "btrfs", "zfs", "bcachefs", "aufs", "ecryptfs"});
 }
 
 // "host:/export" or "//host/share".

@@ -158,12 +158,6 @@ TEST_F(CliRunTest, DiskRunOnTheFirstFixedDriveReportsBothPassesAndLeavesNothing)
     const auto drives = ListedDrives(Start({"--list-drives"}).out);
     if (drives.empty()) GTEST_SKIP() << "this machine has no fixed drive";
     const std::string root = drives[0][1];
-    const auto before = [&] {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(root)) names.insert(e.path().filename().string());
-        return names;
-    }();
-
     for (const QStringList& args : {QStringList{"--disk", "--short"},
                                     QStringList{"--disk", "--short", "--drive", QString::fromStdString(root)}}) {
         CliResult run = Start(args);
@@ -190,25 +184,22 @@ TEST_F(CliRunTest, DiskRunOnTheFirstFixedDriveReportsBothPassesAndLeavesNothing)
         EXPECT_EQ(report[k + 6], std::string(70, '*'));
         EXPECT_NE(run.err.find("Testing Drive " + root + " ..."), std::string::npos) << run.err;
 
-        // No test file of this run is left, neither in the root nor in the home directory.
+        // No test file of this run is left, neither in the root nor in the home directory
+        // (other tests' runs may have theirs there meanwhile: only this process's count).
         const std::string mine = "tem" + std::to_string(run.pid) + "_";
         for (const fs::path& dir : {fs::path(root), home_})
             for (const auto& e : fs::directory_iterator(dir))
                 EXPECT_NE(e.path().filename().string().rfind(mine, 0), 0u) << e.path();
     }
-    std::set<std::string> after;
-    for (const auto& e : fs::directory_iterator(root)) after.insert(e.path().filename().string());
-    for (const auto& name : after)
-        if (name.rfind("tem", 0) == 0) {
-            EXPECT_TRUE(before.count(name)) << name;
-        }
 }
 
 TEST_F(CliRunTest, ADrivePathOnNoFixedDriveIsAUsageError) {
     CliResult run = Start({"--disk", "--drive", "/proc/self"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("no fixed drive holds this path"), std::string::npos) << run.err;
-    EXPECT_TRUE(run.out.empty() || run.out.size() <= 3u);  // at most the start-up lines
+    // Nothing ran: at most what the drive enumeration had to say.
+    for (const auto& line : run.out)
+        EXPECT_TRUE(line == "Can't determine disk drives" || line == "root directory doesn't exist") << line;
 }
 
 TEST_F(CliRunTest, HelpAndVersion) {

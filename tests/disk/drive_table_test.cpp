@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "main/disk/disk_test.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
@@ -94,6 +96,60 @@ TEST_F(DriveTableTest, KindsGiveMenuItemsLinesAndTable) {
         const auto fixed = kx::FixedDrives();
         ASSERT_EQ(fixed.size(), c.table.size());
         for (std::size_t k = 0; k < c.table.size(); ++k) EXPECT_EQ(fixed[k].root, c.table[k]);
+    }
+}
+
+// From mount descriptions to menu items: the machine's mount table, as text, with what
+// /sys says of each device.
+TEST_F(DriveTableTest, MountDescriptionsBecomeMenuItems) {
+    struct Case {
+        const char* what;
+        const char* mountinfo;
+        std::vector<std::string> menu;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"pseudo, removable, network, optical and RAM only",
+         "22 1 0:21 / /proc rw - proc proc rw\n"
+         "23 1 0:22 / /sys rw - sysfs sysfs rw\n"
+         "24 1 8:17 / /media/stick rw - vfat /dev/sdb1 rw\n"
+         "25 1 0:50 / /net rw - nfs4 srv:/export rw\n"
+         "26 1 11:0 / /cdrom ro - iso9660 /dev/sr0 ro\n"
+         "27 1 0:30 / /tmp rw - tmpfs tmpfs rw\n",
+         {},
+         {}},
+        {"two fixed drives among them",
+         "22 1 0:21 / /proc rw - proc proc rw\n"
+         "28 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "24 1 8:17 / /media/stick rw - vfat /dev/sdb1 rw\n"
+         "29 1 8:2 / /home rw - xfs /dev/sda2 rw\n"
+         "27 1 0:30 / /tmp rw - tmpfs tmpfs rw\n",
+         {"116 Test Drive / checked", "117 Test Drive /home before 116"},
+         {}},
+        {"a device nobody knows",
+         "28 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "30 1 8:99 / /odd rw - ext4 /dev/sdz9 rw\n",
+         {"116 Test Drive / checked"},
+         {"Can't determine disk drives"}},
+    };
+    const std::map<std::string, platform::BlockDevice> devices = {
+        {"/dev/sda1", {true, "sda", false}}, {"/dev/sda2", {true, "sda", false}},
+        {"/dev/sdb1", {true, "sdb", true}},  {"/dev/sr0", {true, "sr0", true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        kx::szGreeting().Clear();
+        const auto drives = platform::DrivesOfMounts(
+            platform::ParseMountInfo(c.mountinfo),
+            [&](const platform::MountEntry& m) {
+                auto it = devices.find(m.source);
+                return it == devices.end() ? platform::BlockDevice{} : it->second;
+            },
+            [](const std::string&) { return platform::RootState::Directory; });
+        Enumerate(drives);
+        EXPECT_EQ(calls, c.menu);
+        EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(kx::globaldrives, static_cast<int>(c.menu.size()));
     }
 }
 
