@@ -18,14 +18,16 @@
 namespace platform {
 namespace {
 
-bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+bool IsOctal(char c) {
+    return c >= '0' && c <= '7';
+}
 
 // Decodes the octal escapes (\040 for a space, ...) the kernel writes into paths.
 std::string Unescape(const std::string& field) {
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) && IsOctal(field[i + 2]) &&
-            IsOctal(field[i + 3])) {
+        if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) &&
+            IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
             out.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
                                             (field[i + 3] - '0')));
             i += 3;
@@ -44,22 +46,26 @@ bool HasOption(const std::string& options, const std::string& name) {
     return false;
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 bool IsOneOf(const std::string& s, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return s == n; });
 }
 
 bool IsPseudoType(const std::string& fstype) {
-    return IsOneOf(fstype, {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs",
-                            "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs",
-                            "pstore", "bpf", "binfmt_misc", "autofs", "efivarfs", "rpc_pipefs",
-                            "nsfs", "selinuxfs", "smackfs", "apparmorfs", "nfsd", "usbfs"});
+    return IsOneOf(fstype, {"proc",        "sysfs",      "devtmpfs",   "devpts",     "cgroup",
+                            "cgroup2",     "securityfs", "debugfs",    "tracefs",    "configfs",
+                            "fusectl",     "mqueue",     "hugetlbfs",  "pstore",     "bpf",
+                            "binfmt_misc", "autofs",     "efivarfs",   "rpc_pipefs", "nsfs",
+                            "selinuxfs",   "smackfs",    "apparmorfs", "nfsd",       "usbfs"});
 }
 
 bool IsRemoteType(const std::string& fstype) {
     return IsOneOf(fstype, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph",
-                            "glusterfs", "lustre", "gpfs", "coda", "davfs", "virtiofs", "sshfs", "vboxsf"}) ||
+                            "glusterfs", "lustre", "gpfs", "coda", "davfs", "virtiofs", "sshfs",
+                            "vboxsf"}) ||
            StartsWith(fstype, "fuse.");
 }
 
@@ -85,7 +91,8 @@ std::string ReadFirstLine(const std::string& path) {
 
 // The directory of the whole disk under /sys for a device number; empty when unknown.
 std::string SysDiskDirectory(unsigned major, unsigned minor) {
-    const std::string link = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+    const std::string link =
+        "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
     char resolved[PATH_MAX];
     if (::realpath(link.c_str(), resolved) == nullptr) return {};
     std::string dir = resolved;
@@ -164,9 +171,13 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
     return mounts;
 }
 
-bool IsPseudoFilesystem(const MountEntry& mount) { return IsPseudoType(mount.fstype); }
+bool IsPseudoFilesystem(const MountEntry& mount) {
+    return IsPseudoType(mount.fstype);
+}
 
-bool HasBlockDevice(const MountEntry& mount) { return StartsWith(mount.source, "/dev/") || mount.major != 0; }
+bool HasBlockDevice(const MountEntry& mount) {
+    return StartsWith(mount.source, "/dev/") || mount.major != 0;
+}
 
 DriveKind ClassifyMount(const MountEntry& mount, const BlockDevice& device, RootState root) {
     if (root == RootState::Missing) return DriveKind::NoRootDir;
@@ -175,16 +186,18 @@ DriveKind ClassifyMount(const MountEntry& mount, const BlockDevice& device, Root
     if (IsOneOf(mount.fstype, {"iso9660", "udf"})) return DriveKind::Optical;
     if (!HasBlockDevice(mount))
         return IsLocalWithoutDevice(mount.fstype) ? DriveKind::Fixed : DriveKind::Unknown;
-    if (!device.known) return IsLocalWithoutDevice(mount.fstype) ? DriveKind::Fixed : DriveKind::Unknown;
+    if (!device.known)
+        return IsLocalWithoutDevice(mount.fstype) ? DriveKind::Fixed : DriveKind::Unknown;
     if (StartsWith(device.name, "sr") || StartsWith(device.name, "scd")) return DriveKind::Optical;
     if (StartsWith(device.name, "zram") || StartsWith(device.name, "ram")) return DriveKind::Ram;
     if (device.removable) return DriveKind::Removable;
     return DriveKind::Fixed;
 }
 
-std::vector<LogicalDrive> DrivesOfMounts(const std::vector<MountEntry>& mounts,
-                                         const std::function<BlockDevice(const MountEntry&)>& device_of,
-                                         const std::function<RootState(const std::string&)>& root_state) {
+std::vector<LogicalDrive> DrivesOfMounts(
+    const std::vector<MountEntry>& mounts,
+    const std::function<BlockDevice(const MountEntry&)>& device_of,
+    const std::function<RootState(const std::string&)>& root_state) {
     // The last mount on a place hides the earlier ones.
     std::map<std::string, const MountEntry*> visible;
     for (const MountEntry& m : mounts) visible[m.mount_point] = &m;
@@ -201,19 +214,20 @@ std::vector<LogicalDrive> DrivesOfMounts(const std::vector<MountEntry>& mounts,
         candidates.push_back({m, root});
     }
     // One drive per filesystem: its own root first, then the shortest place.
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        const bool a_own = a.mount->root == "/", b_own = b.mount->root == "/";
-        if (a_own != b_own) return a_own;
-        return a.mount->mount_point < b.mount->mount_point;
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         const bool a_own = a.mount->root == "/", b_own = b.mount->root == "/";
+                         if (a_own != b_own) return a_own;
+                         return a.mount->mount_point < b.mount->mount_point;
+                     });
     std::set<std::pair<int, int>> seen;
     std::vector<LogicalDrive> drives;
     for (const Candidate& c : candidates) {
         LogicalDrive d;
         d.root = c.mount->mount_point;
         d.fstype = c.mount->fstype;
-        d.kind = ClassifyMount(*c.mount, HasBlockDevice(*c.mount) ? device_of(*c.mount) : BlockDevice{},
-                               c.root);
+        d.kind = ClassifyMount(
+            *c.mount, HasBlockDevice(*c.mount) ? device_of(*c.mount) : BlockDevice{}, c.root);
         // A local disk mounted read-only can take no test file: it is no fixed drive.
         if (d.kind == DriveKind::Fixed && c.mount->read_only) continue;
         if (!seen.insert({c.mount->major, c.mount->minor}).second) continue;

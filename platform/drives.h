@@ -19,22 +19,22 @@ enum class DriveKind { Unknown, NoRootDir, Removable, Fixed, Remote, Optical, Ra
 struct MountEntry {
     int major = 0;
     int minor = 0;
-    std::string root;          // the directory of the filesystem mounted here
-    std::string mount_point;   // with the kernel's octal escapes decoded
-    bool read_only = false;    // the mount or its superblock is read-only
+    std::string root;         // the directory of the filesystem mounted here
+    std::string mount_point;  // with the kernel's octal escapes decoded
+    bool read_only = false;   // the mount or its superblock is read-only
     std::string fstype;
     std::string source;
 };
 
 // What /sys says of the block device under a mount.
 struct BlockDevice {
-    bool known = false;       // the device was found under /sys
-    std::string name;         // e.g. "sda", "sr0", "zram0" (the whole disk of a partition)
-    bool removable = false;   // the disk's "removable" flag
+    bool known = false;      // the device was found under /sys
+    std::string name;        // e.g. "sda", "sr0", "zram0" (the whole disk of a partition)
+    bool removable = false;  // the disk's "removable" flag
 };
 
 struct LogicalDrive {
-    std::string root;     // its mount point
+    std::string root;  // its mount point
     std::string fstype;
     DriveKind kind = DriveKind::Unknown;
 };

@@ -209,7 +209,8 @@ bool ScratchFile::Remove() {
     if (fault::ShouldFail(fault::Point::FileRemove)) return false;
     struct stat st {};
     if (::lstat(path_.c_str(), &st) != 0) return false;
-    if (static_cast<std::uint64_t>(st.st_dev) != device_ || static_cast<std::uint64_t>(st.st_ino) != inode_)
+    if (static_cast<std::uint64_t>(st.st_dev) != device_ ||
+        static_cast<std::uint64_t>(st.st_ino) != inode_)
         return false;
     if (::unlink(path_.c_str()) != 0) return false;
     created_ = false;

@@ -10,7 +10,7 @@
 namespace platform {
 
 class ScratchFile {
-public:
+  public:
     enum class Access { Cached, Uncached };
     // How an uncached open bypasses the cache.
     enum class Bypass { None, Direct, DropPages };
@@ -50,7 +50,7 @@ public:
     // Forgets the file without removing it.
     void Release();
 
-private:
+  private:
     std::string path_;
     bool created_ = false;
     int fd_ = -1;

@@ -18,7 +18,8 @@ std::uint64_t RandomPosition(int r, int filesize, unsigned blocksize) {
 std::vector<std::uint64_t> RandomPositions(std::uint32_t seed, int filesize, unsigned blocksize) {
     DiskRandom random(seed);
     std::vector<std::uint64_t> positions;
-    for (int k = 0; k < filesize; ++k) positions.push_back(RandomPosition(random.Next(), filesize, blocksize));
+    for (int k = 0; k < filesize; ++k)
+        positions.push_back(RandomPosition(random.Next(), filesize, blocksize));
     return positions;
 }
 
@@ -45,8 +46,8 @@ std::vector<std::string> TotalLines(const std::string& drive, double mbytes_per_
     std::vector<std::string> lines;
     lines.emplace_back("");
     lines.emplace_back(69, '*');
-    lines.push_back(
-        Format("Total Disk I/O performance for drive %s is: %.3g Megabytes/sec.", drive.c_str(), avg));
+    lines.push_back(Format("Total Disk I/O performance for drive %s is: %.3g Megabytes/sec.",
+                           drive.c_str(), avg));
     lines.push_back(Format("Total Disk Score:  %ld DizaVidur", static_cast<long>(rel)));
     if (avg > kReferenceMegabytesPerSecond)
         lines.push_back(Format("This drive is %.1f%% faster than a Seagate Mode 3 EIDE Decathalon",

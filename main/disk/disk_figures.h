@@ -14,11 +14,11 @@ constexpr double kReferenceMegabytesPerSecond = 3.42;
 
 // A 15-bit pseudo-random sequence (0..32767), seeded like the C library's srand/rand.
 class DiskRandom {
-public:
+  public:
     explicit DiskRandom(std::uint32_t seed) : state_(seed) {}
     int Next();
 
-private:
+  private:
     std::uint32_t state_;
 };
 

@@ -54,7 +54,8 @@ void PrepareOperation() {
 void SetUp(ScratchFile::Access access) {
     filerror = 0;
     // (No process error mode to set: the system shows no boxes of its own here.)
-    const std::uint64_t needed = static_cast<std::uint64_t>(blocksize) * static_cast<std::uint64_t>(filesize);
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(blocksize) * static_cast<std::uint64_t>(filesize);
     const auto free = platform::FreeBytes(thedrive);
     if (!free) {
         platform::Beep();
@@ -64,9 +65,11 @@ void SetUp(ScratchFile::Access access) {
     }
     if (*free < needed) {
         platform::Beep();
-        platform::ShowMessage("Not even disk space to complete test!", "Disk Exception!", MessageIcon::Error);
-        errorbuf = Format("Space needed: %llu bytes, space available: %llu bytes",
-                          static_cast<unsigned long long>(needed), static_cast<unsigned long long>(*free));
+        platform::ShowMessage("Not even disk space to complete test!", "Disk Exception!",
+                              MessageIcon::Error);
+        errorbuf =
+            Format("Space needed: %llu bytes, space available: %llu bytes",
+                   static_cast<unsigned long long>(needed), static_cast<unsigned long long>(*free));
         platform::ShowMessage(errorbuf, "Disk Exception!", MessageIcon::Information);
     }
     // The name prefix "tempfile", of which the first three letters are used.
@@ -82,10 +85,12 @@ void SetUp(ScratchFile::Access access) {
         Fail("Error opening file for read/write!", "File Exception!", MessageIcon::Error, 2);
         return;
     }
-    if (access == ScratchFile::Access::Uncached && filehandle.bypass() == ScratchFile::Bypass::DropPages)
-        passtring(Format("Drive %s refuses uncached file access: the file's cached pages are written "
-                         "back and dropped before each operation instead.",
-                         thedrive.c_str()));
+    if (access == ScratchFile::Access::Uncached &&
+        filehandle.bypass() == ScratchFile::Bypass::DropPages)
+        passtring(
+            Format("Drive %s refuses uncached file access: the file's cached pages are written "
+                   "back and dropped before each operation instead.",
+                   thedrive.c_str()));
 }
 
 unsigned long Sequential(bool write, const char* error, int code) {
@@ -93,7 +98,8 @@ unsigned long Sequential(bool write, const char* error, int code) {
     PrepareOperation();
     const std::uint32_t start = platform::TickCount();
     bool ok = filehandle.Seek(0);
-    for (int k = 0; ok && k < filesize; ++k) ok = write ? filehandle.Write(buf, blocksize) : filehandle.Read(buf, blocksize);
+    for (int k = 0; ok && k < filesize; ++k)
+        ok = write ? filehandle.Write(buf, blocksize) : filehandle.Read(buf, blocksize);
     const std::uint32_t end = platform::TickCount();
     if (!ok) Fail(error, "File Exception!", MessageIcon::Warning, code);
     return end - start;
@@ -133,13 +139,25 @@ long RunPass(void (*setup)(), int nloops, float base) {
 
 }  // namespace
 
-void diskio0() { SetUp(ScratchFile::Access::Cached); }
-void diskionocache() { SetUp(ScratchFile::Access::Uncached); }
+void diskio0() {
+    SetUp(ScratchFile::Access::Cached);
+}
+void diskionocache() {
+    SetUp(ScratchFile::Access::Uncached);
+}
 
-unsigned long diskio1() { return Sequential(true, "Error writing data!", 3); }
-unsigned long diskio2() { return Sequential(false, "Error reading data!", 5); }
-unsigned long diskio3() { return Random(true, "Error writing data2!", 7); }
-unsigned long diskio4() { return Random(false, "Error reading data2!", 9); }
+unsigned long diskio1() {
+    return Sequential(true, "Error writing data!", 3);
+}
+unsigned long diskio2() {
+    return Sequential(false, "Error reading data!", 5);
+}
+unsigned long diskio3() {
+    return Random(true, "Error writing data2!", 7);
+}
+unsigned long diskio4() {
+    return Random(false, "Error reading data2!", 9);
+}
 
 void endtest() {
     filehandle.Close();
@@ -170,7 +188,8 @@ long DoDiskTest(int nloops) {
         thedrive = globaldrivechar[static_cast<std::size_t>(i)];
         filesize = 100;
         globalpercent = 0.0f;
-        if (!ProgressWindowExists()) OpenProgressWindow(Format("Testing Drive %s ...", thedrive.c_str()));
+        if (!ProgressWindowExists())
+            OpenProgressWindow(Format("Testing Drive %s ...", thedrive.c_str()));
 
         const long total = RunPass(diskio0, nloops, 0.0f);
         if (total <= 0) {
@@ -190,7 +209,8 @@ long DoDiskTest(int nloops) {
         const double mbytes_per_sec2 = MegabytesPerSecond(blocksize, filesize, nloops, total2);
         passtring(UncachedLine(mbytes_per_sec2, thedrive));
         CloseProgressWindow();
-        for (const std::string& line : TotalLines(thedrive, mbytes_per_sec, mbytes_per_sec2)) passtring(line);
+        for (const std::string& line : TotalLines(thedrive, mbytes_per_sec, mbytes_per_sec2))
+            passtring(line);
     }
     return 0;
 }

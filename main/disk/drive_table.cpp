@@ -37,7 +37,8 @@ void EnumerateDrives() {
         menu = g_menu;
         source = g_source;
     }
-    const std::vector<platform::LogicalDrive> drives = source ? source() : platform::ListLogicalDrives();
+    const std::vector<platform::LogicalDrive> drives =
+        source ? source() : platform::ListLogicalDrives();
     std::vector<platform::LogicalDrive> fixed;
     globaldrives = 0;
     for (auto& root : globaldrivechar) root.clear();

@@ -23,9 +23,10 @@ TEST(DiskRandom, PositionsAreTruncatedExtendedPrecisionProducts) {
     // lies just below 1/32767: the top draw ends one byte short of 405,504 (a
     // double-precision product would round up to it).
     const std::pair<int, std::uint64_t> cases[] = {
-        {0, 0},           {1, 12},          {5758, 71257},    {10113, 125152}, {16838, 208376},
-        {17515, 216754},  {31051, 384267},  {32766, 405491},  {32767, 405503}};
-    for (const auto& [r, position] : cases) EXPECT_EQ(kx::RandomPosition(r, 100, 4096), position) << r;
+        {0, 0},          {1, 12},         {5758, 71257},   {10113, 125152}, {16838, 208376},
+        {17515, 216754}, {31051, 384267}, {32766, 405491}, {32767, 405503}};
+    for (const auto& [r, position] : cases)
+        EXPECT_EQ(kx::RandomPosition(r, 100, 4096), position) << r;
 }
 
 TEST(DiskRandom, TheSameSeedVisitsTheSamePositions) {
@@ -52,11 +53,15 @@ TEST(DiskFigures, ThroughputCountsTheFileOncePerLoop) {
 TEST(DiskFigures, PassLinesShowThreeAndTwoSignificantDigits) {
     const std::pair<std::string, std::string> cases[] = {
         {kx::CachedLine(640.4, "/"), "Cached I/O performance is: 640 Megabytes/sec for drive /"},
-        {kx::CachedLine(1234.5, "/"), "Cached I/O performance is: 1.23e+03 Megabytes/sec for drive /"},
-        {kx::CachedLine(0.5, "/home"), "Cached I/O performance is: 0.5 Megabytes/sec for drive /home"},
+        {kx::CachedLine(1234.5, "/"),
+         "Cached I/O performance is: 1.23e+03 Megabytes/sec for drive /"},
+        {kx::CachedLine(0.5, "/home"),
+         "Cached I/O performance is: 0.5 Megabytes/sec for drive /home"},
         {kx::UncachedLine(36.4, "/"), "Uncached I/O performance is: 36 Megabytes/sec for drive /"},
-        {kx::UncachedLine(123.0, "/"), "Uncached I/O performance is: 1.2e+02 Megabytes/sec for drive /"},
-        {kx::UncachedLine(3.456, "/"), "Uncached I/O performance is: 3.5 Megabytes/sec for drive /"},
+        {kx::UncachedLine(123.0, "/"),
+         "Uncached I/O performance is: 1.2e+02 Megabytes/sec for drive /"},
+        {kx::UncachedLine(3.456, "/"),
+         "Uncached I/O performance is: 3.5 Megabytes/sec for drive /"},
     };
     for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }
@@ -70,13 +75,17 @@ TEST(DiskFigures, TotalLinesAgainstTheReferenceDrive) {
         // Exactly the reference: not faster (the test is strict), and 99 because the
         // factor is a little below 1/3.42.
         {3.42, 3.42, "Total Disk I/O performance for drive / is: 3.42 Megabytes/sec.",
-         "Total Disk Score:  99 DizaVidur", "This drive is 0.0% slower than a Seagate Mode 3 EIDE Decathalon"},
+         "Total Disk Score:  99 DizaVidur",
+         "This drive is 0.0% slower than a Seagate Mode 3 EIDE Decathalon"},
         {10.0, 4.0, "Total Disk I/O performance for drive / is: 7 Megabytes/sec.",
-         "Total Disk Score:  204 DizaVidur", "This drive is 104.7% faster than a Seagate Mode 3 EIDE Decathalon"},
+         "Total Disk Score:  204 DizaVidur",
+         "This drive is 104.7% faster than a Seagate Mode 3 EIDE Decathalon"},
         {2.0, 1.0, "Total Disk I/O performance for drive / is: 1.5 Megabytes/sec.",
-         "Total Disk Score:  43 DizaVidur", "This drive is 56.1% slower than a Seagate Mode 3 EIDE Decathalon"},
+         "Total Disk Score:  43 DizaVidur",
+         "This drive is 56.1% slower than a Seagate Mode 3 EIDE Decathalon"},
         {640.0, 36.0, "Total Disk I/O performance for drive / is: 338 Megabytes/sec.",
-         "Total Disk Score:  9883 DizaVidur", "This drive is 9783.0% faster than a Seagate Mode 3 EIDE Decathalon"},
+         "Total Disk Score:  9883 DizaVidur",
+         "This drive is 9783.0% faster than a Seagate Mode 3 EIDE Decathalon"},
     };
     for (const Case& c : cases) {
         const auto lines = kx::TotalLines("/", c.cached, c.uncached);

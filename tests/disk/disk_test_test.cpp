@@ -30,13 +30,14 @@ struct ProgressRecord {
 };
 
 class DiskTestTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         previous_beeper_ = platform::InstallBeeper([this] { ++beeps; });
-        kx::SetProgressObserver([this](kx::ProgressEvent e, const std::string& caption, float percent) {
-            progress.push_back({e, caption, percent, kx::filename});
-        });
+        kx::SetProgressObserver(
+            [this](kx::ProgressEvent e, const std::string& caption, float percent) {
+                progress.push_back({e, caption, percent, kx::filename});
+            });
         const char* home = std::getenv("HOME");
         saved_home_ = home ? std::optional<std::string>(home) : std::nullopt;
     }
@@ -45,7 +46,10 @@ protected:
         platform::InstallBeeper(previous_beeper_);
         kx::InstallDriveSource(nullptr);
         kx::globaldrives = 0;
-        if (saved_home_) ::setenv("HOME", saved_home_->c_str(), 1); else ::unsetenv("HOME");
+        if (saved_home_)
+            ::setenv("HOME", saved_home_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
         EngineTest::TearDown();
     }
     // These roots are the fixed drives; drive 0 is chosen, and any further ones listed.
@@ -70,18 +74,19 @@ protected:
     int beeps = 0;
     std::vector<ProgressRecord> progress;
 
-private:
+  private:
     platform::Beeper previous_beeper_;
     std::optional<std::string> saved_home_;
 };
 
 const std::regex kCached(R"(Cached I/O performance is: ([0-9.e+]+) Megabytes/sec for drive (.*))");
-const std::regex kUncached(R"(Uncached I/O performance is: ([0-9.e+]+) Megabytes/sec for drive (.*))");
+const std::regex kUncached(
+    R"(Uncached I/O performance is: ([0-9.e+]+) Megabytes/sec for drive (.*))");
 const std::regex kFallback(R"(Drive (.*) refuses uncached file access: .*)");
 
 // Checks the lines of one measured drive from `at` on; returns the index after them.
-std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size_t at, const std::string& root,
-                                const char* heading) {
+std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size_t at,
+                                const std::string& root, const char* heading) {
     std::smatch m;
     EXPECT_EQ(lines.at(at), "");
     EXPECT_EQ(lines.at(at + 1), heading);
@@ -98,15 +103,20 @@ std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size
     EXPECT_EQ(lines.at(k + 1), "");
     EXPECT_EQ(lines.at(k + 2), std::string(69, '*'));
     std::smatch t;
-    EXPECT_TRUE(std::regex_match(lines.at(k + 3), t,
-                                 std::regex("Total Disk I/O performance for drive (.*) is: ([0-9.e+]+) Megabytes/sec\\.")))
+    EXPECT_TRUE(std::regex_match(
+        lines.at(k + 3), t,
+        std::regex("Total Disk I/O performance for drive (.*) is: ([0-9.e+]+) Megabytes/sec\\.")))
         << lines.at(k + 3);
     EXPECT_EQ(t[1], root);
     // The printed figures are rounded; their mean agrees with the total to that rounding.
     EXPECT_NEAR(std::stod(t[2]), (cached + uncached) / 2, 0.01 * (cached + uncached));
-    EXPECT_TRUE(std::regex_match(lines.at(k + 4), std::regex(R"(Total Disk Score:  \d+ DizaVidur)"))) << lines.at(k + 4);
-    EXPECT_TRUE(std::regex_match(lines.at(k + 5),
-                                 std::regex(R"(This drive is \d+\.\d% (faster|slower) than a Seagate Mode 3 EIDE Decathalon)")))
+    EXPECT_TRUE(
+        std::regex_match(lines.at(k + 4), std::regex(R"(Total Disk Score:  \d+ DizaVidur)")))
+        << lines.at(k + 4);
+    EXPECT_TRUE(std::regex_match(
+        lines.at(k + 5),
+        std::regex(
+            R"(This drive is \d+\.\d% (faster|slower) than a Seagate Mode 3 EIDE Decathalon)")))
         << lines.at(k + 5);
     EXPECT_EQ(lines.at(k + 6), std::string(70, '*'));
     return k + 7;
@@ -119,7 +129,9 @@ TEST_F(DiskTestTest, ARunReportsBothPassesAndTheTotalAndLeavesNothingBehind) {
     const struct {
         int nloops;
         const char* heading;
-    } cases[] = {{25, "Performing Short Disk Test."}, {50, "Performing Long Disk Test."}, {3, "Performing Short Disk Test."}};
+    } cases[] = {{25, "Performing Short Disk Test."},
+                 {50, "Performing Long Disk Test."},
+                 {3, "Performing Short Disk Test."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nloops);
         szGreetingClear();
@@ -179,15 +191,16 @@ TEST_F(DiskTestTest, TooLittleSpaceGivesBothBoxesThenTheWriteFailsAndTheTestEnds
 
     EXPECT_EQ(kx::DoDiskTest(25), -1);
     kxtest::ExpectMessages(
-        messages,
-        {{"Not even disk space to complete test!", "Disk Exception!", MessageIcon::Error},
-         {kx::Format("Space needed: 409600 bytes, space available: %llu bytes", static_cast<unsigned long long>(*free)),
-          "Disk Exception!", MessageIcon::Information},
-         {"Error writing data!", "File Exception!", MessageIcon::Warning}});
+        messages, {{"Not even disk space to complete test!", "Disk Exception!", MessageIcon::Error},
+                   {kx::Format("Space needed: 409600 bytes, space available: %llu bytes",
+                               static_cast<unsigned long long>(*free)),
+                    "Disk Exception!", MessageIcon::Information},
+                   {"Error writing data!", "File Exception!", MessageIcon::Warning}});
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(kx::filerror, 3);
     // The second drive is not tested once a pass could not be measured.
-    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.", "Error Measuring Disk I/O"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.",
+                                                 "Error Measuring Disk I/O"}));
     EXPECT_FALSE(kx::ProgressWindowExists());
     EXPECT_EQ(kxtest::FilesIn(small.str()), std::set<std::string>{"keep.txt"});
     EXPECT_EQ(kxtest::ReadFile(dir.path() / "small" / "keep.txt"), "keep me");
@@ -207,10 +220,17 @@ TEST_F(DiskTestTest, SetUpFailuresGiveTheirBoxAndCodeAndNothingIsLeft) {
     };
     const std::string gone = dir.str() + "/unplugged";
     const Case cases[] = {
-        {"the drive is gone", gone,
-         {"Error Accessing Drive " + gone + "!", "Disk Exception!", MessageIcon::Warning}, 1, 12},
-        {"the drive is read-only", read_only.str(),
-         {"Error writing file to disk " + read_only.str() + "!", "Disk Exception!", MessageIcon::Warning}, 0, 1},
+        {"the drive is gone",
+         gone,
+         {"Error Accessing Drive " + gone + "!", "Disk Exception!", MessageIcon::Warning},
+         1,
+         12},
+        {"the drive is read-only",
+         read_only.str(),
+         {"Error writing file to disk " + read_only.str() + "!", "Disk Exception!",
+          MessageIcon::Warning},
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +242,8 @@ TEST_F(DiskTestTest, SetUpFailuresGiveTheirBoxAndCodeAndNothingIsLeft) {
         kxtest::ExpectMessages(messages, {c.box});
         EXPECT_EQ(beeps, c.beeps);
         EXPECT_EQ(kx::filerror, c.code);
-        EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.", "Error Measuring Disk I/O"}));
+        EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.",
+                                                     "Error Measuring Disk I/O"}));
         EXPECT_FALSE(kx::ProgressWindowExists());
     }
     EXPECT_TRUE(kxtest::FilesIn(read_only.str()).empty());
@@ -257,9 +278,10 @@ TEST_F(DiskTestTest, AFilesystemWithoutUncachedAccessSaysSoOnceAndDropsPagesInst
     const auto got = lines();
     ASSERT_GE(got.size(), 5u);
     EXPECT_TRUE(std::regex_match(got[2], kCached)) << got[2];
-    EXPECT_EQ(got[3], "Drive " + ram.str() +
-                          " refuses uncached file access: the file's cached pages are written back and "
-                          "dropped before each operation instead.");
+    EXPECT_EQ(got[3],
+              "Drive " + ram.str() +
+                  " refuses uncached file access: the file's cached pages are written back and "
+                  "dropped before each operation instead.");
     EXPECT_TRUE(std::regex_match(got[4], kUncached)) << got[4];
     EXPECT_EQ(ExpectMeasuredDrive(got, 0, ram.str(), "Performing Short Disk Test."), got.size());
     EXPECT_TRUE(kxtest::FilesIn(ram.str()).empty());
@@ -270,7 +292,8 @@ TEST_F(DiskTestTest, AFileThatCannotBeOpenedIsStillRemoved) {
     UseDrives({dir.str()});
     platform::fault::Arm(platform::fault::Point::FileOpen, 0, 1);
     EXPECT_EQ(kx::DoDiskTest(25), -1);
-    kxtest::ExpectMessages(messages, {{"Error opening file for read/write!", "File Exception!", MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Error opening file for read/write!", "File Exception!", MessageIcon::Error}});
     EXPECT_EQ(kx::filerror, 2);
     EXPECT_EQ(lines().back(), "Error Measuring Disk I/O");
     EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
@@ -330,7 +353,8 @@ TEST_F(DiskTestTest, AFailedDeleteIsToldAndTriedAgain) {
     // The delete fails once: the box, then the second try removes the file.
     platform::fault::Arm(platform::fault::Point::FileRemove, 0, 1);
     EXPECT_EQ(kx::DoDiskTest(2), 0);
-    kxtest::ExpectMessages(messages, {{"Error deleting file!", "File Exception", MessageIcon::Warning}});
+    kxtest::ExpectMessages(messages,
+                           {{"Error deleting file!", "File Exception", MessageIcon::Warning}});
     const auto got = lines();
     EXPECT_EQ(ExpectMeasuredDrive(got, 0, dir.str(), "Performing Short Disk Test."), got.size());
     EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
@@ -340,7 +364,8 @@ TEST_F(DiskTestTest, AFailedDeleteIsToldAndTriedAgain) {
     szGreetingClear();
     platform::fault::Arm(platform::fault::Point::FileRemove, 0, 2);
     EXPECT_EQ(kx::DoDiskTest(2), 0);
-    kxtest::ExpectMessages(messages, {{"Error deleting file!", "File Exception", MessageIcon::Warning}});
+    kxtest::ExpectMessages(messages,
+                           {{"Error deleting file!", "File Exception", MessageIcon::Warning}});
     const auto left = kxtest::FilesIn(dir.path());
     ASSERT_EQ(left.size(), 1u);
     const std::string name = (dir.path() / *left.begin()).string();

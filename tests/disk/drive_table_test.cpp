@@ -16,12 +16,14 @@ using platform::DriveKind;
 using platform::LogicalDrive;
 
 class DriveTableTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         for (auto& flag : kx::DRIVECHOSEN) flag = 0;
         kx::DriveMenu menu;
-        menu.take_placeholder = [this](const std::string& text) { calls.push_back("116 " + text + " checked"); };
+        menu.take_placeholder = [this](const std::string& text) {
+            calls.push_back("116 " + text + " checked");
+        };
         menu.insert_item = [this](int command, const std::string& text) {
             calls.push_back(std::to_string(command) + " " + text + " before 116");
         };
@@ -88,7 +90,8 @@ TEST_F(DriveTableTest, KindsGiveMenuItemsLinesAndTable) {
         EXPECT_EQ(calls, c.menu);
         EXPECT_EQ(lines(), c.lines);
         ASSERT_EQ(kx::globaldrives, static_cast<int>(c.table.size()));
-        for (std::size_t k = 0; k < c.table.size(); ++k) EXPECT_EQ(kx::globaldrivechar[k], c.table[k]);
+        for (std::size_t k = 0; k < c.table.size(); ++k)
+            EXPECT_EQ(kx::globaldrivechar[k], c.table[k]);
         EXPECT_EQ(kx::globaldrivechar[c.table.size()], "");
         // Drive 0 is chosen (even when there is none), no other.
         EXPECT_EQ(kx::DRIVECHOSEN[0].load(), 1);
@@ -133,8 +136,10 @@ TEST_F(DriveTableTest, MountDescriptionsBecomeMenuItems) {
          {"Can't determine disk drives"}},
     };
     const std::map<std::string, platform::BlockDevice> devices = {
-        {"/dev/sda1", {true, "sda", false}}, {"/dev/sda2", {true, "sda", false}},
-        {"/dev/sdb1", {true, "sdb", true}},  {"/dev/sr0", {true, "sr0", true}}};
+        {"/dev/sda1", {true, "sda", false}},
+        {"/dev/sda2", {true, "sda", false}},
+        {"/dev/sdb1", {true, "sdb", true}},
+        {"/dev/sr0", {true, "sr0", true}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         calls.clear();
@@ -155,7 +160,8 @@ TEST_F(DriveTableTest, MountDescriptionsBecomeMenuItems) {
 
 TEST_F(DriveTableTest, DrivesPastTheLastCommandGetNoItemButStayInTheTable) {
     std::vector<LogicalDrive> drives;
-    for (int k = 0; k < 13; ++k) drives.push_back({"/d" + std::to_string(10 + k), "ext4", DriveKind::Fixed});
+    for (int k = 0; k < 13; ++k)
+        drives.push_back({"/d" + std::to_string(10 + k), "ext4", DriveKind::Fixed});
     Enumerate(drives);
     ASSERT_EQ(calls.size(), 11u);
     EXPECT_EQ(calls.front(), "116 Test Drive /d10 checked");

@@ -79,17 +79,19 @@ TEST(ScratchFile, UncachedOpenOnAFilesystemThatRefusesDirectAccessDropsPages) {
 
 // An ext4 image on a loop device: a real block device that takes O_DIRECT.
 class LoopFilesystem {
-public:
+  public:
     explicit LoopFilesystem(const kxtest::FreshDirectory& dir) : mount_point_(dir.path() / "loop") {
         const std::string image = (dir.path() / "image").string();
         kxtest::fs::create_directories(mount_point_);
         const std::string make = "truncate -s 8M " + image + " && mkfs.ext4 -q -F " + image +
-                                 " >/dev/null 2>&1 && mount -o loop " + image + " " + mount_point_.string() +
-                                 " >/dev/null 2>&1";
+                                 " >/dev/null 2>&1 && mount -o loop " + image + " " +
+                                 mount_point_.string() + " >/dev/null 2>&1";
         if (std::system(make.c_str()) == 0)
             mounted_ = true;
         else
-            reason_ = "no loop-mounted ext4 image on this machine (needs root, loop devices and mkfs.ext4)";
+            reason_ =
+                "no loop-mounted ext4 image on this machine (needs root, loop devices and "
+                "mkfs.ext4)";
     }
     ~LoopFilesystem() {
         if (mounted_) std::system(("umount " + mount_point_.string()).c_str());
@@ -98,7 +100,7 @@ public:
     const std::string& reason() const { return reason_; }
     std::string str() const { return mount_point_.string(); }
 
-private:
+  private:
     path mount_point_;
     bool mounted_ = false;
     std::string reason_;
@@ -161,7 +163,8 @@ TEST(ScratchFile, ASignalThatEndsTheProgramRemovesTheFile) {
         char buffer[4096] = {};
         std::size_t got = 0;
         ssize_t n;
-        while ((n = ::read(channel[0], buffer + got, sizeof buffer - 1 - got)) > 0) got += static_cast<std::size_t>(n);
+        while ((n = ::read(channel[0], buffer + got, sizeof buffer - 1 - got)) > 0)
+            got += static_cast<std::size_t>(n);
         ::close(channel[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -20,12 +20,13 @@ namespace fs = std::filesystem;
 
 // A directory of its own for the running test, removed afterwards.
 class FreshDirectory {
-public:
+  public:
     FreshDirectory() {
         static int count = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("kx-disk-" + std::to_string(::getpid()) + "-" + info->test_suite_name() +
-                                             "-" + info->name() + "-" + std::to_string(++count));
+        path_ = fs::temp_directory_path() /
+                ("kx-disk-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+                 info->name() + "-" + std::to_string(++count));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -36,15 +37,16 @@ public:
     const fs::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
 
-private:
+  private:
     fs::path path_;
 };
 
 // A filesystem mounted on a directory for the test's lifetime.
 class ScopedMount {
-public:
+  public:
     // Mounts `type` with `options` on `where` (created if needed); ok() tells if it worked.
-    ScopedMount(const fs::path& where, const char* type, const char* options, unsigned long flags = 0)
+    ScopedMount(const fs::path& where, const char* type, const char* options,
+                unsigned long flags = 0)
         : where_(where) {
         fs::create_directories(where_);
         if (::mount(type, where_.c_str(), type, flags, options) == 0)
@@ -60,12 +62,15 @@ public:
             return m;
         }
         m.mounted_ = true;
-        if (::mount(nullptr, where.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        if (::mount(nullptr, where.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) !=
+            0)
             m.reason_ = std::string("cannot make a bind mount read-only: ") + std::strerror(errno);
         return m;
     }
     ScopedMount(ScopedMount&& other) noexcept
-        : where_(std::move(other.where_)), mounted_(other.mounted_), reason_(std::move(other.reason_)) {
+        : where_(std::move(other.where_)),
+          mounted_(other.mounted_),
+          reason_(std::move(other.reason_)) {
         other.mounted_ = false;
     }
     ~ScopedMount() {
@@ -75,7 +80,7 @@ public:
     const std::string& reason() const { return reason_; }
     std::string str() const { return where_.string(); }
 
-private:
+  private:
     explicit ScopedMount(const fs::path& where) : where_(where) { fs::create_directories(where_); }
     fs::path where_;
     bool mounted_ = false;
@@ -86,7 +91,8 @@ private:
 inline std::set<std::string> FilesIn(const fs::path& dir) {
     std::set<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        names.insert(entry.path().filename().string());
     return names;
 }
 

@@ -28,7 +28,7 @@ class DriveMenuTest : public QObject, ShellFixture {
         return menu ? menu->actions() : QList<QAction*>{};
     }
 
-private slots:
+  private slots:
     void cleanup() {
         DropWindow();
         kx::InstallDriveSource(nullptr);
@@ -77,7 +77,8 @@ private slots:
         for (const auto& line : text)
             if (line.rfind("Cached I/O performance is: ", 0) == 0) cached.push_back(line);
         QCOMPARE(cached.size(), std::size_t(2));
-        const std::regex for_drive(R"(Cached I/O performance is: [0-9.e+]+ Megabytes/sec for drive (.*))");
+        const std::regex for_drive(
+            R"(Cached I/O performance is: [0-9.e+]+ Megabytes/sec for drive (.*))");
         std::smatch m;
         QVERIFY(std::regex_match(cached[0], m, for_drive));
         QCOMPARE(QString::fromStdString(m[1]), a.path());
