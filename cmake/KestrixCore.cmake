@@ -1,11 +1,14 @@
 # The non-GUI core shared by every program: the platform layer, the engine, the CPU
-# kernels and the settings store. Test builds compile it a second time with fault
-# injection, which the programs never carry.
+# kernels, the disk test and the settings store. Test builds compile it a second time
+# with fault injection, which the programs never carry.
 set(KESTRIX_CORE_SOURCES
+  platform/beep.cpp
+  platform/drives.cpp
   platform/fault_injection.cpp
   platform/file_replace.cpp
   platform/message_sink.cpp
   platform/processor_info.cpp
+  platform/scratch_file.cpp
   platform/settings_store.cpp
   platform/single_instance.cpp
   platform/threads.cpp
@@ -24,6 +27,9 @@ set(KESTRIX_CORE_SOURCES
   main/engine/suite_runner.cpp
   main/engine/support.cpp
   main/engine/test_records.cpp
+  main/disk/disk_figures.cpp
+  main/disk/disk_test.cpp
+  main/disk/drive_table.cpp
   main/settings/machine_description.cpp
   main/settings/preferences.cpp
 )

@@ -1,11 +1,12 @@
-// Faults on demand for tests: the n-th allocation, thread creation or affinity call
-// from now on fails. Compiled in only where KESTRIX_FAULT_INJECTION is defined (the
-// test builds); in the programs ShouldFail is a constant false.
+// Faults on demand for tests: the n-th allocation, thread creation, affinity call, or
+// test-file open, write, read or removal from now on fails. Compiled in only where
+// KESTRIX_FAULT_INJECTION is defined (the test builds); in the programs ShouldFail is a
+// constant false.
 #pragma once
 
 namespace platform::fault {
 
-enum class Point { Allocation, ThreadCreation, Affinity, kCount };
+enum class Point { Allocation, ThreadCreation, Affinity, FileOpen, FileWrite, FileRead, FileRemove, kCount };
 
 #ifdef KESTRIX_FAULT_INJECTION
 // After `skip` successful calls at `point`, the next `count` calls fail.

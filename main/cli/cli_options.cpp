@@ -81,6 +81,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             auto path = value();
             if (!path || path->empty()) return fail("--save needs a file name");
             o.save = *path;
+        } else if (a == "--list-drives") {
+            o.list_drives = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -93,12 +95,15 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         return fail("--tests selects CPU tests; it needs --cpu or --all");
     if (!o.drives.empty() && (o.test_value == 1 || o.test_value == 3))
         return fail("--drive selects drives for the disk test; it needs --disk or --all");
+    if (o.list_drives && (kind_given || o.longtest || o.multithread || o.tests || !o.drives.empty() || o.save))
+        return fail("--list-drives runs no test; it takes no other options");
     return result;
 }
 
 std::string UsageText() {
     return "Usage: kestrix-cli [--all|--cpu|--disk|--video] [--short|--long] [--single|--multi]\n"
-           "                   [--tests LIST] [--drive PATH]... [--save FILE] [--help] [--version]\n"
+           "                   [--tests LIST] [--drive PATH]... [--save FILE]\n"
+           "       kestrix-cli --list-drives | --help | --version\n"
            "\n"
            "Runs the Kestrix benchmark without a window and prints the report.\n"
            "\n"
@@ -111,7 +116,10 @@ std::string UsageText() {
            "                   single- or multi-threaded passes (default: the stored\n"
            "                   preference, else multi-threaded on more than one processor)\n"
            "  --tests LIST     only these CPU tests, e.g. 0,3,5 (indexes 0-10)\n"
-           "  --drive PATH     a drive to test (repeatable; default: the first fixed drive)\n"
+           "  --drive PATH     test the fixed drive that holds PATH (repeatable; default:\n"
+           "                   the first fixed drive)\n"
+           "  --list-drives    list the fixed drives: position, root path, filesystem and\n"
+           "                   free bytes\n"
            "  --save FILE      save the report as a result file when the run ends\n"
            "  --help           this text\n"
            "  --version        the program's version\n"

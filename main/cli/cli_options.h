@@ -15,6 +15,7 @@ struct Options {
     std::optional<std::array<bool, 11>> tests;
     std::vector<std::string> drives;
     std::optional<std::string> save;
+    bool list_drives = false;         // print the fixed drives and stop
     bool help = false;
     bool version = false;
 };

@@ -1,10 +1,13 @@
 // kestrix-cli: the benchmark without a window. Report lines go to standard output as
 // they are appended, progress captions and messages to standard error.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "main/cli/cli_options.h"
+#include "main/disk/disk_test.h"
+#include "main/disk/drive_table.h"
 #include "main/engine/processor_detection.h"
 #include "main/engine/progress.h"
 #include "main/engine/result_file.h"
@@ -12,6 +15,7 @@
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
 #include "main/settings/preferences.h"
+#include "platform/drives.h"
 #include "platform/message_sink.h"
 
 namespace {
@@ -29,10 +33,11 @@ void PrintLinesAsAppended() {
 }
 
 void PrintProgressCaptions() {
-    kx::SetProgressObserver([last = std::string()](kx::ProgressEvent event,
-                                                   const std::string& caption, float) mutable {
-        if (event == kx::ProgressEvent::Closed || caption == last) return;
-        last = caption;
+    // The observer is copied for every event: the last caption lives outside it.
+    auto last = std::make_shared<std::string>();
+    kx::SetProgressObserver([last](kx::ProgressEvent event, const std::string& caption, float) {
+        if (event == kx::ProgressEvent::Closed || caption == *last) return;
+        *last = caption;
         std::fprintf(stderr, "%s\n", caption.c_str());
         std::fflush(stderr);
     });
@@ -42,6 +47,45 @@ void PrintProgressCaptions() {
 void ApplyStoredPreferences() {
     int code = kx::GetRegEntry();
     if (code == 5 || code == 1) kx::valuelongtest = 0;
+}
+
+// Finds the fixed drives as the results window does at start-up; drive 0 is chosen.
+void EnumerateDrivesAtStart() {
+    for (auto& flag : kx::DRIVECHOSEN) flag = 0;
+    kx::DoDiskBench(0);
+}
+
+// One line per fixed drive: position, root path, filesystem, free bytes.
+void ListDrives() {
+    for (const std::string& line : kx::szGreeting().Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+    const auto drives = kx::FixedDrives();
+    for (std::size_t k = 0; k < drives.size(); ++k) {
+        const auto free = platform::FreeBytes(drives[k].root);
+        std::printf("%zu  %s  %s  %s\n", k, drives[k].root.c_str(), drives[k].fstype.c_str(),
+                    free ? std::to_string(*free).c_str() : "?");
+    }
+}
+
+// Chooses the drives named by --drive; false (after saying why) when one is no fixed drive.
+bool ChooseDrives(const std::vector<std::string>& paths) {
+    std::vector<int> chosen;
+    for (const std::string& path : paths) {
+        const auto position = kx::DrivePositionOf(path);
+        if (!position) {
+            std::fprintf(stderr, "kestrix-cli: --drive %s: no fixed drive holds this path (see --list-drives)\n",
+                         path.c_str());
+            return false;
+        }
+        if (*position >= kx::kChoosableDrives) {
+            std::fprintf(stderr, "kestrix-cli: --drive %s: drive %d cannot be chosen; only drives 0-%d can\n",
+                         path.c_str(), *position, kx::kChoosableDrives - 1);
+            return false;
+        }
+        chosen.push_back(*position);
+    }
+    for (auto& flag : kx::DRIVECHOSEN) flag = 0;
+    for (int position : chosen) kx::DRIVECHOSEN[position] = 1;
+    return true;
 }
 
 }  // namespace
@@ -63,10 +107,15 @@ int main(int argc, char** argv) {
         std::fputs(kx::cli::VersionText().c_str(), stdout);
         return kCompleted;
     }
-    if (options.test_value != 1) {
+    if (options.list_drives) {
+        EnumerateDrivesAtStart();
+        ListDrives();
+        return kCompleted;
+    }
+    if (options.test_value != 1 && options.test_value != 2) {
         std::fprintf(stderr,
-                     "kestrix-cli: this build carries the CPU tests only; the disk and video "
-                     "tests (--all, --disk, --video) are not available yet\n\n%s",
+                     "kestrix-cli: this build carries the CPU and disk tests only; the video "
+                     "tests (--all, --video) are not available yet\n\n%s",
                      kx::cli::UsageText().c_str());
         return kUsage;
     }
@@ -74,6 +123,17 @@ int main(int argc, char** argv) {
     platform::InstallMessageSink(platform::StderrMessageSink);
     PrintLinesAsAppended();
     PrintProgressCaptions();
+
+    EnumerateDrivesAtStart();
+    if (!options.drives.empty() && !ChooseDrives(options.drives)) return kUsage;
+    if (options.test_value == 2 && kx::globaldrives == 0)
+        std::fprintf(stderr, "kestrix-cli: this machine has no fixed drive to test\n");
+    bool disk_failed = false;
+    kx::SuiteHooks hooks;
+    hooks.disk_bench = [&disk_failed](int passes) {
+        if (kx::DoDiskTest(passes) != 0) disk_failed = true;
+    };
+    kx::InstallSuiteHooks(hooks);
 
     kx::DetectProcessors();
     ApplyStoredPreferences();
@@ -88,7 +148,7 @@ int main(int argc, char** argv) {
     kx::GoMain();
 
     int status = kCompleted;
-    if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun()) status = kEndedEarly;
+    if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed) status = kEndedEarly;
     if (options.save && !kx::FatalShutdownRequested()) {
         std::string error;
         if (!kx::SaveResultFile(*options.save, kx::szGreeting().Lines(), &error)) {
@@ -96,6 +156,7 @@ int main(int argc, char** argv) {
             status = kEndedEarly;
         }
     }
+    kx::InstallSuiteHooks({});
     kx::szGreeting().SetListener(nullptr);
     kx::SetProgressObserver(nullptr);
     return status;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include "platform/beep.h"
+
 namespace kx {
 namespace {
 
@@ -49,6 +51,10 @@ platform::MessageAnswer GuiSink(const platform::Message& m) {
 void InstallGuiMessageSink(QWidget* owner) {
     g_owner = owner;
     platform::InstallMessageSink(GuiSink);
+    // Beeps may come from the run thread; the sound is made on the user-interface thread.
+    platform::InstallBeeper([] {
+        QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace kx

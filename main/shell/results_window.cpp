@@ -5,9 +5,12 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "main/disk/disk_test.h"
+#include "main/disk/drive_table.h"
 #include "main/engine/processor_detection.h"
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
+#include "main/resources/command_ids.h"
 #include "main/shell/main_window.h"
 
 namespace kx {
@@ -17,6 +20,21 @@ ResultsWindow::ResultsWindow(QWidget* parent) : ScrolledText(parent) {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     for (auto& flag : DRIVECHOSEN) flag = 0;
+    // The fixed drives go into the Test Drives menu; the first takes over item 116.
+    MainWindow* main = qobject_cast<MainWindow*>(parent);
+    DriveMenu menu;
+    if (main) {
+        menu.take_placeholder = [main](const std::string& text) {
+            main->AddDriveItem(cmd::FirstDrive, QString::fromStdString(text), false);
+            main->SetItemChecked(cmd::FirstDrive, true);
+        };
+        menu.insert_item = [main](int command, const std::string& text) {
+            main->AddDriveItem(command, QString::fromStdString(text), true);
+        };
+    }
+    InstallDriveMenu(menu);
+    DoDiskBench(0);
+    InstallDriveMenu({});
     DetectProcessors();
     // Lines may come from any thread; the repaint is posted, never waited for.
     szGreeting().SetListener([this](std::size_t, const std::string&) {

@@ -2,6 +2,7 @@
 
 #include <QMdiSubWindow>
 
+#include "main/disk/disk_test.h"
 #include "main/engine/suite_runner.h"
 #include "main/resources/command_ids.h"
 #include "main/shell/main_window.h"
@@ -11,6 +12,7 @@ namespace kx {
 
 RunController::RunController(MainWindow* host) : QObject(host), host_(host) {
     SuiteHooks hooks;
+    hooks.disk_bench = [](int passes) { DoDiskBench(passes); };
     hooks.rebuild_comparison = [this] { host_->PostCommand(cmd::ResultComparisons); };
     hooks.set_results_window_text = [this](const std::string& text) {
         QString caption = QString::fromStdString(text);

@@ -33,6 +33,11 @@ TEST(CliOptions, ValidCommandLines) {
     EXPECT_EQ(ParseArguments({"--short", "--single"}).options.multithread, 0);
     EXPECT_TRUE(ParseArguments({"--help"}).options.help);
     EXPECT_TRUE(ParseArguments({"--version"}).options.version);
+    EXPECT_TRUE(ParseArguments({"--list-drives"}).options.list_drives);
+    EXPECT_FALSE(ParseArguments({"--disk"}).options.list_drives);
+    r = ParseArguments({"--disk", "--drive", "/data"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.drives, std::vector<std::string>{"/data"});
 }
 
 TEST(CliOptions, BadCommandLinesAreUsageErrors) {
@@ -60,6 +65,10 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
         {"--drive"},
         {"--drive", "/"},
         {"--cpu", "--drive", "/"},
+        {"--list-drives", "--disk"},
+        {"--list-drives", "--short"},
+        {"--disk", "--drive", "/", "--list-drives"},
+        {"--list-drives", "--save", "x.bmf"},
     };
     for (const auto& args : bad) {
         auto r = ParseArguments(args);
@@ -72,7 +81,7 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
 TEST(CliOptions, UsageNamesEveryOption) {
     const std::string usage = kx::cli::UsageText();
     for (const char* option : {"--all", "--cpu", "--disk", "--video", "--short", "--long", "--single",
-                               "--multi", "--tests", "--drive", "--save", "--help", "--version"})
+                               "--multi", "--tests", "--drive", "--list-drives", "--save", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 
 struct CliResult {
     int status = -1;
+    qint64 pid = 0;
     std::vector<std::string> out;
     std::string err;
 };
@@ -46,8 +48,9 @@ protected:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(home_.string()));
         process.start(KESTRIX_CLI_PATH, args);
-        EXPECT_TRUE(process.waitForFinished(10 * 60 * 1000));
         CliResult run;
+        if (process.waitForStarted()) run.pid = process.processId();
+        EXPECT_TRUE(process.waitForFinished(10 * 60 * 1000));
         run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.out = SplitLines(process.readAllStandardOutput().toStdString());
         run.err = process.readAllStandardError().toStdString();
@@ -63,7 +66,11 @@ TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
                      QString::fromStdString(saved.string())});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto& out = run.out;
-    ASSERT_EQ(out.size(), 3u + 8u + 7u) << run.err;
+    // The header has two lines for each fixed drive, found at start as the GUI does.
+    std::size_t drives = 0;
+    for (const auto& line : out) drives += line.rfind("Hard Drive Info Physical Disk ", 0) == 0;
+    const std::size_t d = 2 * drives;
+    ASSERT_EQ(out.size(), 3u + 8u + d + 7u) << run.err;
     // The detection lines, then the run's own report.
     EXPECT_EQ(out[0], "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)");
     EXPECT_EQ(out[2].rfind("Detected: ", 0), 0u);
@@ -71,18 +78,20 @@ TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     EXPECT_EQ(out[5], "Computer Manufacturer: ; Model: ");
     EXPECT_EQ(out[6].rfind("Microprocessor:  ", 0), 0u);
     EXPECT_EQ(out[9], "Video Info:");
-    EXPECT_EQ(out[11], "Single Threaded Short Test On:");
-    EXPECT_EQ(out[12], "");
-    EXPECT_TRUE(std::regex_match(out[13], std::regex(R"(test 1\.\) Sorts/Hashes per second:  \d+\.\d;  Score:  \d+)")))
-        << out[13];
-    EXPECT_EQ(out[14], std::string(61, '*'));
+    for (std::size_t j = 0; j < drives; ++j)
+        EXPECT_EQ(out[10 + 2 * j], "Hard Drive Info Physical Disk " + std::to_string(j) + ": ");
+    EXPECT_EQ(out[11 + d], "Single Threaded Short Test On:");
+    EXPECT_EQ(out[12 + d], "");
+    EXPECT_TRUE(std::regex_match(out[13 + d], std::regex(R"(test 1\.\) Sorts/Hashes per second:  \d+\.\d;  Score:  \d+)")))
+        << out[13 + d];
+    EXPECT_EQ(out[14 + d], std::string(61, '*'));
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(out[15], m, std::regex(R"(OVERALL SCORE: (\d+) KXMMarks  RidavovIdar:  (\d+)  VERArar:  0)")))
-        << out[15];
+    ASSERT_TRUE(std::regex_match(out[15 + d], m, std::regex(R"(OVERALL SCORE: (\d+) KXMMarks  RidavovIdar:  (\d+)  VERArar:  0)")))
+        << out[15 + d];
     EXPECT_EQ(m[1], m[2]);  // one integer test ran: both averages are its score
-    EXPECT_TRUE(std::regex_match(out[16], std::regex(R"(This CPU is -?\d+\.\d% (faster|slower) than a Micron P90 PowerStation\.)")))
-        << out[16];
-    EXPECT_EQ(out[17], std::string(61, '*'));
+    EXPECT_TRUE(std::regex_match(out[16 + d], std::regex(R"(This CPU is -?\d+\.\d% (faster|slower) than a Micron P90 PowerStation\.)")))
+        << out[16 + d];
+    EXPECT_EQ(out[17 + d], std::string(61, '*'));
     EXPECT_NE(run.err.find("Performing Hashing/Sorting algorithms - 0% finished"), std::string::npos) << run.err;
 
     // The saved file holds the run's text, CR LF after every line.
@@ -107,12 +116,90 @@ TEST_F(CliRunTest, UsageErrorsRunNothing) {
 }
 
 TEST_F(CliRunTest, TestKindsThisBuildLacksAreRefused) {
-    for (const char* kind : {"--disk", "--video", "--all"}) {
+    for (const char* kind : {"--video", "--all"}) {
         CliResult run = Start({kind});
         EXPECT_EQ(run.status, 2) << kind;
         EXPECT_TRUE(run.out.empty());
         EXPECT_NE(run.err.find("not available"), std::string::npos) << run.err;
     }
+}
+
+// The fixed drives as --list-drives prints them: position, root path, filesystem, free bytes.
+std::vector<std::vector<std::string>> ListedDrives(const std::vector<std::string>& out) {
+    std::vector<std::vector<std::string>> drives;
+    const std::regex line(R"((\d+)  (.+)  (\S+)  (\d+|\?))");
+    for (const std::string& text : out) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(text, m, line)) << text;
+        drives.push_back({m[1], m[2], m[3], m[4]});
+    }
+    return drives;
+}
+
+TEST_F(CliRunTest, ListDrivesPrintsOneLinePerFixedDrive) {
+    CliResult run = Start({"--list-drives"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto drives = ListedDrives(run.out);
+    for (std::size_t k = 0; k < drives.size(); ++k) {
+        EXPECT_EQ(drives[k][0], std::to_string(k));
+        EXPECT_EQ(drives[k][1].front(), '/') << drives[k][1];
+        if (k == 0) {
+            EXPECT_TRUE(fs::is_directory(drives[k][1])) << drives[k][1];
+        }
+        if (k > 0) {
+            EXPECT_LT(drives[k - 1][1], drives[k][1]);
+        }
+    }
+    CliResult mixed = Start({"--list-drives", "--disk"});
+    EXPECT_EQ(mixed.status, 2);
+}
+
+TEST_F(CliRunTest, DiskRunOnTheFirstFixedDriveReportsBothPassesAndLeavesNothing) {
+    const auto drives = ListedDrives(Start({"--list-drives"}).out);
+    if (drives.empty()) GTEST_SKIP() << "this machine has no fixed drive";
+    const std::string root = drives[0][1];
+    for (const QStringList& args : {QStringList{"--disk", "--short"},
+                                    QStringList{"--disk", "--short", "--drive", QString::fromStdString(root)}}) {
+        CliResult run = Start(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto& out = run.out;
+        // The header lists every fixed drive, then the drive's report follows.
+        // (Other tests may mount drives meanwhile: the count is not compared.)
+        std::size_t disks = 0;
+        for (const auto& line : out) disks += line.rfind("Hard Drive Info Physical Disk ", 0) == 0;
+        EXPECT_GE(disks, 1u);
+        auto heading = std::find(out.begin(), out.end(), "Performing Short Disk Test.");
+        ASSERT_NE(heading, out.end()) << run.err;
+        std::vector<std::string> report(heading - 1, out.end());
+        ASSERT_GE(report.size(), 10u);
+        EXPECT_EQ(report[0], "");
+        EXPECT_TRUE(std::regex_match(report[2], std::regex("Cached I/O performance is: [0-9.e+]+ Megabytes/sec for drive " + root)))
+            << report[2];
+        std::size_t k = report[3].rfind("Drive ", 0) == 0 ? 4 : 3;  // a filesystem without O_DIRECT says so
+        EXPECT_TRUE(std::regex_match(report[k], std::regex("Uncached I/O performance is: [0-9.e+]+ Megabytes/sec for drive " + root)))
+            << report[k];
+        ASSERT_EQ(report.size(), k + 7);
+        EXPECT_EQ(report[k + 2], std::string(69, '*'));
+        EXPECT_TRUE(std::regex_match(report[k + 4], std::regex(R"(Total Disk Score:  \d+ DizaVidur)"))) << report[k + 4];
+        EXPECT_EQ(report[k + 6], std::string(70, '*'));
+        EXPECT_NE(run.err.find("Testing Drive " + root + " ..."), std::string::npos) << run.err;
+
+        // No test file of this run is left, neither in the root nor in the home directory
+        // (other tests' runs may have theirs there meanwhile: only this process's count).
+        const std::string mine = "tem" + std::to_string(run.pid) + "_";
+        for (const fs::path& dir : {fs::path(root), home_})
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_NE(e.path().filename().string().rfind(mine, 0), 0u) << e.path();
+    }
+}
+
+TEST_F(CliRunTest, ADrivePathOnNoFixedDriveIsAUsageError) {
+    CliResult run = Start({"--disk", "--drive", "/proc/self"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("no fixed drive holds this path"), std::string::npos) << run.err;
+    // Nothing ran: at most what the drive enumeration had to say.
+    for (const auto& line : run.out)
+        EXPECT_TRUE(line == "Can't determine disk drives" || line == "root directory doesn't exist") << line;
 }
 
 TEST_F(CliRunTest, HelpAndVersion) {

@@ -1,0 +1,226 @@
+// The disk test's passes and operations. The test file lives in `filehandle`, which
+// removes it on every way out of a pass (and the platform layer on a fatal signal).
+#include "main/disk/disk_test.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "main/disk/disk_figures.h"
+#include "main/disk/drive_table.h"
+#include "main/engine/progress.h"
+#include "main/engine/report_lines.h"
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/engine/suite_runner.h"
+#include "platform/beep.h"
+#include "platform/drives.h"
+#include "platform/message_sink.h"
+#include "platform/scratch_file.h"
+#include "platform/tick_clock.h"
+
+namespace kx {
+
+const unsigned blocksize = 4096;
+int filesize = 100;
+const char fillchar = 100;
+std::string thedrive;
+std::string filename;
+int filerror = 0;
+
+namespace {
+
+using platform::MessageIcon;
+using platform::ScratchFile;
+
+constexpr unsigned long kFailed = ~0ul;
+
+// The block buffer, aligned for uncached transfers.
+alignas(4096) unsigned char buf[4096];
+ScratchFile filehandle;
+std::string errorbuf;
+
+void Fail(const char* text, const char* caption, MessageIcon icon, int code) {
+    platform::ShowMessage(text, caption, icon);
+    filerror = code;
+}
+
+// The fallback of a filesystem that refuses uncached access: before each operation the
+// file's pages are written back and dropped, outside the timed span.
+void PrepareOperation() {
+    if (filehandle.bypass() == ScratchFile::Bypass::DropPages) filehandle.DropCachedPages();
+}
+
+void SetUp(ScratchFile::Access access) {
+    filerror = 0;
+    // (No process error mode to set: the system shows no boxes of its own here.)
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(blocksize) * static_cast<std::uint64_t>(filesize);
+    const auto free = platform::FreeBytes(thedrive);
+    if (!free) {
+        platform::Beep();
+        errorbuf = Format("Error Accessing Drive %s!", thedrive.c_str());
+        Fail(errorbuf.c_str(), "Disk Exception!", MessageIcon::Warning, 12);
+        return;
+    }
+    if (*free < needed) {
+        platform::Beep();
+        platform::ShowMessage("Not even disk space to complete test!", "Disk Exception!",
+                              MessageIcon::Error);
+        errorbuf =
+            Format("Space needed: %llu bytes, space available: %llu bytes",
+                   static_cast<unsigned long long>(needed), static_cast<unsigned long long>(*free));
+        platform::ShowMessage(errorbuf, "Disk Exception!", MessageIcon::Information);
+    }
+    // The name prefix "tempfile", of which the first three letters are used.
+    const std::string prefix = std::string("tempfile").substr(0, 3);
+    const auto dir = platform::TestFileDirectory(thedrive);
+    if (!dir || !filehandle.Create(*dir, prefix)) {
+        errorbuf = Format("Error writing file to disk %s!", thedrive.c_str());
+        Fail(errorbuf.c_str(), "Disk Exception!", MessageIcon::Warning, 1);
+        return;
+    }
+    filename = filehandle.path();
+    if (!filehandle.Open(access, blocksize)) {
+        Fail("Error opening file for read/write!", "File Exception!", MessageIcon::Error, 2);
+        return;
+    }
+    if (access == ScratchFile::Access::Uncached &&
+        filehandle.bypass() == ScratchFile::Bypass::DropPages)
+        passtring(
+            Format("Drive %s refuses uncached file access: the file's cached pages are written "
+                   "back and dropped before each operation instead.",
+                   thedrive.c_str()));
+}
+
+unsigned long Sequential(bool write, const char* error, int code) {
+    if (filerror != 0) return kFailed;
+    PrepareOperation();
+    const std::uint32_t start = platform::TickCount();
+    bool ok = filehandle.Seek(0);
+    for (int k = 0; ok && k < filesize; ++k)
+        ok = write ? filehandle.Write(buf, blocksize) : filehandle.Read(buf, blocksize);
+    const std::uint32_t end = platform::TickCount();
+    if (!ok) Fail(error, "File Exception!", MessageIcon::Warning, code);
+    return end - start;
+}
+
+unsigned long Random(bool write, const char* error, int code) {
+    if (filerror != 0) return kFailed;
+    PrepareOperation();
+    DiskRandom random(static_cast<std::uint32_t>(std::time(nullptr)));
+    const std::uint32_t start = platform::TickCount();
+    bool ok = true;
+    for (int k = 0; ok && k < filesize; ++k) {
+        ok = filehandle.Seek(RandomPosition(random.Next(), filesize, blocksize));
+        if (ok) ok = write ? filehandle.Write(buf, blocksize) : filehandle.Read(buf, blocksize);
+    }
+    const std::uint32_t end = platform::TickCount();
+    if (!ok) Fail(error, "File Exception!", MessageIcon::Warning, code);
+    return end - start;
+}
+
+// One pass: set-up, nloops rounds of the four operations, clean-up. The progress
+// fraction runs from base to base + 0.5. Returns the pass total in milliseconds.
+long RunPass(void (*setup)(), int nloops, float base) {
+    setup();
+    long total = 0;
+    for (int j = 1; j <= nloops; ++j) {
+        total += static_cast<long>(diskio1());
+        total += static_cast<long>(diskio2());
+        total += static_cast<long>(diskio3());
+        total += static_cast<long>(diskio4());
+        globalpercent = base + static_cast<float>(j) / static_cast<float>(nloops) * 0.5f;
+        RepaintProgress();
+    }
+    endtest();
+    return total;
+}
+
+}  // namespace
+
+void diskio0() {
+    SetUp(ScratchFile::Access::Cached);
+}
+void diskionocache() {
+    SetUp(ScratchFile::Access::Uncached);
+}
+
+unsigned long diskio1() {
+    return Sequential(true, "Error writing data!", 3);
+}
+unsigned long diskio2() {
+    return Sequential(false, "Error reading data!", 5);
+}
+unsigned long diskio3() {
+    return Random(true, "Error writing data2!", 7);
+}
+unsigned long diskio4() {
+    return Random(false, "Error reading data2!", 9);
+}
+
+void endtest() {
+    filehandle.Close();
+    // Only a file this pass created is removed (a set-up that failed before may have
+    // created none).
+    if (!filehandle.created()) {
+        filename.clear();
+        return;
+    }
+    if (!filehandle.Remove()) {
+        platform::ShowMessage("Error deleting file!", "File Exception", MessageIcon::Warning);
+        // One more try once the box is answered; a file that still cannot go is named
+        // in the report so that it is not left behind unknown.
+        if (!filehandle.Remove()) {
+            passtring(Format("The test file %s could not be removed.", filename.c_str()));
+            filehandle.Release();
+        }
+    }
+    filename.clear();
+}
+
+long DoDiskTest(int nloops) {
+    for (auto& byte : buf) byte = static_cast<unsigned char>(fillchar);
+    for (int i = 0; i < globaldrives && i < kMaxDrives; ++i) {
+        if (i >= kChoosableDrives || DRIVECHOSEN[i] != 1) continue;
+        passtring("");
+        passtring(nloops == 50 ? "Performing Long Disk Test." : "Performing Short Disk Test.");
+        thedrive = globaldrivechar[static_cast<std::size_t>(i)];
+        filesize = 100;
+        globalpercent = 0.0f;
+        if (!ProgressWindowExists())
+            OpenProgressWindow(Format("Testing Drive %s ...", thedrive.c_str()));
+
+        const long total = RunPass(diskio0, nloops, 0.0f);
+        if (total <= 0) {
+            passtring("Error Measuring Disk I/O");
+            CloseProgressWindow();
+            return -1;
+        }
+        const double mbytes_per_sec = MegabytesPerSecond(blocksize, filesize, nloops, total);
+        passtring(CachedLine(mbytes_per_sec, thedrive));
+
+        const long total2 = RunPass(diskionocache, nloops, globalpercent);
+        if (total2 <= 0) {
+            passtring("Error Measuring Disk I/O");
+            CloseProgressWindow();
+            return -1;
+        }
+        const double mbytes_per_sec2 = MegabytesPerSecond(blocksize, filesize, nloops, total2);
+        passtring(UncachedLine(mbytes_per_sec2, thedrive));
+        CloseProgressWindow();
+        for (const std::string& line : TotalLines(thedrive, mbytes_per_sec, mbytes_per_sec2))
+            passtring(line);
+    }
+    return 0;
+}
+
+long DoDiskBench(int nloops) {
+    if (nloops == 0)
+        EnumerateDrives();
+    else
+        DoDiskTest(nloops);
+    return 0;
+}
+
+}  // namespace kx

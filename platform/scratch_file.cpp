@@ -1,0 +1,226 @@
+#include "platform/scratch_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/drives.h"
+#include "platform/fault_injection.h"
+
+namespace platform {
+namespace {
+
+// The names of the files that exist right now, for the signal handler: it removes them
+// before the program ends. Slots are claimed under a mutex and read with atomics only.
+constexpr int kSlots = 8;
+struct Slot {
+    std::atomic<bool> used{false};
+    char path[PATH_MAX] = {};
+};
+std::array<Slot, kSlots> g_slots;
+std::mutex g_slots_mutex;
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_previous[std::size(kSignals)];
+
+void RemoveOnSignal(int signal) {
+    for (Slot& slot : g_slots)
+        if (slot.used.load()) ::unlink(slot.path);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        if (kSignals[i] == signal) ::sigaction(signal, &g_previous[i], nullptr);
+    ::raise(signal);
+}
+
+// Installs the handler for the signals that end the program by default; a signal the
+// program ignores or handles itself is left alone.
+void InstallSignalCleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            struct sigaction current {};
+            if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
+            if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) continue;
+            g_previous[i] = current;
+            struct sigaction action {};
+            action.sa_handler = RemoveOnSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(kSignals[i], &action, nullptr);
+        }
+    });
+}
+
+int ClaimSlot(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    InstallSignalCleanup();
+    std::lock_guard lock(g_slots_mutex);
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& slot = g_slots[static_cast<std::size_t>(i)];
+        if (slot.used.load()) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.used.store(true);
+        return i;
+    }
+    return -1;
+}
+
+void FreeSlot(int& slot) {
+    if (slot < 0) return;
+    g_slots[static_cast<std::size_t>(slot)].used.store(false);
+    slot = -1;
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// Writes one aligned block with O_DIRECT at position 0 and empties the file again:
+// some filesystems take the flag but refuse the transfers.
+bool DirectTransferWorks(int fd, std::size_t size, std::size_t alignment) {
+    std::unique_ptr<void, FreeDeleter> block(std::aligned_alloc(alignment, size));
+    if (!block) return false;
+    std::memset(block.get(), 0, size);
+    ssize_t n;
+    do {
+        n = ::pwrite(fd, block.get(), size, 0);
+    } while (n < 0 && errno == EINTR);
+    const bool ok = n == static_cast<ssize_t>(size);
+    return ::ftruncate(fd, 0) == 0 && ok;
+}
+
+}  // namespace
+
+ScratchFile::~ScratchFile() {
+    Close();
+    if (created_) Remove();
+    FreeSlot(slot_);
+}
+
+bool ScratchFile::Create(const std::string& dir, const std::string& prefix) {
+    Close();
+    if (created_) Remove();
+    Release();
+    std::string pattern = dir;
+    if (pattern.empty() || pattern.back() != '/') pattern += '/';
+    pattern += prefix + std::to_string(::getpid()) + "_XXXXXX.tmp";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // mkostemps creates the file with O_CREAT | O_EXCL under a name it has just made up.
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::unlink(name.data());
+        ::close(fd);
+        return false;
+    }
+    created_fd_ = fd;
+    path_ = name.data();
+    created_ = true;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    inode_ = static_cast<std::uint64_t>(st.st_ino);
+    slot_ = ClaimSlot(path_);
+    return true;
+}
+
+bool ScratchFile::Open(Access access, std::size_t transfer_size) {
+    bypass_ = Bypass::None;
+    alignment_ = 1;
+    if (!created_ || created_fd_ < 0 || fault::ShouldFail(fault::Point::FileOpen)) return false;
+    // The open handle is a second one on the created file, never a new lookup of the
+    // name, so it cannot land on another file.
+    const int fd = ::fcntl(created_fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ::close(created_fd_);
+    created_fd_ = -1;
+    fd_ = fd;
+    if (access == Access::Cached) {
+        (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+        return true;
+    }
+    unsigned block = LogicalBlockSize(path_);
+    if (block == 0) block = 4096;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    const bool fits = transfer_size % block == 0 && block <= transfer_size;
+    if (fits && flags != -1 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0) {
+        if (DirectTransferWorks(fd_, transfer_size, block)) {
+            bypass_ = Bypass::Direct;
+            alignment_ = block;
+            return true;
+        }
+        (void)::fcntl(fd_, F_SETFL, flags);
+    }
+    if (::ftruncate(fd_, 0) != 0) return false;
+    bypass_ = Bypass::DropPages;
+    return true;
+}
+
+bool ScratchFile::Seek(std::uint64_t position) {
+    if (fd_ < 0) return false;
+    position -= position % alignment_;
+    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+bool ScratchFile::Write(const void* data, std::size_t size) {
+    if (fd_ < 0 || fault::ShouldFail(fault::Point::FileWrite)) return false;
+    ssize_t n;
+    do {
+        n = ::write(fd_, data, size);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(size);
+}
+
+bool ScratchFile::Read(void* data, std::size_t size) {
+    if (fd_ < 0 || fault::ShouldFail(fault::Point::FileRead)) return false;
+    ssize_t n;
+    do {
+        n = ::read(fd_, data, size);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(size);
+}
+
+void ScratchFile::DropCachedPages() {
+    if (fd_ < 0) return;
+    (void)::fdatasync(fd_);
+    (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+void ScratchFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_fd_ >= 0) ::close(created_fd_);
+    fd_ = created_fd_ = -1;
+    bypass_ = Bypass::None;
+    alignment_ = 1;
+}
+
+bool ScratchFile::Remove() {
+    if (!created_) return true;
+    if (fault::ShouldFail(fault::Point::FileRemove)) return false;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0) return false;
+    if (static_cast<std::uint64_t>(st.st_dev) != device_ ||
+        static_cast<std::uint64_t>(st.st_ino) != inode_)
+        return false;
+    if (::unlink(path_.c_str()) != 0) return false;
+    created_ = false;
+    FreeSlot(slot_);
+    return true;
+}
+
+void ScratchFile::Release() {
+    created_ = false;
+    FreeSlot(slot_);
+}
+
+}  // namespace platform
