@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 
+#include "main/engine/support.h"
+#include "main/engine/test_records.h"
+
 namespace kx {
 
 // The result of a pass whose worker could not be created (or that could not run).
@@ -74,5 +77,40 @@ TimedRun RunTimedPasses(std::uint32_t request_secs,
 // The "Test Aborted!" end of a test entry: the box "Allocation Error!" / "Memory
 // Exception" with the error icon and the results line.
 void AbortTestForMemory();
+
+// The kernel frame's first step for a test that sizes its work by a count. With `adjust`
+// 0 the count starts at 1 and grows by one until a pass over a freshly allocated block
+// lasts more than global_min_ticks, giving up after `most` counts when that is given;
+// otherwise the block is allocated once for the kept count. False when the test ends
+// here: "Test Aborted!" has been written, or `stop` said so after a pass.
+template <typename Count>
+bool CalibrateCount(int adjust, Count& count, std::optional<std::uint32_t> most,
+                    const std::function<WorkBlock(Count)>& allocate, WorkBlock& block,
+                    const std::function<std::uint32_t()>& pass,
+                    const std::function<bool()>& stop = {}) {
+    if (adjust != 0) {
+        block = allocate(count);
+        if (!block) AbortTestForMemory();
+        return static_cast<bool>(block);
+    }
+    count = 1;
+    for (;;) {
+        block = allocate(count);
+        if (!block) {
+            AbortTestForMemory();
+            return false;
+        }
+        const std::uint32_t ticks = pass();
+        if (stop && stop()) return false;
+        if (ticks > global_min_ticks) return true;
+        block.reset();
+        if (most && count >= *most) {
+            AbortTestForMemory();
+            return false;
+        }
+        ++count;
+    }
+}
+
 
 }  // namespace kx

@@ -223,25 +223,10 @@ std::uint32_t DoAssignIteration(std::int32_t* arraybase, std::uint32_t numarrays
 unsigned DoAssign() {
     AssignStruct& s = global_assignstruct;
     WorkBlock block;
-    if (s.adjust == 0) {
-        s.numarrays = 1;
-        for (;;) {
-            block = AllocateMatrices(s.numarrays);
-            if (!block) {
-                AbortTestForMemory();
-                return 0;
-            }
-            if (DoAssignIteration(block.as<std::int32_t>(), s.numarrays) > global_min_ticks) break;
-            block.reset();
-            ++s.numarrays;
-        }
-    } else {
-        block = AllocateMatrices(s.numarrays);
-        if (!block) {
-            AbortTestForMemory();
-            return 0;
-        }
-    }
+    const bool calibrated = CalibrateCount<std::uint32_t>(
+        s.adjust, s.numarrays, std::nullopt, [](std::uint32_t n) { return AllocateMatrices(n); },
+        block, [&] { return DoAssignIteration(block.as<std::int32_t>(), s.numarrays); });
+    if (!calibrated) return 0;
 
     if (FatalShutdownRequested()) return 0;
 

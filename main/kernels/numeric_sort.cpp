@@ -70,32 +70,11 @@ std::uint32_t DoNumSortIteration(std::int32_t* arraybase, std::uint32_t arraysiz
 unsigned DoNumSort() {
     SortStruct& s = global_numsortstruct;
     WorkBlock block;
-    if (s.adjust == 0) {
-        s.numarrays = 1;
-        for (;;) {
-            block = WorkBlock(BlockBytes(s.arraysize, s.numarrays));
-            if (!block) {
-                AbortTestForMemory();
-                return 0;
-            }
-            if (DoNumSortIteration(block.as<std::int32_t>(), s.arraysize, s.numarrays) >
-                global_min_ticks)
-                break;
-            block.reset();
-            if (s.numarrays >= kMostArrays) {
-                AbortTestForMemory();
-                return 0;
-            }
-            ++s.numarrays;
-        }
-    } else {
-        block = WorkBlock(BlockBytes(s.arraysize, s.numarrays));
-        if (!block) {
-            AbortTestForMemory();
-            return 0;
-        }
-    }
-
+    const bool calibrated = CalibrateCount<std::uint16_t>(
+        s.adjust, s.numarrays, kMostArrays,
+        [&](std::uint16_t n) { return WorkBlock(BlockBytes(s.arraysize, n)); }, block,
+        [&] { return DoNumSortIteration(block.as<std::int32_t>(), s.arraysize, s.numarrays); });
+    if (!calibrated) return 0;
     if (FatalShutdownRequested()) return 0;
 
     TimedRun run = RunTimedPasses(s.request_secs, [&] {

@@ -206,31 +206,11 @@ unsigned DoStringSort() {
                                      &offsets_missing);
     };
 
-    if (s.adjust == 0) {
-        s.numarrays = 1;
-        for (;;) {
-            block = AllocateStringBlock(s.arraysize, s.numarrays);
-            if (!block) {
-                AbortTestForMemory();
-                return 0;
-            }
-            const std::uint32_t ticks = pass();
-            if (offsets_missing) return 0;
-            if (ticks > global_min_ticks) break;
-            block.reset();
-            if (s.numarrays >= kMostArrays) {
-                AbortTestForMemory();
-                return 0;
-            }
-            ++s.numarrays;
-        }
-    } else {
-        block = AllocateStringBlock(s.arraysize, s.numarrays);
-        if (!block) {
-            AbortTestForMemory();
-            return 0;
-        }
-    }
+    const bool calibrated = CalibrateCount<std::uint16_t>(
+        s.adjust, s.numarrays, kMostArrays,
+        [&](std::uint16_t n) { return AllocateStringBlock(s.arraysize, n); }, block, pass,
+        [&] { return offsets_missing; });
+    if (!calibrated) return 0;
 
     if (FatalShutdownRequested()) return 0;
 
