@@ -33,6 +33,10 @@ int nXClnt = 0;
 int nYClnt = 0;
 }  // namespace kx
 
+// The resources live in a static library, whose unreferenced objects the linker would
+// drop: they are registered by name instead.
+static void RegisterResources() { Q_INIT_RESOURCE(kestrix); }
+
 namespace kx {
 namespace {
 
@@ -46,6 +50,7 @@ MainWindow* TheMainWindow() { return g_main_window; }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_main_window = this;
+    RegisterResources();
     InstallGuiMessageSink(this);  // the engine's boxes are owned by this window
     setObjectName(szAppName);
     setWindowTitle(szTitle);

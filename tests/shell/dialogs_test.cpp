@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 #include <thread>
 
 #include "main/settings/preferences.h"
@@ -74,6 +75,19 @@ private slots:
         QCOMPARE(platform::settings::ReadNumber("", "YesNoValue"), std::optional<std::int32_t>(0));
         QVERIFY(RunNewTest());
         QCOMPARE(kx::valueyesno.load(), 0);
+    }
+
+    void helpOpensItsContentsAndTheDialogsContexts() {
+        window->Command(kx::cmd::HelpIndex);
+        auto* browser = window->findChild<QTextBrowser*>();
+        QVERIFY(browser);
+        QVERIFY2(browser->toPlainText().contains("Kestrix Help"), qPrintable(browser->toPlainText()));
+        window->help()->ShowContext(260);
+        QVERIFY(browser->toPlainText().contains("Multi - Thread Test On"));
+        window->help()->ShowContext(262);
+        QVERIFY(browser->toPlainText().contains("Configuration: describing your machine"));
+        window->Command(kx::cmd::UsingHelp);
+        QVERIFY(browser->toPlainText().contains("Using help"));
     }
 
     void aBoxFromAnotherThreadWaitsForItsAnswer() {
