@@ -3,7 +3,9 @@
 # injection, which the programs never carry.
 set(KESTRIX_CORE_SOURCES
   platform/fault_injection.cpp
+  platform/child_process.cpp
   platform/file_replace.cpp
+  platform/local_pipe.cpp
   platform/message_sink.cpp
   platform/processor_info.cpp
   platform/settings_store.cpp
@@ -24,6 +26,9 @@ set(KESTRIX_CORE_SOURCES
   main/engine/suite_runner.cpp
   main/engine/support.cpp
   main/engine/test_records.cpp
+  main/videolink/video_branch.cpp
+  main/videolink/video_exchange.cpp
+  main/videolink/video_results.cpp
   main/settings/machine_description.cpp
   main/settings/preferences.cpp
 )

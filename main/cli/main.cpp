@@ -1,6 +1,10 @@
 // kestrix-cli: the benchmark without a window. Report lines go to standard output as
 // they are appended, progress captions and messages to standard error.
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
 #include "main/settings/preferences.h"
+#include "main/videolink/video_branch.h"
 #include "platform/message_sink.h"
 
 namespace {
@@ -36,6 +41,27 @@ void PrintProgressCaptions() {
         std::fprintf(stderr, "%s\n", caption.c_str());
         std::fflush(stderr);
     });
+}
+
+bool HaveDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+// The video branch, with the primary screen's size from the display.
+void InstallVideoBranch() {
+    kx::SetScreenSizeSource([] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return kx::ScreenSize{};
+        const QSize size = screen->size();
+        return kx::ScreenSize{size.width(), size.height()};
+    });
+    kx::SuiteHooks hooks;
+    hooks.video_branch = [](bool whole_suite) { return kx::VideoBranch(whole_suite); };
+    kx::InstallSuiteHooks(hooks);
 }
 
 // The stored preferences, as New Test reads them: a missing test length means short.
@@ -63,12 +89,24 @@ int main(int argc, char** argv) {
         std::fputs(kx::cli::VersionText().c_str(), stdout);
         return kCompleted;
     }
-    if (options.test_value != 1) {
+    if (options.test_value == 2) {
         std::fprintf(stderr,
-                     "kestrix-cli: this build carries the CPU tests only; the disk and video "
-                     "tests (--all, --disk, --video) are not available yet\n\n%s",
+                     "kestrix-cli: this build does not carry the disk test (--disk) yet\n\n%s",
                      kx::cli::UsageText().c_str());
         return kUsage;
+    }
+    const bool video = options.test_value == 0 || options.test_value == 3;
+    if (video && !HaveDisplay()) {
+        std::fprintf(stderr,
+                     "kestrix-cli: the video test needs a display for the video program, and "
+                     "there is none (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return kEndedEarly;
+    }
+    // The video branch asks the display for the screen's size.
+    std::unique_ptr<QGuiApplication> gui;
+    if (video) {
+        gui = std::make_unique<QGuiApplication>(argc, argv);
+        InstallVideoBranch();
     }
 
     platform::InstallMessageSink(platform::StderrMessageSink);
@@ -98,5 +136,7 @@ int main(int argc, char** argv) {
     }
     kx::szGreeting().SetListener(nullptr);
     kx::SetProgressObserver(nullptr);
+    kx::InstallSuiteHooks({});
+    kx::SetScreenSizeSource(nullptr);
     return status;
 }
