@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -39,6 +41,13 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
+// The server's sockets need an event dispatcher on their thread when the program has an
+// application object (the GUI's run thread is a plain thread); making an event loop
+// gives the thread one. Without an application object none is needed.
+void EnsureEventDispatcher() {
+    if (QCoreApplication::instance()) QEventLoop ensure;
+}
+
 }  // namespace
 
 std::string LocalPipePath(const std::string& logical_name) {
@@ -60,6 +69,7 @@ PipeServer::PipeServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PipeServer::~PipeServer() { Close(); }
 
 std::unique_ptr<PipeServer> PipeServer::Create(const std::string& logical_name, PipeStatus* status) {
+    EnsureEventDispatcher();
     auto impl = std::make_unique<Impl>();
     impl->path = LocalPipePath(logical_name);
     *status = {};

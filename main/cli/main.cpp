@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     }
     if (options.test_value == 2) {
         std::fprintf(stderr,
-                     "kestrix-cli: this build does not carry the disk test (--disk) yet\n\n%s",
+                     "kestrix-cli: the disk test (--disk) is not available in this build yet\n\n%s",
                      kx::cli::UsageText().c_str());
         return kUsage;
     }

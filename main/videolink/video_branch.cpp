@@ -74,7 +74,9 @@ bool VideoBranch(bool whole_suite) {
         output_string("");
     }
     StartProcess();
-    if (times.elapsed1 == 0) {
+    // An exchange that failed leaves the last good record in `times`; it is not
+    // reported as this test's result.
+    if (!RecordReceived() || times.elapsed1 == 0) {
         output_string("Test aboarted!");
         return EndedEarly();
     }

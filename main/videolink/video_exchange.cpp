@@ -38,6 +38,7 @@ struct Exchange {
 };
 
 Exchange* g_exchange = nullptr;
+bool g_record_received = false;
 std::string g_last_error = "The operation completed successfully.";
 
 void PipeException(const std::string& text) {
@@ -56,6 +57,8 @@ std::string Minutes(int ms) {
 }
 
 }  // namespace
+
+bool RecordReceived() { return g_record_received; }
 
 ExchangeSettings DefaultExchangeSettings() {
     ExchangeSettings settings;
@@ -86,6 +89,7 @@ int DoRead() {
     platform::PipeStatus status = x.hPipe->Read(x.record.data(), x.record.size(), &x.have, kSliceMs);
     if (status.ok()) {
         times = DecodeTimes(x.record.data());
+        g_record_received = true;
         return 1;
     }
     if (status.error == platform::PipeError::NoData) {
@@ -114,6 +118,7 @@ void StartProcess() { StartProcessWith(DefaultExchangeSettings()); }
 void StartProcessWith(const ExchangeSettings& settings) {
     Exchange x;
     x.bound_ms = settings.bound_ms;
+    g_record_received = false;
     if (settings.pipe_name.empty() || settings.pipe_name.size() > 100) return;
 
     platform::PipeStatus status;

@@ -25,6 +25,10 @@ struct ExchangeSettings {
     int end_grace_ms = 15 * 1000;          // for the program's end after its record
 };
 
+// True when the last exchange received a whole record (`times` then holds it; after a
+// failed exchange `times` still holds the record of the last successful one).
+bool RecordReceived();
+
 // The video program from the running executable's directory and the default bounds.
 ExchangeSettings DefaultExchangeSettings();
 
