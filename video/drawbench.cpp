@@ -1,7 +1,7 @@
 // The drawing of tests 1 and 3 without windows, threads or repaints: the same calls in
-// a tight loop on one thread into one image, with the goals of the short test (4 x 1200
-// figures in 1024/4 x 768 windows; three rounds of the four patterns until their
-// counters add up to 2200). Prints "figures MS lines MS" (test 1's and test 3's time,
+// a tight loop on one thread into one image, with the goals of the short test (1200
+// figures in each of the four figure windows, at their column and quadrant sizes; three
+// rounds of the four patterns until their counters add up to 2200). Prints "figures MS lines MS" (test 1's and test 3's time,
 // test 3 averaged over its rounds as the program reports it).
 #include <QGuiApplication>
 #include <QImage>
@@ -18,16 +18,26 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
 
-    QImage figures(1024 / 4 + 1 - 2, 768 - 2, QImage::Format_RGB32);
+    // Test 1 as the program lays it out: each figure window draws its first 600 figures
+    // as a column of the 1024 x 768 area and the rest as its quadrant of 1023 x 767
+    // (client sizes inside the one-pixel border).
+    QImage figures(1024, 768, QImage::Format_RGB32);
     figures.fill(Qt::white);
+    const QSize columns(1024 / 4 + 1 - 2, 768 - 2);
+    const int w = 1023, h = 767;
+    const QSize quadrants[4] = {{w / 2 - 1 - 2, h / 2 - 1 - 2}, {w - 2, h / 2 - 1 - 2},
+                                {w / 2 - 1 - 2, h - 2}, {w - 2, h - 2}};
     RandomSources random;
     int seed = 0;
     auto start = Clock::now();
     {
         QPainter p(&figures);
-        for (int n = 0; n < 4 * 1200 / 3; ++n) {
-            random.Seed(static_cast<std::uint32_t>(seed++));
-            DrawFigureGroup(p, figures.width(), figures.height(), random);
+        for (int window = 0; window < 4; ++window) {
+            for (int n = 0; n < kFigureGoal / 3; ++n) {
+                const QSize size = n < kFigureHalfGoal / 3 ? columns : quadrants[window];
+                random.Seed(static_cast<std::uint32_t>(seed++));
+                DrawFigureGroup(p, size.width(), size.height(), random);
+            }
         }
     }
     const auto figure_ms = ms(Clock::now() - start);

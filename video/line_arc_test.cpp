@@ -16,7 +16,16 @@ namespace {
 
 bool Stopping() { return g_closing || TestEnded(3); }
 
+// The meeting after round k: the last of the four threads to arrive clears the
+// counters and erases the window, then all four start the next round together.
+std::atomic<int> g_arrived[3];
+std::atomic<int> g_cleared[3];
+
 }  // namespace
+
+void ResetCurveRounds() {
+    for (int k = 0; k < 3; ++k) g_arrived[k] = g_cleared[k] = 0;
+}
 
 void DrawTheCurves(int i) {
     ScopeWindow* window = ScopeWindow::Instance();
@@ -51,11 +60,18 @@ void DrawCurves(int i) {
             if (Stopping()) return;
             std::this_thread::yield();
         }
-        for (int j = 0; j < 4; ++j) {
-            iCurveCount[j] = 0;
-            terminate[j] = 0;
+        if (g_arrived[k].fetch_add(1) == 3) {
+            for (int j = 0; j < 4; ++j) {
+                iCurveCount[j] = 0;
+                terminate[j] = 0;
+            }
+            window->EraseMainWindow();
+            g_cleared[k] = 1;
         }
-        window->EraseMainWindow();
+        while (!g_cleared[k]) {
+            if (Stopping()) return;
+            std::this_thread::yield();
+        }
     }
     if (Stopping() || !LastThreadDone()) return;
     const int k = ChooseRound(tempvalue2[0][0], tempvalue2[0][1], tempvalue2[0][2]);

@@ -391,6 +391,7 @@ void ScopeWindow::closeEvent(QCloseEvent* e) {
 std::unique_ptr<ScopeWindow> InitializeApp() {
     ResetScopeState();
     ResetTestEnds();
+    ResetCurveRounds();
     ThreadRandom().Seed(static_cast<std::uint32_t>(iRandSeed.fetch_add(1)));
     for (auto& s : iState) s = 200;
     auto window = std::make_unique<ScopeWindow>();

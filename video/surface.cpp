@@ -2,11 +2,35 @@
 
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QTimer>
+#include <thread>
 
 namespace kxscope {
+namespace {
+
+constexpr qint64 kFrameMs = 16;
+
+}  // namespace
+
+void FairMutex::lock() {
+    const unsigned ticket = next_.fetch_add(1, std::memory_order_relaxed);
+    for (int spins = 0;; ++spins) {
+        const unsigned now = serving_.load(std::memory_order_acquire);
+        if (now == ticket) return;
+        if (spins < 4000)
+            std::this_thread::yield();
+        else
+            serving_.wait(now, std::memory_order_acquire);
+    }
+}
+
+void FairMutex::unlock() {
+    serving_.fetch_add(1, std::memory_order_release);
+    serving_.notify_all();
+}
 
 void Surface::Resize(int width, int height) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard<FairMutex> lock(mutex_);
     if (width <= 0 || height <= 0) {
         image_ = QImage();
         return;
@@ -17,26 +41,34 @@ void Surface::Resize(int width, int height) {
 
 void Surface::Erase() {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard<FairMutex> lock(mutex_);
         if (!image_.isNull()) image_.fill(Qt::white);
     }
     RequestRepaint();
 }
 
 QSize Surface::size() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard<FairMutex> lock(mutex_);
     return image_.size();
 }
 
 void Surface::PaintInto(QPainter& painter, QPoint at) {
     repaint_pending_ = false;
-    std::lock_guard lock(mutex_);
-    if (!image_.isNull()) painter.drawImage(at, image_);
+    last_paint_.start();
+    // A copy taken under the lock keeps the drawing threads waiting only for the copy,
+    // not for the window's paint.
+    QImage snapshot;
+    {
+        std::lock_guard<FairMutex> lock(mutex_);
+        if (image_.isNull()) return;
+        snapshot = image_.copy();
+    }
+    painter.drawImage(at, snapshot);
 }
 
 void Surface::Scroll(int dy) {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard<FairMutex> lock(mutex_);
         if (image_.isNull() || dy == 0) return;
         QImage moved(image_.size(), image_.format());
         moved.fill(Qt::white);
@@ -52,7 +84,17 @@ void Surface::RequestRepaint() {
     if (repaint_pending_.exchange(true)) return;
     QPointer<QWidget> owner = owner_;
     if (!owner) return;
-    QMetaObject::invokeMethod(owner, [owner] { if (owner) owner->update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner,
+        [this, owner] {
+            if (!owner) return;
+            const qint64 since = last_paint_.isValid() ? last_paint_.elapsed() : kFrameMs;
+            if (since >= kFrameMs)
+                owner->update();
+            else
+                QTimer::singleShot(kFrameMs - since, owner, [owner] { if (owner) owner->update(); });
+        },
+        Qt::QueuedConnection);
 }
 
 DrawingContext::DrawingContext(const std::shared_ptr<Surface>& surface)

@@ -1,9 +1,12 @@
 // The surfaces the tests draw into. Every window a test draws into owns a surface (an
 // image and a mutex). A test thread's drawing context is a painter on that image held
 // under the mutex; releasing it asks the user-interface thread to repaint the window
-// from the image (one request at a time, so fast drawing does not flood the queue).
+// from the image. Repaints come at most at the display's frame rate and work on a copy,
+// so that painting the window does not hold the drawing threads up; the mutex serves
+// its waiters in turn, so that threads sharing one surface each get to draw.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -13,6 +16,19 @@
 #include <mutex>
 
 namespace kxscope {
+
+// A mutex that lets its waiters in in the order they came (a ticket lock). A waiter
+// yields for a short while before it sleeps, since the holder draws only one figure
+// group or one pattern before it lets go.
+class FairMutex {
+public:
+    void lock();
+    void unlock();
+
+private:
+    std::atomic<unsigned> next_{0};
+    std::atomic<unsigned> serving_{0};
+};
 
 class Surface {
 public:
@@ -31,10 +47,11 @@ public:
 
 private:
     friend class DrawingContext;
-    std::mutex mutex_;
+    FairMutex mutex_;
     QImage image_;
     QPointer<QWidget> owner_;
     std::atomic<bool> repaint_pending_{false};
+    QElapsedTimer last_paint_;  // user-interface thread only
 };
 
 // A painter on a surface, held under its mutex until destroyed.
@@ -51,7 +68,7 @@ public:
 
 private:
     std::shared_ptr<Surface> surface_;
-    std::unique_lock<std::mutex> lock_;
+    std::unique_lock<FairMutex> lock_;
     QPainter painter_;
     QSize size_;
     bool valid_ = false;

@@ -17,6 +17,8 @@ void DrawProc(int i);
 // Test 3, line and arc drawing: the thread of pattern i and one call of the pattern.
 void DrawCurves(int i);
 void DrawTheCurves(int i);
+// Forgets the meetings of test 3's rounds (a fresh program).
+void ResetCurveRounds();
 
 // Tests 2, 4, 5 and 6 are not built yet: their threads step the sequence on at once,
 // drawing nothing and leaving their durations 0.
