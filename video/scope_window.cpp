@@ -394,6 +394,7 @@ std::unique_ptr<ScopeWindow> InitializeApp() {
     ResetCurveRounds();
     ThreadRandom().Seed(static_cast<std::uint32_t>(iRandSeed.fetch_add(1)));
     for (auto& s : iState) s = 200;
+    platform::RaiseCurrentThreadPriority();
     auto window = std::make_unique<ScopeWindow>();
     if (!window->Main_OnCreate()) return nullptr;
     window->CreateFigureWindows();

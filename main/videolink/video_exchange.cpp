@@ -86,18 +86,28 @@ int SendCommand() {
 int DoRead() {
     if (!g_exchange || !g_exchange->hPipe) return 1;
     Exchange& x = *g_exchange;
-    platform::PipeStatus status = x.hPipe->Read(x.record.data(), x.record.size(), &x.have, kSliceMs);
-    if (status.ok()) {
+    auto complete = [&] {
         times = DecodeTimes(x.record.data());
         g_record_received = true;
         return 1;
-    }
+    };
+    platform::PipeStatus status = x.hPipe->Read(x.record.data(), x.record.size(), &x.have, kSliceMs);
+    if (status.ok()) return complete();
     if (status.error == platform::PipeError::NoData) {
-        if (!PastDeadline()) return 0;
-        x.process.reset();
-        PipeException("The video program sent no timings within " + Minutes(x.bound_ms) +
-                      "; it was stopped.");
-        return 1;
+        // A video program that has ended counts as a broken pipe, even where something
+        // else still holds its end of the pipe open.
+        if (x.process && !x.process->Running()) {
+            status = x.hPipe->Read(x.record.data(), x.record.size(), &x.have, 0);
+            if (status.ok()) return complete();
+            status = {platform::PipeError::BrokenPipe, "The pipe has been ended."};
+        } else if (!PastDeadline()) {
+            return 0;
+        } else {
+            x.process.reset();
+            PipeException("The video program sent no timings within " + Minutes(x.bound_ms) +
+                          "; it was stopped.");
+            return 1;
+        }
     }
     g_last_error = status.text;
     x.process.reset();

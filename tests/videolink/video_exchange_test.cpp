@@ -218,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "The video program sent 20 of the 32 bytes of its timing record."},
         FaultCase{"short_record_then_hangs", "s.sendall(bytes(20))\ntime.sleep(600)\n",
                   "The video program sent no timings within 2000 ms; it was stopped."},
+        // Its pipe stays open in a child of its own after it has ended.
+        FaultCase{"ends_but_its_pipe_stays_open",
+                  "if os.fork() == 0:\n    os.closerange(0, 3)\n    time.sleep(4)\n    sys.exit(0)\nsys.exit(1)\n",
+                  "Bad Read Handle!"},
         FaultCase{"hangs", "time.sleep(600)\n",
                   "The video program sent no timings within 2000 ms; it was stopped."}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
