@@ -136,6 +136,11 @@ std::vector<int> ScopeWindow::StateLog() const {
     return states_;
 }
 
+std::vector<int> ScopeWindow::SizeMessageLog() const {
+    std::lock_guard lock(log_mutex_);
+    return size_messages_;
+}
+
 bool ScopeWindow::Main_OnCreate() {
     SetTitle(kFigureTitle);
     update();
@@ -330,7 +335,13 @@ void ScopeWindow::PostDestroy() {
 }
 
 void ScopeWindow::SendSizeMessage() {
-    Blocking([this] { Main_OnSize(0, 0); });
+    Blocking([this] {
+        {
+            std::lock_guard lock(log_mutex_);
+            size_messages_.push_back(GlobalWindowSize);
+        }
+        Main_OnSize(0, 0);
+    });
 }
 
 void ScopeWindow::MoveMainWindow(int x, int y, int w, int h) {

@@ -32,9 +32,11 @@ public:
     void Main_Vscroll(int action, int thumb);
     void Main_OnDestroy();
 
-    // Titles set so far, in order, and the states the size handler saw.
+    // Titles set so far, in order; the states the size handler saw (for every size
+    // message, real or sent by a test); the states of the tests' own size messages.
     std::vector<std::string> TitleLog() const;
     std::vector<int> StateLog() const;
+    std::vector<int> SizeMessageLog() const;
 
     // --- Calls from the test threads; each blocks until the window has handled it. ---
     // The size message with zero width and height.
@@ -87,6 +89,7 @@ private:
     mutable std::mutex log_mutex_;
     std::vector<std::string> titles_;
     std::vector<int> states_;
+    std::vector<int> size_messages_;
     bool destroyed_ = false;
 };
 

@@ -99,6 +99,7 @@ protected:
         EXPECT_TRUE(ended) << "the program did not end";
         titles_ = window->TitleLog();
         states_ = window->StateLog();
+        messages_sent_ = window->SizeMessageLog();
         return window;
     }
 
@@ -108,6 +109,7 @@ protected:
     platform::MessageRecorder messages_;
     std::vector<std::string> titles_;
     std::vector<int> states_;
+    std::vector<int> messages_sent_;  // the tests' own size messages
 };
 
 const std::vector<std::string> kTitles = {
@@ -129,12 +131,9 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     EXPECT_TRUE(messages_.messages().empty());
     EXPECT_EQ(titles_, kTitles);
 
-    // The states 2 to 7 come once each, in order, after the figure test's layouts.
-    std::vector<int> steps;
-    for (int s : states_)
-        if (s >= 2) steps.push_back(s);
-    EXPECT_EQ(steps, (std::vector<int>{2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(states_.front(), 0);
+    // The quadrant message at 600 figures, then the states 2 to 7 once each, in order.
+    EXPECT_EQ(messages_sent_, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(states_.front(), 0) << "the first real size message lays out the columns";
     EXPECT_GE(CountState(1), 2) << "quadrants: the test's message and the real resize";
     EXPECT_EQ(CountState(-1), 0) << "the short test has no rounds";
     EXPECT_EQ(window->geometry().size(), QSize(1024, 768));
@@ -160,8 +159,12 @@ TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
     ASSERT_TRUE(main_end.Finish());
     EXPECT_EQ(count, 1);
     EXPECT_EQ(titles_, kTitles);
-    // Each of the four threads sends the full-size column message after each round.
-    EXPECT_EQ(CountState(-1), 12);
+    // Each round: the quadrant message, then each of the four threads sends the
+    // full-size column message; then the states 2 to 7.
+    std::vector<int> expected;
+    for (int round = 0; round < 3; ++round) expected.insert(expected.end(), {1, -1, -1, -1, -1});
+    expected.insert(expected.end(), {2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(messages_sent_, expected);
     const kx::TIMES t = main_end.record();
     EXPECT_TRUE(t.elapsed1 == tempvalue[0] || t.elapsed1 == tempvalue[1] || t.elapsed1 == tempvalue[2]);
     EXPECT_EQ(t.elapsed1, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
