@@ -250,7 +250,8 @@ void ScopeWindow::Main_OnSize(int w, int h) {
                 terminate[i] = 0;
             }
             numtests = 0;
-            setGeometry(0, 0, 1024, 768);
+            move(0, 0);
+            resize(1024, 768);
             // The message carries no size; the client size is the one the window has.
             if (w == 0 && h == 0) w = width(), h = height();
             nXClnt = w;
@@ -345,7 +346,10 @@ void ScopeWindow::SendSizeMessage() {
 }
 
 void ScopeWindow::MoveMainWindow(int x, int y, int w, int h) {
-    Blocking([this, x, y, w, h] { setGeometry(x, y, w, h); });
+    Blocking([this, x, y, w, h] {
+        move(x, y);
+        resize(w, h);
+    });
 }
 
 void ScopeWindow::ShowFigureWindows() {
