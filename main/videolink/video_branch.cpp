@@ -15,6 +15,7 @@ namespace {
 
 std::mutex g_source_mutex;
 std::function<ScreenSize()> g_screen_source;
+std::function<void()> g_exchange;
 
 ScreenSize PrimaryScreenSize() {
     std::lock_guard lock(g_source_mutex);
@@ -46,6 +47,11 @@ const char* Announcement() {
 
 }  // namespace
 
+void SetVideoExchange(std::function<void()> exchange) {
+    std::lock_guard lock(g_source_mutex);
+    g_exchange = std::move(exchange);
+}
+
 void SetScreenSizeSource(std::function<ScreenSize()> source) {
     std::lock_guard lock(g_source_mutex);
     g_screen_source = std::move(source);
@@ -73,7 +79,15 @@ bool VideoBranch(bool whole_suite) {
         if (!CheckVideoResolution()) return EndedEarly();
         output_string("");
     }
-    StartProcess();
+    std::function<void()> exchange;
+    {
+        std::lock_guard lock(g_source_mutex);
+        exchange = g_exchange;
+    }
+    if (exchange)
+        exchange();
+    else
+        StartProcess();
     // An exchange that failed leaves the last good record in `times`; it is not
     // reported as this test's result.
     if (!RecordReceived() || times.elapsed1 == 0) {

@@ -15,6 +15,9 @@ struct ScreenSize {
 // The primary display's size in pixels, as the host knows it.
 void SetScreenSizeSource(std::function<ScreenSize()> source);
 
+// The exchange the branch runs: StartProcess unless another is set (null restores it).
+void SetVideoExchange(std::function<void()> exchange);
+
 // True when the screen is at least 1024 x 768; otherwise shows the two boxes.
 bool CheckVideoResolution();
 

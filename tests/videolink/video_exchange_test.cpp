@@ -16,6 +16,7 @@
 #include "main/engine/run_mode.h"
 #include "main/videolink/video_branch.h"
 #include "main/videolink/video_exchange.h"
+#include "main/videolink/video_results.h"
 #include "platform/child_process.h"
 #include "platform/local_pipe.h"
 #include "support/engine_fixture.h"
@@ -181,10 +182,37 @@ TEST_F(VideoExchangeTest, AFailedSecondExchangeKeepsTheFirstRecordButIsNotReport
     ASSERT_EQ(lines().size(), 3u + 6u + 2u + 4u);
     kx::szGreeting().Clear();
 
-    kx::StartProcessWith(With(ConnectingStandIn("dies", "sys.exit(3)\n")));
+    const std::string dies = ConnectingStandIn("dies", "sys.exit(3)\n");
+    kx::SetVideoExchange([&] { kx::StartProcessWith(With(dies)); });
+    EXPECT_FALSE(kx::VideoBranch(false));
+    kx::SetVideoExchange(nullptr);
+    kx::SetScreenSizeSource(nullptr);
     EXPECT_EQ(kx::times, first);
     EXPECT_FALSE(kx::RecordReceived());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Video Test...", "", "Test aboarted!"}));
+    ExpectPipeException("Bad Read Handle!");
+}
+
+// After the disk test of an all-tests run: the announcement, the check, one empty line;
+// after the six lines one empty line before the total.
+TEST_F(VideoExchangeTest, WholeSuiteFormOverTheRealPipe) {
+    if (!HaveDisplay()) GTEST_SKIP() << "kxscope needs a display";
+    kx::SetScreenSizeSource([] { return kx::ScreenSize{1024, 768}; });
+    ASSERT_TRUE(kx::VideoBranch(true));
     kx::SetScreenSizeSource(nullptr);
+    const auto text = lines();
+    ASSERT_EQ(text.size(), 3u + 6u + 1u + 4u);
+    EXPECT_EQ(text[0], "");
+    EXPECT_EQ(text[1], "Performing Short Video Test...");
+    EXPECT_EQ(text[2], "");
+    EXPECT_EQ(text[3].rfind("1.) Figure Drawing Test:  ", 0), 0u) << text[3];
+    EXPECT_EQ(text[8].rfind("6.) 3-D Rendering Test:  ", 0), 0u) << text[8];
+    EXPECT_EQ(text[9], "");
+    EXPECT_EQ(text[10], std::string(78, '*'));
+    EXPECT_EQ(text[11].rfind("Total Video Score:  ", 0), 0u);
+    EXPECT_EQ(text[13], std::string(78, '*'));
+    // The total is the sum of the six scores times the double nearest one sixth.
+    EXPECT_EQ(text[11], kx::VideoTotalLine(kx::ComputeVideoTotal(kx::videoglobal)));
 }
 
 struct FaultCase {
