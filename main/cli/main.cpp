@@ -105,7 +105,21 @@ int main(int argc, char** argv) {
     // The video branch asks the display for the screen's size.
     std::unique_ptr<QGuiApplication> gui;
     if (video) {
+        // A display that cannot be reached is reported, not fatal: the windowing
+        // platforms are tried in turn and the offscreen one takes over when none
+        // connects. The video program inherits the environment as it was.
+        const bool platform_chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+        if (!platform_chosen) qputenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen");
         gui = std::make_unique<QGuiApplication>(argc, argv);
+        if (!platform_chosen) qunsetenv("QT_QPA_PLATFORM");
+        if (!platform_chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            const char* display = std::getenv("DISPLAY");
+            std::fprintf(stderr,
+                         "kestrix-cli: the video test needs a display for the video program, and "
+                         "the display \"%s\" cannot be reached\n",
+                         display && *display ? display : std::getenv("WAYLAND_DISPLAY"));
+            return kEndedEarly;
+        }
         InstallVideoBranch();
     }
 

@@ -30,14 +30,19 @@ protected:
     }
     void TearDown() override { fs::remove_all(home_); }
 
-    CliResult Run(const QStringList& args, bool with_display) {
+    CliResult Run(const QStringList& args, bool with_display, const QString& display = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString((home_ / "run").string()));
         env.insert("HOME", QString::fromStdString(home_.string()));
+        env.remove("QT_QPA_PLATFORM");
         if (!with_display) {
             env.remove("DISPLAY");
+            env.remove("WAYLAND_DISPLAY");
+        }
+        if (!display.isEmpty()) {
+            env.insert("DISPLAY", display);
             env.remove("WAYLAND_DISPLAY");
         }
         process.setProcessEnvironment(env);
@@ -95,6 +100,13 @@ TEST_F(VideoCliTest, WithoutADisplayTheVideoTestSaysSoAndExitsOne) {
         EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << kind;
     }
+}
+
+TEST_F(VideoCliTest, ADisplayThatCannotBeReachedIsReportedAndExitsOne) {
+    CliResult run = Run({"--video", "--short"}, true, ":987");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the display \":987\" cannot be reached"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
 }
 
 }  // namespace
