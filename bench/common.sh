@@ -1,7 +1,7 @@
 # Shared by the bench scripts: finds (or builds) kestrix-cli and reads a test's rate
 # from a report.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cli="$root/build/main/cli/kestrix-cli"
+cli="$root/build/bin/kestrix-cli"
 if [[ ! -x "$cli" ]]; then
     "$root/scripts/bootstrap"
     KX_TARGETS="kestrix-cli kestrix-probe" "$root/scripts/build" build >&2

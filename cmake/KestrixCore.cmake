@@ -5,7 +5,9 @@ set(KESTRIX_CORE_SOURCES
   platform/beep.cpp
   platform/drives.cpp
   platform/fault_injection.cpp
+  platform/child_process.cpp
   platform/file_replace.cpp
+  platform/local_pipe.cpp
   platform/message_sink.cpp
   platform/processor_info.cpp
   platform/scratch_file.cpp
@@ -30,6 +32,9 @@ set(KESTRIX_CORE_SOURCES
   main/disk/disk_figures.cpp
   main/disk/disk_test.cpp
   main/disk/drive_table.cpp
+  main/videolink/video_branch.cpp
+  main/videolink/video_exchange.cpp
+  main/videolink/video_results.cpp
   main/settings/machine_description.cpp
   main/settings/preferences.cpp
 )

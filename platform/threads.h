@@ -45,6 +45,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Raises the calling thread one step above normal priority; kept silently when not
+// permitted (an unprivileged user may not lower a nice value).
+void RaiseCurrentThreadPriority();
+
 // Waits until every thread in `threads` has finished, or until `bound_ms` milliseconds
 // have passed. Returns true when all finished in time.
 bool WaitForAll(const std::vector<GatedThread*>& threads, std::optional<std::uint32_t> bound_ms);

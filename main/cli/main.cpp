@@ -1,6 +1,9 @@
 // kestrix-cli: the benchmark without a window. Report lines go to standard output as
 // they are appended, progress captions and messages to standard error.
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "main/engine/suite_runner.h"
 #include "main/settings/preferences.h"
 #include "platform/drives.h"
+#include "main/videolink/video_branch.h"
 #include "platform/message_sink.h"
 
 namespace {
@@ -40,6 +44,24 @@ void PrintProgressCaptions() {
         *last = caption;
         std::fprintf(stderr, "%s\n", caption.c_str());
         std::fflush(stderr);
+    });
+}
+
+bool HaveDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+// The video branch, with the primary screen's size from the display.
+void UseScreenSize() {
+    kx::SetScreenSizeSource([] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return kx::ScreenSize{};
+        const QSize size = screen->size();
+        return kx::ScreenSize{size.width(), size.height()};
     });
 }
 
@@ -112,12 +134,32 @@ int main(int argc, char** argv) {
         ListDrives();
         return kCompleted;
     }
-    if (options.test_value != 1 && options.test_value != 2) {
+    const bool video = options.test_value == 0 || options.test_value == 3;
+    if (video && !HaveDisplay()) {
         std::fprintf(stderr,
-                     "kestrix-cli: this build carries the CPU and disk tests only; the video "
-                     "tests (--all, --video) are not available yet\n\n%s",
-                     kx::cli::UsageText().c_str());
-        return kUsage;
+                     "kestrix-cli: the video test needs a display for the video program, and "
+                     "there is none (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return kEndedEarly;
+    }
+    // The video branch asks the display for the screen's size.
+    std::unique_ptr<QGuiApplication> gui;
+    if (video) {
+        // A display that cannot be reached is reported, not fatal: the windowing
+        // platforms are tried in turn and the offscreen one takes over when none
+        // connects. The video program inherits the environment as it was.
+        const bool platform_chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+        if (!platform_chosen) qputenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen");
+        gui = std::make_unique<QGuiApplication>(argc, argv);
+        if (!platform_chosen) qunsetenv("QT_QPA_PLATFORM");
+        if (!platform_chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            const char* display = std::getenv("DISPLAY");
+            std::fprintf(stderr,
+                         "kestrix-cli: the video test needs a display for the video program, and "
+                         "the display \"%s\" cannot be reached\n",
+                         display && *display ? display : std::getenv("WAYLAND_DISPLAY"));
+            return kEndedEarly;
+        }
+        UseScreenSize();
     }
 
     platform::InstallMessageSink(platform::StderrMessageSink);
@@ -133,6 +175,7 @@ int main(int argc, char** argv) {
     hooks.disk_bench = [&disk_failed](int passes) {
         if (kx::DoDiskTest(passes) != 0) disk_failed = true;
     };
+    if (video) hooks.video_branch = [](bool whole_suite) { return kx::VideoBranch(whole_suite); };
     kx::InstallSuiteHooks(hooks);
 
     kx::DetectProcessors();
@@ -159,5 +202,6 @@ int main(int argc, char** argv) {
     kx::InstallSuiteHooks({});
     kx::szGreeting().SetListener(nullptr);
     kx::SetProgressObserver(nullptr);
+    kx::SetScreenSizeSource(nullptr);
     return status;
 }

@@ -1,12 +1,16 @@
 #include "main/shell/run_controller.h"
 
+#include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QThread>
 
 #include "main/disk/disk_test.h"
 #include "main/engine/suite_runner.h"
 #include "main/resources/command_ids.h"
 #include "main/shell/main_window.h"
 #include "main/shell/results_window.h"
+#include "main/videolink/video_branch.h"
 
 namespace kx {
 
@@ -24,12 +28,27 @@ RunController::RunController(MainWindow* host) : QObject(host), host_(host) {
             },
             Qt::QueuedConnection);
     };
+    hooks.video_branch = [](bool whole_suite) { return VideoBranch(whole_suite); };
     InstallSuiteHooks(hooks);
+    // The screen is asked on the user-interface thread, where the run thread waits for it.
+    SetScreenSizeSource([this] {
+        ScreenSize size;
+        auto ask = [&size] {
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                size = {screen->size().width(), screen->size().height()};
+        };
+        if (QThread::currentThread() == thread())
+            ask();
+        else
+            QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection);
+        return size;
+    });
 }
 
 RunController::~RunController() {
     Wait();
     InstallSuiteHooks({});
+    SetScreenSizeSource(nullptr);
 }
 
 void RunController::Start() {

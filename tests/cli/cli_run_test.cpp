@@ -115,15 +115,6 @@ TEST_F(CliRunTest, UsageErrorsRunNothing) {
     }
 }
 
-TEST_F(CliRunTest, TestKindsThisBuildLacksAreRefused) {
-    for (const char* kind : {"--video", "--all"}) {
-        CliResult run = Start({kind});
-        EXPECT_EQ(run.status, 2) << kind;
-        EXPECT_TRUE(run.out.empty());
-        EXPECT_NE(run.err.find("not available"), std::string::npos) << run.err;
-    }
-}
-
 // The fixed drives as --list-drives prints them: position, root path, filesystem, free bytes.
 std::vector<std::vector<std::string>> ListedDrives(const std::vector<std::string>& out) {
     std::vector<std::vector<std::string>> drives;

@@ -98,6 +98,22 @@ private slots:
         QVERIFY(WaitUntil([&] { return caption() == "Choose the menu option 'mail' to mail in your scores!"; }, 5000));
     }
 
+    void runVideoTestWritesTheVideoLinesTheTotalAndTheComparison() {
+        item(kx::cmd::RunVideoTest)->trigger();
+        QVERIFY(RunNewTest());
+        const auto text = lines();
+        auto at = std::find(text.begin(), text.end(), std::string("Performing Short Video Test..."));
+        QVERIFY(at != text.end());
+        const auto i = static_cast<std::size_t>(at - text.begin());
+        QCOMPARE(text.size(), i + 1 + 1 + 6 + 2 + 4);
+        QVERIFY(text[i + 2].rfind("1.) Figure Drawing Test:  ", 0) == 0);
+        QVERIFY(text[i + 4].rfind("3.) Line/Arc Drawing Test:  ", 0) == 0);
+        QVERIFY(text[i + 11].rfind("Total Video Score:  ", 0) == 0);
+        QVERIFY(text[i + 12].rfind("This Video Card is ", 0) == 0);
+        // A video-only run has no mail hint.
+        QCOMPARE(caption(), QString("Kestrix"));
+    }
+
     void exitWithUnsavedResultsStaysWhenTheSaveIsCancelled() {
         QVERIFY(RunNewTest());
         AnswerBoxThenChooseFile("Yes", "");

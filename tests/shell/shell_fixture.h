@@ -1,5 +1,6 @@
 // A fresh main window over a fresh settings store, with runs that finish at once (no
-// CPU test selected) unless a test selects some.
+// CPU test selected) unless a test selects some. The screen counts as 1280 x 1024, and
+// the real kxscope (beside the test program) draws the video test offscreen.
 #pragma once
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/results_window.h"
 #include "main/shell/shell_parts.h"
+#include "main/videolink/video_branch.h"
 #include "platform/settings_store.h"
 
 namespace kxtest {
@@ -30,6 +32,7 @@ protected:
         if (with_configuration) platform::settings::WriteString("Configuration", "Manufacturer", "Test");
         kx::SelectTests({});
         window = std::make_unique<kx::MainWindow>();
+        kx::SetScreenSizeSource([] { return kx::ScreenSize{1280, 1024}; });
         window->resize(1000, 700);
         window->show();
         QApplication::processEvents();

@@ -1,0 +1,101 @@
+#include "main/videolink/video_branch.h"
+
+#include <mutex>
+#include <string>
+
+#include "main/engine/report_lines.h"
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/videolink/video_exchange.h"
+#include "main/videolink/video_results.h"
+#include "platform/message_sink.h"
+
+namespace kx {
+namespace {
+
+std::mutex g_source_mutex;
+std::function<ScreenSize()> g_screen_source;
+std::function<void()> g_exchange;
+
+ScreenSize PrimaryScreenSize() {
+    std::lock_guard lock(g_source_mutex);
+    return g_screen_source ? g_screen_source() : ScreenSize{};
+}
+
+void WriteResultsAndTotal(int empty_lines) {
+    const bool long_tables = valuelongtest != 0;
+    const std::int32_t* pixels = long_tables ? pixels2 : pixels1;
+    const std::int32_t* refs = long_tables ? bindex3 : bindex2;
+    for (int i = 0; i < 6; ++i) DoVideoInput(i, pixels[i], refs[i]);
+    for (int k = 0; k < empty_lines; ++k) output_string("");
+    const std::string stars(78, '*');
+    const VideoTotal total = ComputeVideoTotal(videoglobal);
+    output_string(stars);
+    output_string(VideoTotalLine(total));
+    output_string(VideoComparisonLine(total));
+    output_string(stars);
+}
+
+bool EndedEarly() {
+    NoteTestAborted();
+    return false;
+}
+
+const char* Announcement() {
+    return valuelongtest == 1 ? "Performing Long Video Test..." : "Performing Short Video Test...";
+}
+
+}  // namespace
+
+void SetVideoExchange(std::function<void()> exchange) {
+    std::lock_guard lock(g_source_mutex);
+    g_exchange = std::move(exchange);
+}
+
+void SetScreenSizeSource(std::function<ScreenSize()> source) {
+    std::lock_guard lock(g_source_mutex);
+    g_screen_source = std::move(source);
+}
+
+bool CheckVideoResolution() {
+    const ScreenSize screen = PrimaryScreenSize();
+    if (screen.width >= 1024 && screen.height >= 768) return true;
+    platform::ShowMessage("Need at least 1024x768 video resolution for this test!", "Exception",
+                          platform::MessageIcon::Error);
+    platform::ShowMessage(Format("Your's is set at %dx%d.", screen.width, screen.height), "Exception",
+                          platform::MessageIcon::Information);
+    return false;
+}
+
+bool VideoBranch(bool whole_suite) {
+    if (!whole_suite) {
+        if (!CheckVideoResolution()) return EndedEarly();
+        output_string("");
+        output_string(Announcement());
+        output_string("");
+    } else {
+        output_string("");
+        output_string(Announcement());
+        if (!CheckVideoResolution()) return EndedEarly();
+        output_string("");
+    }
+    std::function<void()> exchange;
+    {
+        std::lock_guard lock(g_source_mutex);
+        exchange = g_exchange;
+    }
+    if (exchange)
+        exchange();
+    else
+        StartProcess();
+    // An exchange that failed leaves the last good record in `times`; it is not
+    // reported as this test's result.
+    if (!RecordReceived() || times.elapsed1 == 0) {
+        output_string("Test aboarted!");
+        return EndedEarly();
+    }
+    WriteResultsAndTotal(whole_suite ? 1 : 2);
+    return true;
+}
+
+}  // namespace kx

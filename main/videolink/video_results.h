@@ -1,0 +1,47 @@
+// The video result lines: one line per video test with its rate and its score against
+// the reference card (a Matrox Impression Plus/220 with 4 MB of VRAM, which scores 100
+// in every test), the total in VideoMarks and the comparison line. The arithmetic is
+// kept in pure functions; DoVideoInput writes the line and adds to videoglobal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "main/videolink/times_record.h"
+
+namespace kx {
+
+// The reference card's durations (ms) and the items the tests draw, by test 0..5.
+extern const std::int32_t bindex2[6];  // short test, ms
+extern const std::int32_t bindex3[6];  // long test, ms
+extern const std::int32_t pixels1[6];  // short test, items
+extern const std::int32_t pixels2[6];  // long test, items
+
+// Sum of the six test scores of the current run.
+extern std::int32_t videoglobal;
+
+// Test i's duration from the record (elapsed1 for test 0 ...).
+std::int32_t VideoDuration(const TIMES& record, int i);
+
+// ref / e x 100 in extended precision, truncated; 0 for a test that did not run (e = 0).
+long VideoScore(std::int32_t ref, std::int32_t e);
+
+// The divisor of a rate: whole seconds; a test shorter than one second is rated over
+// its true duration; 0 for a test that did not run.
+long double RateSeconds(std::int32_t e);
+
+// Test i's line for this record, with its score.
+std::string VideoLine(int i, const TIMES& record, long vidtest, long score);
+
+// Writes test i's line (0..5) and adds its score to videoglobal; other i do nothing.
+void DoVideoInput(int i, long vidtest, long scores);
+
+struct VideoTotal {
+    long total;  // the VideoMarks, truncated
+    long double v;  // the untruncated total
+};
+VideoTotal ComputeVideoTotal(std::int32_t sum);
+std::string VideoTotalLine(const VideoTotal& total);
+std::string VideoComparisonLine(const VideoTotal& total);
+
+}  // namespace kx

@@ -1,0 +1,103 @@
+// Child programs on QProcess.
+#include "platform/child_process.h"
+
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <climits>
+#include <string_view>
+
+namespace platform {
+
+std::string OwnExecutableDirectory() {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0) return ".";
+    std::string path(buffer, static_cast<std::size_t>(n));
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string ExecutableFileName(const std::string& name) {
+    constexpr std::string_view suffix = ".exe";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
+std::string ProgramInOwnDirectory(const std::string& name) {
+    std::string dir = OwnExecutableDirectory();
+    std::string file = ExecutableFileName(name);
+    return dir == "/" ? "/" + file : dir + "/" + file;
+}
+
+struct ChildProcess::Impl {
+    QProcess process;
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ChildProcess::~ChildProcess() { Stop(); }
+
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path, std::string* error) {
+    QFileInfo info(QString::fromStdString(path));
+    if (!info.exists()) {
+        *error = "The system cannot find the file specified: " + path;
+        return nullptr;
+    }
+    if (!info.isFile() || !info.isExecutable()) {
+        *error = "Access is denied: " + path + " is not an executable program.";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->process.setProgram(info.absoluteFilePath());
+    impl->process.setStandardInputFile(QProcess::nullDevice());
+    impl->process.setStandardOutputFile(QProcess::nullDevice());
+    impl->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    impl->process.start(QIODevice::ReadWrite);
+    if (!impl->process.waitForStarted(30000)) {
+        *error = impl->process.errorString().toStdString();
+        if (impl->process.state() != QProcess::NotRunning) {
+            impl->process.kill();
+            impl->process.waitForFinished(5000);
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(impl)));
+}
+
+std::int64_t ChildProcess::pid() const { return impl_ ? impl_->process.processId() : 0; }
+
+bool ChildProcess::Running() {
+    if (!impl_ || impl_->process.state() == QProcess::NotRunning) return false;
+    // Lets QProcess notice an exit that happened since the last look.
+    impl_->process.waitForFinished(0);
+    return impl_->process.state() != QProcess::NotRunning;
+}
+
+bool ChildProcess::WaitForExit(int ms) {
+    if (!Running()) return true;
+    impl_->process.waitForFinished(ms);
+    return impl_->process.state() == QProcess::NotRunning;
+}
+
+void ChildProcess::Stop() {
+    if (!impl_) return;
+    if (impl_->process.state() != QProcess::NotRunning) {
+        impl_->process.terminate();
+        if (!impl_->process.waitForFinished(3000)) {
+            impl_->process.kill();
+            impl_->process.waitForFinished(5000);
+        }
+    }
+    impl_.reset();
+}
+
+}  // namespace platform
+
+#include <fcntl.h>
+
+namespace platform {
+bool StandardInputValid() { return ::fcntl(0, F_GETFD) != -1; }
+}  // namespace platform

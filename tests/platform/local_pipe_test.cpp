@@ -1,0 +1,154 @@
+// The local pipe with both ends in one process, over a socket in a private runtime
+// directory, and the start and stop of child programs.
+#include "platform/local_pipe.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PipeError;
+
+constexpr const char* kName = "\\\\.\\pipe\\kxmpipe";
+
+class LocalPipeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kx-pipe-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(LocalPipeTest, NameMapsToASocketInTheRuntimeDirectory) {
+    EXPECT_EQ(platform::LocalPipePath(kName), (dir_ / "kxmpipe").string());
+    EXPECT_EQ(platform::LocalPipePath("other"), (dir_ / "other").string());
+}
+
+// The client connects before the server waits: the wait still sees the connection.
+TEST_F(LocalPipeTest, AConnectionMadeBeforeTheWaitCountsAndBytesGoBothWays) {
+    platform::PipeStatus status;
+    auto server = platform::PipeServer::Create(kName, &status);
+    ASSERT_TRUE(server) << status.text;
+    auto client = platform::PipeClient::Open(kName, &status);
+    ASSERT_TRUE(client) << status.text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(server->WaitForConnection(1000).ok());
+    EXPECT_TRUE(server->connected());
+
+    const std::uint8_t command[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(server->Write(command, 4, 1000).ok());
+    std::uint8_t got[4] = {};
+    ASSERT_TRUE(client->ReadAll(got, 4).ok());
+    EXPECT_EQ(got[0], 1);
+
+    std::uint8_t record[32];
+    for (int i = 0; i < 32; ++i) record[i] = static_cast<std::uint8_t>(i);
+    ASSERT_TRUE(client->Write(record, 32).ok());
+    std::uint8_t back[32] = {};
+    std::size_t have = 0;
+    while (have < 32) {
+        status = server->Read(back, 32, &have, 1000);
+        ASSERT_TRUE(status.ok() || status.error == PipeError::NoData) << status.text;
+    }
+    EXPECT_EQ(std::memcmp(back, record, 32), 0);
+
+    // One instance: nobody else may connect once the client is in.
+    auto second = platform::PipeClient::Open(kName, &status);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(status.error, PipeError::NotOffered);
+}
+
+TEST_F(LocalPipeTest, EitherEndSeesTheOtherGo) {
+    platform::PipeStatus status;
+    auto server = platform::PipeServer::Create(kName, &status);
+    ASSERT_TRUE(server);
+    auto client = platform::PipeClient::Open(kName, &status);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server->WaitForConnection(1000).ok());
+
+    // Nothing sent yet: the slice ends with no data.
+    std::uint8_t buffer[32];
+    std::size_t have = 0;
+    EXPECT_EQ(server->Read(buffer, 32, &have, 50).error, PipeError::NoData);
+
+    const std::uint8_t part[20] = {};
+    ASSERT_TRUE(client->Write(part, 20).ok());
+    client.reset();
+    for (int i = 0; i < 20 && status.error != PipeError::BrokenPipe; ++i)
+        status = server->Read(buffer, 32, &have, 100);
+    EXPECT_EQ(status.error, PipeError::BrokenPipe);
+    EXPECT_EQ(have, 20u);
+
+    auto client2_server = platform::PipeServer::Create("\\\\.\\pipe\\second", &status);
+    ASSERT_TRUE(client2_server);
+    auto client2 = platform::PipeClient::Open("\\\\.\\pipe\\second", &status);
+    ASSERT_TRUE(client2);
+    ASSERT_TRUE(client2_server->WaitForConnection(1000).ok());
+    client2_server->Close();
+    std::uint8_t command[4];
+    EXPECT_EQ(client2->ReadAll(command, 4).error, PipeError::BrokenPipe);
+    EXPECT_EQ(client2->Write(command, 4).error, PipeError::BrokenPipe);
+    EXPECT_FALSE(fs::exists(dir_ / "second")) << "the socket file stays after Close";
+}
+
+TEST_F(LocalPipeTest, NoServerMeansNotOffered) {
+    platform::PipeStatus status;
+    EXPECT_FALSE(platform::PipeClient::Open(kName, &status));
+    EXPECT_EQ(status.error, PipeError::NotOffered);
+    EXPECT_FALSE(status.text.empty());
+}
+
+TEST(ChildProcessTest, ProgramsComeFromTheOwnExecutablesDirectory) {
+    const std::string own = platform::OwnExecutableDirectory();
+    EXPECT_TRUE(fs::exists(fs::path(own)));
+    EXPECT_TRUE(fs::equivalent(fs::canonical("/proc/self/exe").parent_path(), fs::path(own)));
+    EXPECT_EQ(platform::ProgramInOwnDirectory("kxscope.exe"), own + "/kxscope");
+    EXPECT_EQ(platform::ProgramInOwnDirectory("kxscope"), own + "/kxscope");
+    EXPECT_EQ(platform::ExecutableFileName("kxscope.exe"), "kxscope");
+    EXPECT_EQ(platform::ExecutableFileName(".exe"), ".exe");
+}
+
+TEST_F(LocalPipeTest, StopEndsAProgramThatStillRuns) {
+    const fs::path script = dir_ / "sleeper";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nexec sleep 600\n";
+    }
+    ::chmod(script.c_str(), 0700);
+    std::string error;
+    auto child = platform::ChildProcess::Start(script.string(), &error);
+    ASSERT_TRUE(child) << error;
+    const auto pid = child->pid();
+    EXPECT_TRUE(child->Running());
+    EXPECT_FALSE(child->WaitForExit(100));
+    child->Stop();
+    EXPECT_FALSE(child->Running());
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << "the program was left behind";
+}
+
+TEST_F(LocalPipeTest, WhatIsNoProgramIsNotStarted) {
+    std::string error;
+    EXPECT_FALSE(platform::ChildProcess::Start("/nonexistent/program", &error));
+    EXPECT_NE(error.find("/nonexistent/program"), std::string::npos);
+    const fs::path text = dir_ / "notes.txt";
+    std::ofstream(text) << "not a program\n";
+    EXPECT_FALSE(platform::ChildProcess::Start(text.string(), &error));
+    EXPECT_NE(error.find("not an executable"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The drawing of tests 1 and 3 into an image, the round selection and the scroll
+// increments.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "video/drawing.h"
+#include "video/scope_state.h"
+#include "video/scope_window.h"
+
+namespace {
+
+using namespace kxscope;
+
+int NonWhitePixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) ++n;
+    return n;
+}
+
+TEST(RoundSelectionTest, PicksTheMiddleRoundWhereTheDurationsSayItIs) {
+    struct Case {
+        int t0, t1, t2, round;
+    };
+    for (const Case& c : {Case{500, 400, 600, 0}, Case{400, 500, 600, 1}, Case{600, 500, 400, 2},
+                          Case{500, 500, 500, 2}, Case{400, 400, 600, 2}, Case{500, 600, 400, 2},
+                          Case{400, 600, 500, 2}, Case{1, 2, 3, 1}, Case{2, 1, 3, 0}}) {
+        EXPECT_EQ(ChooseRound(c.t0, c.t1, c.t2), c.round) << c.t0 << " " << c.t1 << " " << c.t2;
+    }
+}
+
+// The box takes the two x draws as its left and top and the two y draws as its right
+// and bottom; every figure of the group stays inside that box.
+TEST(FigureDrawingTest, AGroupPaintsInsideTheBoxOfItsDraws) {
+    for (std::uint32_t seed = 0; seed < 40; ++seed) {
+        const int cx = 300, cy = 200;
+        RandomSources expected;
+        expected.Seed(seed);
+        const int x1 = expected.Draw15() % cx, x2 = expected.Draw15() % cx;
+        const int y1 = expected.Draw15() % cy, y2 = expected.Draw15() % cy;
+        const int left = std::min(x1, x2), top = std::max(x1, x2);
+        const int right = std::min(y1, y2), bottom = std::max(y1, y2);
+        const QRect box = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                                QPoint(std::max(left, right), std::max(top, bottom)))
+                              .adjusted(-2, -2, 2, 2);  // outline pixels
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            RandomSources random;
+            random.Seed(seed);
+            DrawFigureGroup(p, cx, cy, random);
+        }
+        int outside = 0, inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) (box.contains(x, y) ? inside : outside)++;
+        EXPECT_EQ(outside, 0) << "seed " << seed;
+        EXPECT_GT(inside, 0) << "seed " << seed;
+    }
+}
+
+TEST(FigureDrawingTest, TheSameSeedDrawsTheSameGroup) {
+    QImage a(256, 768, QImage::Format_RGB32), b(256, 768, QImage::Format_RGB32);
+    for (QImage* image : {&a, &b}) {
+        image->fill(Qt::white);
+        QPainter p(image);
+        RandomSources random;
+        random.Seed(42);
+        DrawFigureGroup(p, 256, 768, random);
+    }
+    EXPECT_EQ(a, b);
+}
+
+TEST(LineArcDrawingTest, EachPatternAdvancesItsStepCounterAndDraws) {
+    struct Case {
+        int pattern, step;
+    };
+    for (const Case& c : {Case{0, 5}, Case{1, 17}, Case{2, 2}, Case{3, 5}}) {
+        for (int P : {0, 1, 40, 300}) {
+            QImage image(1024, 768, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            RandomSources random;
+            random.Seed(7);
+            p.setPen(PatternPen(random));
+            p.setBrush(Qt::white);
+            EXPECT_EQ(DrawPattern(p, c.pattern, P, random), P + c.step) << c.pattern << " P=" << P;
+            p.end();
+            if (P == 40) {
+                EXPECT_GT(NonWhitePixels(image), 100) << "pattern " << c.pattern;
+            }
+        }
+    }
+}
+
+TEST(LineArcDrawingTest, PenIsFivePixelsFlatAndMitred) {
+    RandomSources random;
+    random.Seed(3);
+    const QPen pen = PatternPen(random);
+    EXPECT_EQ(pen.width(), 5);
+    EXPECT_EQ(pen.capStyle(), Qt::FlatCap);
+    EXPECT_EQ(pen.joinStyle(), Qt::MiterJoin);
+    EXPECT_LT(pen.color().red(), 255);
+    EXPECT_LT(pen.color().green(), 255);
+    EXPECT_LT(pen.color().blue(), 255);
+}
+
+TEST(ScrollTest, IncrementOfEachRequest) {
+    // Requests: 0 line up, 1 line down, 2 page up, 3 page down, 4 thumb, 5 top, 6 bottom.
+    struct Case {
+        int request, thumb, vpos, vmax, yclnt, ychar, increment;
+    };
+    for (const Case& c : {Case{0, 0, 3, 14, 768, 16, -1}, Case{1, 0, 3, 14, 768, 16, 1},
+                          Case{2, 0, 3, 14, 768, 16, -48}, Case{3, 0, 3, 14, 768, 16, 48},
+                          Case{2, 0, 3, 14, 8, 16, -1}, Case{3, 0, 3, 14, 8, 16, 1},
+                          Case{4, 10, 3, 14, 768, 16, 7}, Case{5, 0, 3, 14, 768, 16, -3},
+                          Case{6, 0, 3, 14, 768, 16, 11}, Case{7, 0, 3, 14, 768, 16, 0}}) {
+        EXPECT_EQ(ScrollIncrement(c.request, c.thumb, c.vpos, c.vmax, c.yclnt, c.ychar), c.increment)
+            << "request " << c.request;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// kxscope in process: its window, threads and size-message sequence, with the test as
+// the main program's end of the pipe (offering the pipe, sending the command, reading
+// the record), and its refusal to run when no main program offers the pipe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "main/videolink/times_record.h"
+#include "platform/local_pipe.h"
+#include "platform/message_sink.h"
+#include "video/scope_state.h"
+#include "video/scope_strings.h"
+#include "video/scope_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kxscope;
+using Clock = std::chrono::steady_clock;
+
+// The main program's side: offers the pipe, sends `command` values, reads the record.
+class MainEnd {
+public:
+    explicit MainEnd(std::vector<std::int32_t> commands) {
+        std::promise<bool> listening;
+        auto ready = listening.get_future();
+        thread_ = std::thread([this, commands, &listening] {
+            platform::PipeStatus status;
+            auto server = platform::PipeServer::Create(szPipeName, &status);
+            listening.set_value(server != nullptr);
+            if (!server) return;
+            const auto deadline = Clock::now() + std::chrono::seconds(120);
+            while (!server->WaitForConnection(100).ok())
+                if (Clock::now() > deadline) return;
+            for (std::int32_t command : commands) {
+                const auto bytes = kx::EncodeCommand(command);
+                if (!server->Write(bytes.data(), bytes.size(), 5000).ok()) return;
+            }
+            std::uint8_t record[kx::kTimesSize];
+            std::size_t have = 0;
+            while (have < sizeof(record)) {
+                status = server->Read(record, sizeof(record), &have, 100);
+                if (!status.ok() && status.error != platform::PipeError::NoData) return;
+                if (Clock::now() > deadline) return;
+            }
+            record_ = kx::DecodeTimes(record);
+            received_ = true;
+        });
+        listening_ = ready.get();
+    }
+    ~MainEnd() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool listening() const { return listening_; }
+    // Waits for the exchange to end; true when a whole record arrived.
+    bool Finish() {
+        thread_.join();
+        return received_;
+    }
+    kx::TIMES record() const { return record_; }
+
+private:
+    std::thread thread_;
+    bool listening_ = false;
+    bool received_ = false;
+    kx::TIMES record_;
+};
+
+class SequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kxscope-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Starts the program's window and runs the event loop until the program ends.
+    std::unique_ptr<ScopeWindow> RunProgram(int bound_ms = 120000) {
+        std::unique_ptr<ScopeWindow> window = InitializeApp();
+        if (!window) return nullptr;
+        QEventLoop loop;
+        bool ended = false;
+        QObject::connect(window.get(), &ScopeWindow::ended, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(ended) << "the program did not end";
+        titles_ = window->TitleLog();
+        states_ = window->StateLog();
+        messages_sent_ = window->SizeMessageLog();
+        return window;
+    }
+
+    long CountState(int state) const { return std::count(states_.begin(), states_.end(), state); }
+
+    fs::path dir_;
+    platform::MessageRecorder messages_;
+    std::vector<std::string> titles_;
+    std::vector<int> states_;
+    std::vector<int> messages_sent_;  // the tests' own size messages
+};
+
+const std::vector<std::string> kTitles = {
+    "Lumaxis",
+    "KESTRIX Figure Drawing Test",
+    "KESTRIX Font Scrolling Test",
+    "KESTRIX Line/Arc Drawing Test",
+    "KESTRIX BMP drawing Test",
+    "KESTRIX Window Invocation Test",
+    "KESTRIX 3-D Render Test",
+};
+
+TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
+    MainEnd main_end({0});
+    ASSERT_TRUE(main_end.listening());
+    auto window = RunProgram();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(main_end.Finish());
+    EXPECT_TRUE(messages_.messages().empty());
+    EXPECT_EQ(titles_, kTitles);
+
+    // The quadrant message at 600 figures, then the states 2 to 7 once each, in order.
+    EXPECT_EQ(messages_sent_, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(states_.front(), 0) << "the first real size message lays out the columns";
+    EXPECT_GE(CountState(1), 2) << "quadrants: the test's message and the real resize";
+    EXPECT_EQ(CountState(-1), 0) << "the short test has no rounds";
+    EXPECT_EQ(window->geometry().size(), QSize(1024, 768));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    const kx::TIMES t = main_end.record();
+    EXPECT_GT(t.elapsed1, 0);
+    EXPECT_GT(t.elapsed3, 0);
+    EXPECT_GE(t.rectcount1, 4800);
+    EXPECT_GE(t.rectcount2, 2200);
+    EXPECT_EQ(t.rectcount1 % 3, 0) << "figures come in groups of three";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(iState[i], 100);
+    EXPECT_EQ(t.elapsed2 + t.elapsed4 + t.elapsed5 + t.elapsed6, 0);
+}
+
+// A 7 is skipped; the 1 that follows runs the long test: three rounds of the figure
+// test, each ending with the column layout at full size.
+TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
+    MainEnd main_end({7, 1});
+    ASSERT_TRUE(main_end.listening());
+    auto window = RunProgram();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(main_end.Finish());
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(titles_, kTitles);
+    // Each round: the quadrant message, then each of the four threads sends the
+    // full-size column message; then the states 2 to 7.
+    std::vector<int> expected;
+    for (int round = 0; round < 3; ++round) expected.insert(expected.end(), {1, -1, -1, -1, -1});
+    expected.insert(expected.end(), {2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(messages_sent_, expected);
+    const kx::TIMES t = main_end.record();
+    EXPECT_TRUE(t.elapsed1 == tempvalue[0] || t.elapsed1 == tempvalue[1] || t.elapsed1 == tempvalue[2]);
+    EXPECT_EQ(t.elapsed1, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
+    EXPECT_GE(t.rectcount1, 4800);
+    EXPECT_GE(t.rectcount2, 2200);
+    EXPECT_GT(t.elapsed3, 0);
+}
+
+TEST_F(SequenceTest, StartedWithoutAMainProgramItRefusesToRun) {
+    auto window = RunProgram(20000);
+    ASSERT_TRUE(window);
+    auto got = messages_.messages();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].text, "Could not open file for read");
+    EXPECT_EQ(got[0].caption, "Exception");
+    EXPECT_EQ(got[0].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(got[1].text, "Run Lumaxis from Kestrix only!");
+    EXPECT_EQ(got[1].caption, "Fatal Exception");
+    EXPECT_EQ(got[1].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(titles_, (std::vector<std::string>{"Lumaxis", "KESTRIX Figure Drawing Test"}));
+    // No test ever started: the figure threads are still held, nothing was counted.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(iState[i], 200);
+        EXPECT_EQ(iRectCount[i], 0);
+    }
+    EXPECT_EQ(std::count_if(states_.begin(), states_.end(), [](int s) { return s != 0; }), 0);
+}
+
+}  // namespace

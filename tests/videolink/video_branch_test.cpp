@@ -1,0 +1,73 @@
+// The video branch without a video program: the screen-size check in both forms of the
+// branch, and the run that receives no record. (This test program's directory holds
+// no kxscope, so the exchange cannot start one.)
+#include <gtest/gtest.h>
+
+#include "main/engine/results_text.h"
+#include "main/engine/run_mode.h"
+#include "main/videolink/video_branch.h"
+#include "main/videolink/video_exchange.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using platform::MessageIcon;
+
+class VideoBranchTest : public kxtest::EngineTest {
+protected:
+    void TearDown() override {
+        kx::SetScreenSizeSource(nullptr);
+        EngineTest::TearDown();
+    }
+    void Screen(int w, int h) {
+        kx::SetScreenSizeSource([w, h] { return kx::ScreenSize{w, h}; });
+    }
+};
+
+TEST_F(VideoBranchTest, TooSmallAScreenShowsTwoBoxesAndWritesNoLine) {
+    Screen(1024, 600);
+    EXPECT_FALSE(kx::VideoBranch(false));
+    kxtest::ExpectMessages(messages,
+                           {{"Need at least 1024x768 video resolution for this test!", "Exception", MessageIcon::Error},
+                            {"Your's is set at 1024x600.", "Exception", MessageIcon::Information}});
+    EXPECT_TRUE(lines().empty());
+    EXPECT_TRUE(kx::TestAbortedThisRun());
+}
+
+TEST_F(VideoBranchTest, WholeSuiteFormAnnouncesBeforeTheCheck) {
+    Screen(800, 768);
+    kx::valuelongtest = 1;
+    EXPECT_FALSE(kx::VideoBranch(true));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Long Video Test..."}));
+    ASSERT_EQ(messages.messages().size(), 2u);
+    EXPECT_EQ(messages.messages()[1].text, "Your's is set at 800x768.");
+}
+
+TEST_F(VideoBranchTest, ScreenSizesAtTheLimit) {
+    struct Case {
+        int w, h;
+        bool ok;
+    };
+    for (const Case& c : {Case{1024, 768, true}, Case{1280, 1024, true}, Case{1023, 768, false},
+                          Case{1024, 767, false}, Case{0, 0, false}}) {
+        messages.clear();
+        Screen(c.w, c.h);
+        EXPECT_EQ(kx::CheckVideoResolution(), c.ok) << c.w << "x" << c.h;
+        EXPECT_EQ(messages.messages().size(), c.ok ? 0u : 2u);
+    }
+}
+
+TEST_F(VideoBranchTest, NoVideoProgramMeansNoRecordAndTestAboarted) {
+    Screen(1280, 1024);
+    const kx::TIMES before = kx::times;
+    EXPECT_FALSE(kx::VideoBranch(false));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Video Test...", "", "Test aboarted!"}));
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].caption, "Operation Failed");
+    EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Warning);
+    EXPECT_NE(messages.messages()[0].text.find("kxscope"), std::string::npos) << messages.messages()[0].text;
+    EXPECT_EQ(kx::times, before);
+    EXPECT_FALSE(kx::RecordReceived());
+}
+
+}  // namespace

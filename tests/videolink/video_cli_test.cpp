@@ -1,0 +1,112 @@
+// kestrix-cli --video as a user runs it: the real CLI starts the real kxscope from its
+// own directory and prints the video lines, the total and the comparison.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+    int status = -1;
+    std::vector<std::string> out;
+    std::string err;
+};
+
+class VideoCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::temp_directory_path() / ("kx-video-cli-" + std::to_string(::getpid()));
+        fs::remove_all(home_);
+        fs::create_directories(home_ / "config");
+        fs::create_directories(home_ / "run");
+        fs::permissions(home_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    CliResult Run(const QStringList& args, bool with_display, const QString& display = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((home_ / "run").string()));
+        env.insert("HOME", QString::fromStdString(home_.string()));
+        env.remove("QT_QPA_PLATFORM");
+        if (!with_display) {
+            env.remove("DISPLAY");
+            env.remove("WAYLAND_DISPLAY");
+        }
+        if (!display.isEmpty()) {
+            env.insert("DISPLAY", display);
+            env.remove("WAYLAND_DISPLAY");
+        }
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(home_.string()));
+        process.start(KESTRIX_CLI_PATH, args);
+        EXPECT_TRUE(process.waitForFinished(5 * 60 * 1000));
+        CliResult run;
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        std::stringstream in(process.readAllStandardOutput().toStdString());
+        for (std::string line; std::getline(in, line);) run.out.push_back(line);
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    fs::path home_;
+};
+
+TEST_F(VideoCliTest, ShortVideoTestPrintsTheVideoLinesTotalAndComparison) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "kxscope needs a display";
+    CliResult run = Run({"--video", "--short"}, true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto& out = run.out;
+    auto at = std::find(out.begin(), out.end(), "Performing Short Video Test...");
+    ASSERT_NE(at, out.end()) << run.err;
+    std::size_t i = static_cast<std::size_t>(at - out.begin());
+    ASSERT_EQ(out.size(), i + 1 + 1 + 6 + 2 + 4) << run.err;
+    EXPECT_EQ(out[i - 1], "");
+    EXPECT_EQ(out[i + 1], "");
+    const char* patterns[6] = {
+        R"(1\.\) Figure Drawing Test:  [1-9]\d* figures drawn per second; Score:  [1-9]\d*)",
+        R"(2\.\) Font Scrolling Test:  \d+\.\d screens drawn per second; Score:  \d+)",
+        R"(3\.\) Line/Arc Drawing Test:  [1-9]\d* lines drawn per second; Score:  [1-9]\d*)",
+        R"(4\.\) BMP Drawing Test:  \d+\.\d BMPs drawn per second; Score:  \d+)",
+        R"(5\.\) Window Invocation Test:  \d+\.\d windows drawn per second; Score:  \d+)",
+        R"(6\.\) 3-D Rendering Test:  \d+\.\d 3-D renders per second; Score:  \d+)",
+    };
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(std::regex_match(out[i + 2 + k], std::regex(patterns[k]))) << out[i + 2 + k];
+    EXPECT_EQ(out[i + 8], "");
+    EXPECT_EQ(out[i + 9], "");
+    EXPECT_EQ(out[i + 10], std::string(78, '*'));
+    EXPECT_TRUE(std::regex_match(out[i + 11], std::regex(R"(Total Video Score:  \d+ VideoMarks)"))) << out[i + 11];
+    EXPECT_TRUE(std::regex_match(
+        out[i + 12],
+        std::regex(R"(This Video Card is \d+\.\d% (faster|slower) than a Matrox Impression Plus/220 4 MB VRAM)")))
+        << out[i + 12];
+    EXPECT_EQ(out[i + 13], std::string(78, '*'));
+}
+
+TEST_F(VideoCliTest, WithoutADisplayTheVideoTestSaysSoAndExitsOne) {
+    for (const char* kind : {"--video", "--all"}) {
+        CliResult run = Run({kind, "--short"}, false);
+        EXPECT_EQ(run.status, 1) << kind;
+        EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << kind;
+    }
+}
+
+TEST_F(VideoCliTest, ADisplayThatCannotBeReachedIsReportedAndExitsOne) {
+    CliResult run = Run({"--video", "--short"}, true, ":987");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the display \":987\" cannot be reached"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The video result lines, the total and the comparison, and the byte layout of the two
+// messages on the pipe.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "main/engine/results_text.h"
+#include "main/videolink/times_record.h"
+#include "main/videolink/video_exchange.h"
+#include "main/videolink/video_results.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using kx::TIMES;
+
+TEST(TimesRecordTest, CommandIsFourLittleEndianBytes) {
+    struct Case {
+        std::int32_t command;
+        std::array<std::uint8_t, 4> bytes;
+    };
+    for (const Case& c : {Case{0, {0, 0, 0, 0}}, Case{1, {1, 0, 0, 0}}, Case{7, {7, 0, 0, 0}},
+                          Case{-2, {0xfe, 0xff, 0xff, 0xff}}, Case{0x01020304, {4, 3, 2, 1}}}) {
+        EXPECT_EQ(kx::EncodeCommand(c.command), c.bytes) << c.command;
+        EXPECT_EQ(kx::DecodeCommand(c.bytes.data()), c.command);
+    }
+}
+
+TEST(TimesRecordTest, RecordIsEightLittleEndianFieldsInOrder) {
+    TIMES t{0x11, 0x2222, 0x333333, 0x44444444, -1, 6, 4800, 0x7fffffff};
+    const auto bytes = kx::EncodeTimes(t);
+    ASSERT_EQ(bytes.size(), 32u);
+    const std::uint8_t expected[32] = {
+        0x11, 0, 0, 0,  0x22, 0x22, 0, 0,  0x33, 0x33, 0x33, 0,  0x44, 0x44, 0x44, 0x44,
+        0xff, 0xff, 0xff, 0xff,  6, 0, 0, 0,  0xc0, 0x12, 0, 0,  0xff, 0xff, 0xff, 0x7f};
+    EXPECT_EQ(std::memcmp(bytes.data(), expected, 32), 0);
+    EXPECT_EQ(kx::DecodeTimes(expected), t);
+}
+
+class VideoInputTest : public kxtest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        saved_ = kx::times;
+    }
+    void TearDown() override {
+        kx::times = saved_;
+        EngineTest::TearDown();
+    }
+    TIMES saved_;
+};
+
+TEST_F(VideoInputTest, ScoresAgainstTheReferenceDurationTruncated) {
+    struct Case {
+        std::int32_t ref, e;
+        long score;
+    };
+    for (const Case& c : {Case{9153, 9153, 100}, Case{9153, 4576, 200}, Case{9153, 18306, 50},
+                          Case{17182, 17183, 99}, Case{42180, 1, 4218000}}) {
+        EXPECT_EQ(kx::VideoScore(c.ref, c.e), c.score) << c.ref << "/" << c.e;
+    }
+}
+
+TEST_F(VideoInputTest, WritesEachTestLineAndAccumulatesVideoglobal) {
+    kx::times = {2500, 2000, 2500, 3000, 1999, 36242, 4800, 5000};
+    for (int i = 0; i < 6; ++i) kx::DoVideoInput(i, kx::pixels1[i], kx::bindex2[i]);
+    const std::vector<std::string> expected = {
+        "1.) Figure Drawing Test:  2400 figures drawn per second; Score:  366",
+        "2.) Font Scrolling Test:  100.0 screens drawn per second; Score:  391",
+        "3.) Line/Arc Drawing Test:  2500 lines drawn per second; Score:  687",
+        "4.) BMP Drawing Test:  666.7 BMPs drawn per second; Score:  804",
+        // 1,999 ms counts as one whole second.
+        "5.) Window Invocation Test:  200.0 windows drawn per second; Score:  1154",
+        "6.) 3-D Rendering Test:  4.7 3-D renders per second; Score:  100",
+    };
+    EXPECT_EQ(lines(), expected);
+    EXPECT_EQ(kx::videoglobal, 366 + 391 + 687 + 804 + 1154 + 100);
+}
+
+TEST_F(VideoInputTest, TestZeroStartsANewSumAndOtherIndexesDoNothing) {
+    kx::videoglobal = 12345;
+    kx::times = {9153, 0, 0, 0, 0, 0, 4800, 2200};
+    kx::DoVideoInput(0, 1250, 9153);
+    EXPECT_EQ(kx::videoglobal, 100);
+    kx::DoVideoInput(6, 1, 1);
+    kx::DoVideoInput(-1, 1, 1);
+    EXPECT_EQ(kx::videoglobal, 100);
+    EXPECT_EQ(lines().size(), 1u);
+}
+
+// A test that did not run (duration 0) is shown with rate 0 and score 0; one shorter
+// than a second is rated over its true duration.
+TEST_F(VideoInputTest, ZeroAndSubSecondDurations) {
+    kx::times = {500, 0, 250, 0, 0, 0, 4800, 2200};
+    kx::DoVideoInput(0, 1250, 9153);
+    kx::DoVideoInput(1, 200, 7825);
+    kx::DoVideoInput(2, 420, 17182);
+    const std::vector<std::string> expected = {
+        "1.) Figure Drawing Test:  9600 figures drawn per second; Score:  1830",
+        "2.) Font Scrolling Test:  0.0 screens drawn per second; Score:  0",
+        "3.) Line/Arc Drawing Test:  8800 lines drawn per second; Score:  6872",
+    };
+    EXPECT_EQ(lines(), expected);
+    EXPECT_EQ(kx::videoglobal, 1830 + 0 + 6872);
+}
+
+TEST(VideoTotalTest, TotalAndComparisonOnTheEdges) {
+    struct Case {
+        std::int32_t sum;
+        long total;
+        const char* comparison;
+    };
+    for (const Case& c : {
+             Case{600, 99, "This Video Card is 0.0% slower than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{606, 100, "This Video Card is 1.0% faster than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{599, 99, "This Video Card is 0.2% slower than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{0, 0, "This Video Card is 100.0% slower than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{1200, 199, "This Video Card is 100.0% faster than a Matrox Impression Plus/220 4 MB VRAM"},
+         }) {
+        const kx::VideoTotal t = kx::ComputeVideoTotal(c.sum);
+        EXPECT_EQ(t.total, c.total) << c.sum;
+        EXPECT_EQ(kx::VideoTotalLine(t), "Total Video Score:  " + std::to_string(c.total) + " VideoMarks");
+        EXPECT_EQ(kx::VideoComparisonLine(t), c.comparison) << c.sum;
+    }
+}
+
+TEST(VideoTablesTest, LongAndShortTablesDifferOnlyWhereTheTestsDo) {
+    EXPECT_EQ(kx::bindex2[0], 9153);
+    EXPECT_EQ(kx::bindex3[0], 9948);
+    EXPECT_EQ(kx::bindex2[2], 17182);
+    EXPECT_EQ(kx::bindex3[2], 42180);
+    EXPECT_EQ(kx::pixels1[2], 420);
+    EXPECT_EQ(kx::pixels2[2], 850);
+    for (int i : {1, 3, 4, 5}) {
+        EXPECT_EQ(kx::bindex2[i], kx::bindex3[i]);
+        EXPECT_EQ(kx::pixels1[i], kx::pixels2[i]);
+    }
+}
+
+}  // namespace

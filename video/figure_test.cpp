@@ -1,0 +1,120 @@
+// Test 1, figure drawing: four threads, one per figure window, fill their windows with
+// random rectangles, ellipses and pies until every window holds 1200 figures; at 600
+// the windows are laid out as quadrants and the main window is resized to 1023 x 767.
+// The short test times one run, the long test three rounds and keeps the one the round
+// selection picks. Shares the goal counters and the spin-wait meeting with test 3.
+#include <atomic>
+#include <thread>
+
+#include "video/drawing.h"
+#include "video/scope_state.h"
+#include "video/scope_window.h"
+#include "video/test_threads.h"
+
+namespace kxscope {
+namespace {
+
+std::atomic<int> g_round_start[3];
+std::atomic<bool> g_record_claimed{false};
+std::atomic<int> g_threads_done{0};
+std::atomic<int> g_test_ended[7];
+
+// The start of a round, read once by the first thread to begin it.
+int RoundStart(int k) {
+    int expected = 0;
+    int now = NowMs();
+    if (now == 0) now = 1;
+    g_round_start[k].compare_exchange_strong(expected, now);
+    return g_round_start[k];
+}
+
+bool Stopping() { return g_closing || TestEnded(1); }
+
+}  // namespace
+
+bool TestEnded(int test) { return g_test_ended[test] != 0; }
+void EndTest(int test) {
+    g_test_ended[test] = 1;
+    g_threads_done = 0;
+}
+void ResetTestEnds() {
+    for (auto& e : g_test_ended) e = 0;
+    for (auto& s : g_round_start) s = 0;
+    g_record_claimed = false;
+    g_threads_done = 0;
+}
+
+bool LastThreadDone() { return g_threads_done.fetch_add(1) == 3; }
+
+void DrawProc(int i) {
+    ScopeWindow* window = ScopeWindow::Instance();
+    if (!window) return;
+    RandomSources& random = ThreadRandom();
+    random.Seed(static_cast<std::uint32_t>(iRandSeed.fetch_add(1)));
+    std::shared_ptr<Surface> surface = window->FigureSurface(i);
+    if (!surface) return;
+    {
+        DrawingContext dc(surface);
+        if (!dc.valid() || dc.size().width() == 0 || dc.size().height() == 0) return;
+        iRectCount[i] += 3;
+        DrawFigureGroup(dc.painter(), dc.size().width(), dc.size().height(), random);
+    }
+    int state = GlobalWindowSize;
+    if (AllAtLeast(iRectCount, kFigureHalfGoal) && (state == -1 || state == 0)) {
+        if (GlobalWindowSize.compare_exchange_strong(state, 1)) {
+            window->SendSizeMessage();
+            window->MoveMainWindow(0, 0, 1023, 767);
+            window->ShowFigureWindows();
+            return;
+        }
+    }
+    if (AllAtLeast(iRectCount, kFigureGoal)) {
+        window->MoveMainWindow(0, 0, 1024, 768);
+        window->ClearChildWindows();
+        terminate[i] = 1;
+    }
+}
+
+void StartThread(int i) {
+    ScopeWindow* window = ScopeWindow::Instance();
+    if (!window) return;
+    if (count == 0) {
+        const int start = RoundStart(0);
+        while (!All4(terminate) && !Stopping()) DrawProc(i);
+        if (Stopping() || g_record_claimed.exchange(true)) return;
+        times.rectcount1 = Sum4(iRectCount);
+        times.elapsed1 = NowMs() - start;
+        GlobalWindowSize = 2;
+        window->SendSizeMessage();
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const int start = RoundStart(k);
+        while (!All4(terminate) && !Stopping()) DrawProc(i);
+        if (Stopping()) return;
+        numtests2[i] = k + 1;
+        rectvalue[3 * i + k] = Sum4(iRectCount);
+        while (!AllEqual(numtests2)) {
+            if (Stopping()) return;
+            std::this_thread::yield();
+        }
+        tempvalue[k] = NowMs() - start;
+        for (int j = 0; j < 4; ++j) {
+            iRectCount[j] = 0;
+            terminate[j] = 0;
+        }
+        GlobalWindowSize = -1;
+        window->EraseMainWindow();
+        window->SendSizeMessage();
+    }
+    // The last thread to finish its rounds writes the record, so that no round's
+    // layout message can follow the end of the test.
+    if (Stopping() || !LastThreadDone()) return;
+    const int k = ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2]);
+    times.elapsed1 = tempvalue[k];
+    times.rectcount1 = (rectvalue[k] + rectvalue[3 + k] + rectvalue[6 + k] + rectvalue[9 + k]) / 4;
+    GlobalWindowSize = 2;
+    window->SendSizeMessage();
+}
+
+}  // namespace kxscope

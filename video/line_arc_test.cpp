@@ -1,0 +1,85 @@
+// Test 3, line and arc drawing: four threads draw four fixed patterns of lines, Bézier
+// curves, polygons, arcs, pies and chords into the main window until their step
+// counters add up to 2200, in three rounds whatever the test length; the round
+// selection on thread 0's durations picks the round that is reported. Shares the goal
+// flags, the round counters and the spin-wait meeting with test 1.
+#include <thread>
+
+#include "main/engine/support.h"
+#include "video/drawing.h"
+#include "video/scope_state.h"
+#include "video/scope_window.h"
+#include "video/test_threads.h"
+
+namespace kxscope {
+namespace {
+
+bool Stopping() { return g_closing || TestEnded(3); }
+
+// The meeting after round k: the last of the four threads to arrive clears the
+// counters and erases the window, then all four start the next round together.
+std::atomic<int> g_arrived[3];
+std::atomic<int> g_cleared[3];
+
+}  // namespace
+
+void ResetCurveRounds() {
+    for (int k = 0; k < 3; ++k) g_arrived[k] = g_cleared[k] = 0;
+}
+
+void DrawTheCurves(int i) {
+    ScopeWindow* window = ScopeWindow::Instance();
+    if (!window) return;
+    RandomSources& random = ThreadRandom();
+    {
+        DrawingContext dc(window->MainSurface());
+        if (dc.valid()) {
+            QPainter& p = dc.painter();
+            p.setPen(PatternPen(random));
+            p.setBrush(Qt::white);
+            random.Seed(static_cast<std::uint32_t>(NowMs() / 1000));
+            iCurveCount[i] = DrawPattern(p, i, iCurveCount[i], random);
+        }
+    }
+    if (Sum4(iCurveCount) >= kCurveGoal) terminate[i] = 1;
+}
+
+void DrawCurves(int i) {
+    ScopeWindow* window = ScopeWindow::Instance();
+    if (!window) return;
+    kx::MinimiseHeap();
+    for (int k = 0; k < 3; ++k) {
+        const int start = NowMs();
+        tempvalue2[i][k] = start;
+        while (!All4(terminate) && !Stopping()) DrawTheCurves(i);
+        if (Stopping()) return;
+        numtests2[i] = k + 1;
+        rectvalue[3 * i + k] = Sum4(iCurveCount);
+        tempvalue2[i][k] = NowMs() - start;
+        while (!AllEqual(numtests2)) {
+            if (Stopping()) return;
+            std::this_thread::yield();
+        }
+        if (g_arrived[k].fetch_add(1) == 3) {
+            for (int j = 0; j < 4; ++j) {
+                iCurveCount[j] = 0;
+                terminate[j] = 0;
+            }
+            window->EraseMainWindow();
+            g_cleared[k] = 1;
+        }
+        while (!g_cleared[k]) {
+            if (Stopping()) return;
+            std::this_thread::yield();
+        }
+    }
+    if (Stopping() || !LastThreadDone()) return;
+    const int k = ChooseRound(tempvalue2[0][0], tempvalue2[0][1], tempvalue2[0][2]);
+    times.elapsed3 = (tempvalue2[0][k] + tempvalue2[1][k] + tempvalue2[2][k] + tempvalue2[3][k]) / 4;
+    times.rectcount2 = (rectvalue[k] + rectvalue[3 + k] + rectvalue[6 + k] + rectvalue[9 + k]) / 4;
+    numtests = 0;
+    GlobalWindowSize = 4;
+    window->SendSizeMessage();
+}
+
+}  // namespace kxscope

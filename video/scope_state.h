@@ -1,0 +1,84 @@
+// The video program's process-wide test state: the size handler's state, the counters,
+// goal flags and round counters the test threads share (as atomics: the threads read
+// each other's counters while they draw), the round durations of the long tests, the
+// command received and the record being filled.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "main/videolink/times_record.h"
+
+namespace kxscope {
+
+extern std::atomic<int> GlobalWindowSize;
+extern std::atomic<int> iState[4];  // 200 not yet started, 100 running
+extern std::atomic<int> terminate[4];
+extern std::atomic<int> numtests2[4];
+extern std::atomic<int> numtests;
+extern std::atomic<int> tempvalue[3];
+extern std::atomic<int> rectvalue[12];
+extern std::atomic<int> tempvalue2[4][4];
+extern std::atomic<int> iRectCount[4];
+extern std::atomic<int> iCurveCount[4];
+extern std::atomic<std::int32_t> count;
+extern std::atomic<int> bTerminate;
+extern std::atomic<int> iRandSeed;
+extern int nXChar, nYChar, nCaps, nMaxWidth;
+extern int nXClnt, nYClnt, nVPos, nVMax, nHPos, nHMax;
+extern kx::TIMES times;
+
+// Set when the program is ending: every test loop and spin-wait gives up.
+extern std::atomic<bool> g_closing;
+
+// Puts every field back to its start value (a fresh program).
+void ResetScopeState();
+
+// Milliseconds of the monotonic clock.
+std::int32_t NowMs();
+
+// The sum of four counters.
+inline int Sum4(const std::atomic<int>* v) { return v[0] + v[1] + v[2] + v[3]; }
+inline bool All4(const std::atomic<int>* v) { return v[0] && v[1] && v[2] && v[3]; }
+inline bool AllAtLeast(const std::atomic<int>* v, int goal) {
+    return v[0] >= goal && v[1] >= goal && v[2] >= goal && v[3] >= goal;
+}
+inline bool AllEqual(const std::atomic<int>* v) { return v[0] == v[1] && v[1] == v[2] && v[2] == v[3]; }
+
+// Round selection of the long tests: round 0 if t1 < t0 < t2, 1 if t0 < t1 < t2, else 2.
+inline int ChooseRound(int t0, int t1, int t2) {
+    if (t1 < t0 && t0 < t2) return 0;
+    if (t0 < t1 && t1 < t2) return 1;
+    return 2;
+}
+
+// Two pseudo-random sources of one thread, seeded together: a 15-bit one (0..32767)
+// and a 31-bit one (0..2^31 - 1).
+class RandomSources {
+public:
+    void Seed(std::uint32_t seed) {
+        s15_ = seed;
+        s31_ = seed ^ 0x2545F491u;
+        if (s31_ == 0) s31_ = 1;
+    }
+    int Draw15() {
+        s15_ = s15_ * 214013u + 2531011u;
+        return static_cast<int>((s15_ >> 16) & 0x7fffu);
+    }
+    int Draw31() {
+        // xorshift32, folded to 31 bits.
+        s31_ ^= s31_ << 13;
+        s31_ ^= s31_ >> 17;
+        s31_ ^= s31_ << 5;
+        return static_cast<int>(s31_ & 0x7fffffffu);
+    }
+
+private:
+    std::uint32_t s15_ = 0;
+    std::uint32_t s31_ = 1;
+};
+
+// This thread's random sources.
+RandomSources& ThreadRandom();
+
+}  // namespace kxscope

@@ -1,0 +1,462 @@
+// The main window and its size handler. States, in order: 0 columns (initial), -1
+// columns at full size between the rounds of a long test 1, 1 quadrants, 2 test 1 ended
+// (figure windows destroyed, font test started), 3 to 6 each ending one test and
+// starting the next, 7 the writer sends the record.
+#include "video/scope_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+
+#include "main/engine/support.h"
+#include "platform/child_process.h"
+#include "platform/message_sink.h"
+#include "video/scope_state.h"
+#include "video/scope_strings.h"
+#include "video/test_threads.h"
+
+namespace kxscope {
+namespace {
+
+ScopeWindow* g_instance = nullptr;
+
+// A call handed to the window's thread; the caller waits for it unless the program ends.
+struct PendingCall {
+    std::mutex mutex;
+    std::condition_variable done_signal;
+    bool done = false;
+};
+
+enum ScrollRequest { kLineUp, kLineDown, kPageUp, kPageDown, kThumb, kTop, kBottom, kOther };
+
+ScrollRequest RequestOf(int action) {
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: return kLineUp;
+        case QAbstractSlider::SliderSingleStepAdd: return kLineDown;
+        case QAbstractSlider::SliderPageStepSub: return kPageUp;
+        case QAbstractSlider::SliderPageStepAdd: return kPageDown;
+        case QAbstractSlider::SliderMove: return kThumb;
+        case QAbstractSlider::SliderToMinimum: return kTop;
+        case QAbstractSlider::SliderToMaximum: return kBottom;
+        default: return kOther;
+    }
+}
+
+}  // namespace
+
+int ScrollIncrement(int request, int thumb, int vpos, int vmax, int yclnt, int ychar) {
+    const int page = ychar > 0 ? yclnt / ychar : 0;
+    switch (request) {
+        case kLineUp: return -1;
+        case kLineDown: return 1;
+        case kPageUp: return std::min(-1, -page);
+        case kPageDown: return std::max(1, page);
+        case kThumb: return thumb - vpos;
+        case kTop: return -vpos;
+        case kBottom: return vmax - vpos;
+        default: return 0;
+    }
+}
+
+ScopeWindow* ScopeWindow::Instance() { return g_instance; }
+
+ScopeWindow::ScopeWindow() : surface_(std::make_shared<Surface>(this)) {
+    g_instance = this;
+    setObjectName(szAppName);
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::ArrowCursor);
+    SetTitle(szTitle);
+    move(0, 0);
+    resize(1024, 768);
+    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->hide();
+    connect(scroll_, &QScrollBar::actionTriggered, this,
+            [this](int action) { Main_Vscroll(action, scroll_->sliderPosition()); });
+}
+
+ScopeWindow::~ScopeWindow() {
+    g_closing = true;
+    // Callers still waiting for the window give up once g_closing is set; the threads
+    // then end and are waited for by the handles' destructors.
+    QCoreApplication::removePostedEvents(this);
+    pipeThread2 = {};
+    pipeThread = {};
+    for (auto& h : hThread) h = {};
+    t = {};
+    for (auto& h : t2) h = {};
+    t3 = {};
+    t4 = {};
+    t5 = {};
+    g_instance = nullptr;
+}
+
+template <typename Fn>
+void ScopeWindow::Blocking(Fn fn) {
+    if (QThread::currentThread() == thread()) {
+        fn();
+        return;
+    }
+    if (g_closing) return;
+    auto call = std::make_shared<PendingCall>();
+    QMetaObject::invokeMethod(
+        this,
+        [fn, call] {
+            if (!g_closing) fn();
+            std::lock_guard lock(call->mutex);
+            call->done = true;
+            call->done_signal.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(call->mutex);
+    while (!call->done && !g_closing) call->done_signal.wait_for(lock, std::chrono::milliseconds(50));
+}
+
+void ScopeWindow::SetTitle(const char* title) {
+    setWindowTitle(QString::fromUtf8(title));
+    std::lock_guard lock(log_mutex_);
+    titles_.emplace_back(title);
+}
+
+std::vector<std::string> ScopeWindow::TitleLog() const {
+    std::lock_guard lock(log_mutex_);
+    return titles_;
+}
+
+std::vector<int> ScopeWindow::StateLog() const {
+    std::lock_guard lock(log_mutex_);
+    return states_;
+}
+
+std::vector<int> ScopeWindow::SizeMessageLog() const {
+    std::lock_guard lock(log_mutex_);
+    return size_messages_;
+}
+
+bool ScopeWindow::Main_OnCreate() {
+    SetTitle(kFigureTitle);
+    update();
+    auto fail_with_system_text = [](const std::string& text) {
+        platform::ShowMessage(text, "Operation Failed", platform::MessageIcon::Warning);
+        return false;
+    };
+    if (!platform::StandardInputValid()) return fail_with_system_text("The handle is invalid.");
+
+    pipeThread = platform::GatedThread::Create(PipeThread);
+    if (!pipeThread.valid())
+        return fail_with_system_text("Not enough resources are available to create the pipe thread.");
+    pipeThread.SetBelowNormalPriority();
+    pipeThread.Release();
+
+    pipeThread2 = platform::GatedThread::Create(DoWrite);
+    if (!pipeThread2.valid())
+        return fail_with_system_text("Not enough resources are available to create the writer thread.");
+    pipeThread2.SetBelowNormalPriority();
+
+    for (int i = 0; i < 4; ++i) {
+        iRectCount[i] = 0;
+        hThread[i] = platform::GatedThread::Create([i] { StartThread(i); });
+        if (!hThread[i].valid()) return false;
+    }
+    t = platform::GatedThread::Create(DrawTFonts);
+    if (!t.valid()) return false;
+    t.SetBelowNormalPriority();
+    for (int i = 0; i < 4; ++i) {
+        iCurveCount[i] = 0;
+        t2[i] = platform::GatedThread::Create([i] { DrawCurves(i); });
+        if (!t2[i].valid()) return false;
+        t2[i].SetBelowNormalPriority();
+    }
+    t3 = platform::GatedThread::Create(DrawBMP);
+    t4 = platform::GatedThread::Create(WindwDraw);
+    t5 = platform::GatedThread::Create(Do3D);
+    if (!t3.valid() || !t4.valid() || !t5.valid()) return false;
+    t3.SetBelowNormalPriority();
+    t4.SetBelowNormalPriority();
+    t5.SetBelowNormalPriority();
+
+    const QFontMetrics metrics(font());
+    nXChar = metrics.averageCharWidth();
+    nYChar = std::max(1, metrics.height() + metrics.leading());
+    const bool fixed_pitch = QFontInfo(font()).fixedPitch();
+    nCaps = (fixed_pitch ? 2 : 3) * nXChar / 2;
+    nMaxWidth = 40 * nXChar + 18 * nCaps;
+    return true;
+}
+
+void ScopeWindow::ReleaseFigureThreads() {
+    Blocking([this] {
+        for (int i = 0; i < 4; ++i) {
+            hThread[i].SetBelowNormalPriority();
+            iState[i] = 100;
+            hThread[i].Release();
+        }
+    });
+}
+
+void ScopeWindow::LayoutColumns(int w, int h) {
+    for (int i = 0; i < static_cast<int>(hwndChild.size()); ++i)
+        hwndChild[static_cast<std::size_t>(i)]->setGeometry(i == 0 ? 0 : i * w / 4, 0, w / 4 + 1, h);
+}
+
+void ScopeWindow::LayoutQuadrants(int w, int h) {
+    if (hwndChild.size() != 4) return;
+    hwndChild[0]->setGeometry(0, 0, std::max(0, w / 2 - 1), std::max(0, h / 2 - 1));
+    hwndChild[1]->setGeometry(w / 2 + 1, 0, w, std::max(0, h / 2 - 1));
+    hwndChild[2]->setGeometry(0, h / 2 + 1, std::max(0, w / 2 - 1), h);
+    hwndChild[3]->setGeometry(w / 2 + 1, h / 2 + 1, w, h);
+}
+
+void ScopeWindow::Main_OnSize(int w, int h) {
+    const int state = GlobalWindowSize;
+    {
+        std::lock_guard lock(log_mutex_);
+        states_.push_back(state);
+    }
+    switch (state) {
+        case 0:
+            // Figure threads that already run are not drawing while this runs: they
+            // draw only under their surfaces' locks, which the layout takes too.
+            LayoutColumns(w, h);
+            for (auto& c : iRectCount) c = 0;
+            break;
+        case -1:
+            LayoutColumns(1024, 768);
+            for (ChildWindow* child : hwndChild) {
+                child->show();
+                child->update();
+            }
+            break;
+        case 1:
+            LayoutQuadrants(w, h);
+            break;
+        case 2: {
+            EndTest(1);
+            {
+                std::lock_guard lock(figures_mutex_);
+                for (ChildWindow* child : hwndChild) delete child;
+                hwndChild.clear();
+            }
+            for (int i = 0; i < 4; ++i) {
+                numtests2[i] = 0;
+                terminate[i] = 0;
+            }
+            numtests = 0;
+            move(0, 0);
+            resize(1024, 768);
+            // The message carries no size; the client size is the one the window has.
+            if (w == 0 && h == 0) w = width(), h = height();
+            nXClnt = w;
+            nYClnt = h;
+            nVMax = std::max(0, 62 - h / nYChar);
+            nVPos = std::min(nVPos, nVMax);
+            nHMax = std::max(0, (nMaxWidth - w) / std::max(1, nXChar) + 2);
+            nHPos = std::min(nHPos, nHMax);
+            scroll_->setGeometry(width() - scroll_->sizeHint().width(), 0, scroll_->sizeHint().width(), height());
+            scroll_->setRange(0, nVMax);
+            scroll_->setPageStep(std::max(1, nYClnt / nYChar));
+            scroll_->setValue(nVPos);
+            scroll_->setVisible(nVMax > 0);
+            SetTitle(kFontTitle);
+            update();
+            kx::MinimiseHeap();
+            t.Release();
+            break;
+        }
+        case 3:
+            EndTest(2);
+            SetTitle(kLineArcTitle);
+            update();
+            kx::MinimiseHeap();
+            for (auto& h2 : t2) h2.Release();
+            break;
+        case 4:
+            EndTest(3);
+            numtests = 0;
+            SetTitle(kBmpTitle);
+            update();
+            kx::MinimiseHeap();
+            t3.Release();
+            break;
+        case 5:
+            EndTest(4);
+            SetTitle(kWindowTitle);
+            update();
+            if (w == 0 && h == 0) w = width(), h = height();
+            nXClnt = w;
+            nYClnt = h;
+            kx::MinimiseHeap();
+            t4.Release();
+            break;
+        case 6:
+            EndTest(5);
+            SetTitle(k3DTitle);
+            update();
+            kx::MinimiseHeap();
+            t5.Release();
+            break;
+        case 7:
+            EndTest(6);
+            pipeThread2.Release();
+            break;
+        default:
+            break;
+    }
+}
+
+void ScopeWindow::Main_Vscroll(int action, int thumb) {
+    const int increment = ScrollIncrement(RequestOf(action), thumb, nVPos, nVMax, nYClnt, nYChar);
+    if (increment != 0 && increment >= -nVPos && increment <= nVMax - nVPos) {
+        nVPos += increment;
+        surface_->Scroll(nYChar * increment);
+        update();
+    }
+    scroll_->setSliderPosition(nVPos);
+}
+
+void ScopeWindow::Main_OnDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    bTerminate = 1;
+    g_closing = true;
+    pipeThread2 = {};
+    emit ended();
+}
+
+void ScopeWindow::PostDestroy() {
+    QMetaObject::invokeMethod(this, [this] { Main_OnDestroy(); }, Qt::QueuedConnection);
+}
+
+void ScopeWindow::SendSizeMessage() {
+    Blocking([this] {
+        {
+            std::lock_guard lock(log_mutex_);
+            size_messages_.push_back(GlobalWindowSize);
+        }
+        Main_OnSize(0, 0);
+    });
+}
+
+void ScopeWindow::MoveMainWindow(int x, int y, int w, int h) {
+    Blocking([this, x, y, w, h] {
+        move(x, y);
+        resize(w, h);
+    });
+}
+
+void ScopeWindow::ShowFigureWindows() {
+    Blocking([this] {
+        for (ChildWindow* child : hwndChild) {
+            child->show();
+            child->update();
+        }
+    });
+}
+
+void ScopeWindow::ClearChildWindows() {
+    Blocking([this] {
+        for (ChildWindow* child : hwndChild) {
+            if (child->width() <= 0 || child->height() <= 0) break;
+            child->repaint();
+            child->surface()->Erase();
+        }
+    });
+}
+
+void ScopeWindow::EraseMainWindow() {
+    Blocking([this] {
+        surface_->Erase();
+        update();
+    });
+}
+
+std::shared_ptr<Surface> ScopeWindow::FigureSurface(int i) {
+    std::lock_guard lock(figures_mutex_);
+    if (i < 0 || i >= static_cast<int>(hwndChild.size())) return nullptr;
+    return hwndChild[static_cast<std::size_t>(i)]->surface();
+}
+
+void ScopeWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    surface_->PaintInto(p, QPoint(0, 0));
+}
+
+void ScopeWindow::resizeEvent(QResizeEvent* e) {
+    surface_->Resize(e->size().width(), e->size().height());
+    QWidget::resizeEvent(e);
+    // Real size messages lay the figure windows out again at the true client size;
+    // the other states are stepped only by the tests' own messages.
+    const int state = GlobalWindowSize;
+    if (state == 0 || state == 1 || state == -1) Main_OnSize(e->size().width(), e->size().height());
+}
+
+void ScopeWindow::closeEvent(QCloseEvent* e) {
+    Main_OnDestroy();
+    e->accept();
+}
+
+std::unique_ptr<ScopeWindow> InitializeApp() {
+    ResetScopeState();
+    ResetTestEnds();
+    ResetCurveRounds();
+    ThreadRandom().Seed(static_cast<std::uint32_t>(iRandSeed.fetch_add(1)));
+    for (auto& s : iState) s = 200;
+    platform::RaiseCurrentThreadPriority();
+    auto window = std::make_unique<ScopeWindow>();
+    if (!window->Main_OnCreate()) return nullptr;
+    window->CreateFigureWindows();
+    window->show();
+    return window;
+}
+
+void ScopeWindow::CreateFigureWindows() {
+    std::lock_guard lock(figures_mutex_);
+    for (int i = 0; i < 4; ++i) {
+        auto* child = new ChildWindow(this);
+        child->setObjectName("KESTRIXCHILD");
+        child->setGeometry(0, 0, 0, 0);
+        child->show();
+        hwndChild.push_back(child);
+        terminate[i] = 0;
+        numtests2[i] = 0;
+    }
+}
+
+namespace {
+
+platform::MessageAnswer ShowScopeBox(const platform::Message& m) {
+    QMessageBox box(ScopeWindow::Instance());
+    box.setWindowTitle(QString::fromStdString(m.caption));
+    box.setText(QString::fromStdString(m.text));
+    box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+    switch (m.icon) {
+        case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case platform::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case platform::MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case platform::MessageIcon::None: break;
+    }
+    box.exec();
+    return platform::MessageAnswer::Ok;
+}
+
+platform::MessageAnswer ScopeSink(const platform::Message& m) {
+    if (QThread::currentThread() == qApp->thread()) return ShowScopeBox(m);
+    platform::MessageAnswer answer = platform::DefaultAnswer(m.buttons);
+    QMetaObject::invokeMethod(qApp, [&] { answer = ShowScopeBox(m); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+}  // namespace
+
+void InstallScopeMessageSink() { platform::InstallMessageSink(ScopeSink); }
+
+}  // namespace kxscope

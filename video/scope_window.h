@@ -1,0 +1,106 @@
+// The video program's main window: 1024 x 768 on top of the others, the four figure
+// windows of test 1, every test thread created held at its gate, the pipe thread and
+// the writer, and the size handler whose states step the test sequence. Test threads
+// reach the window only through the blocking calls below, so every layout and thread
+// change happens on the window's thread.
+#pragma once
+
+#include <QScrollBar>
+#include <QWidget>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/threads.h"
+#include "video/surface.h"
+
+namespace kxscope {
+
+class ScopeWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    ScopeWindow();
+    ~ScopeWindow() override;
+
+    // The creation steps; false when a step failed (the program then ends).
+    bool Main_OnCreate();
+    // The size handler: w and h are the client size the message carries.
+    void Main_OnSize(int w, int h);
+    // A scroll request of the vertical scroll bar.
+    void Main_Vscroll(int action, int thumb);
+    void Main_OnDestroy();
+
+    // Titles set so far, in order; the states the size handler saw (for every size
+    // message, real or sent by a test); the states of the tests' own size messages.
+    std::vector<std::string> TitleLog() const;
+    std::vector<int> StateLog() const;
+    std::vector<int> SizeMessageLog() const;
+
+    // --- Calls from the test threads; each blocks until the window has handled it. ---
+    // The size message with zero width and height.
+    void SendSizeMessage();
+    void MoveMainWindow(int x, int y, int w, int h);
+    void ShowFigureWindows();
+    // Repaints each figure window and paints its client area white.
+    void ClearChildWindows();
+    void EraseMainWindow();
+    // Null once the window is gone.
+    std::shared_ptr<Surface> FigureSurface(int i);
+    std::shared_ptr<Surface> MainSurface() { return surface_; }
+
+    // The running window (one per program).
+    static ScopeWindow* Instance();
+
+    // The pipe thread's and the writer's access to the pipe.
+    void PostDestroy();
+    void ReleaseFigureThreads();
+    // The four figure windows, created with size 0 (the size handler lays them out).
+    void CreateFigureWindows();
+
+signals:
+    void ended();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    void SetTitle(const char* title);
+    void LayoutColumns(int w, int h);
+    void LayoutQuadrants(int w, int h);
+    // Runs fn on the window's thread and waits for it (at once when already there).
+    template <typename Fn>
+    void Blocking(Fn fn);
+
+    std::shared_ptr<Surface> surface_;
+    std::mutex figures_mutex_;
+    std::vector<ChildWindow*> hwndChild;  // the four figure windows, empty once destroyed
+    QScrollBar* scroll_ = nullptr;
+
+    platform::GatedThread pipeThread, pipeThread2;
+    platform::GatedThread hThread[4];
+    platform::GatedThread t;
+    platform::GatedThread t2[4];
+    platform::GatedThread t3, t4, t5;
+
+    mutable std::mutex log_mutex_;
+    std::vector<std::string> titles_;
+    std::vector<int> states_;
+    std::vector<int> size_messages_;
+    bool destroyed_ = false;
+};
+
+// The program's start: state, string table, window classes, main window (shown, with
+// its threads created). Null when the window could not be created.
+std::unique_ptr<ScopeWindow> InitializeApp();
+
+// Installs the message sink that shows boxes owned by the main window.
+void InstallScopeMessageSink();
+
+// The vertical scroll increment of a request (line, page, thumb, top, bottom).
+int ScrollIncrement(int action, int thumb, int nVPos, int nVMax, int nYClnt, int nYChar);
+
+}  // namespace kxscope

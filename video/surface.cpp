@@ -1,0 +1,129 @@
+#include "video/surface.h"
+
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <thread>
+
+namespace kxscope {
+namespace {
+
+constexpr qint64 kFrameMs = 16;
+
+}  // namespace
+
+void FairMutex::lock() {
+    const unsigned ticket = next_.fetch_add(1, std::memory_order_relaxed);
+    for (int spins = 0;; ++spins) {
+        const unsigned now = serving_.load(std::memory_order_acquire);
+        if (now == ticket) return;
+        if (spins < 4000)
+            std::this_thread::yield();
+        else
+            serving_.wait(now, std::memory_order_acquire);
+    }
+}
+
+void FairMutex::unlock() {
+    serving_.fetch_add(1, std::memory_order_release);
+    serving_.notify_all();
+}
+
+void Surface::Resize(int width, int height) {
+    std::lock_guard<FairMutex> lock(mutex_);
+    if (width <= 0 || height <= 0) {
+        image_ = QImage();
+        return;
+    }
+    image_ = QImage(width, height, QImage::Format_RGB32);
+    image_.fill(Qt::white);
+}
+
+void Surface::Erase() {
+    {
+        std::lock_guard<FairMutex> lock(mutex_);
+        if (!image_.isNull()) image_.fill(Qt::white);
+    }
+    RequestRepaint();
+}
+
+QSize Surface::size() {
+    std::lock_guard<FairMutex> lock(mutex_);
+    return image_.size();
+}
+
+void Surface::PaintInto(QPainter& painter, QPoint at) {
+    repaint_pending_ = false;
+    last_paint_.start();
+    // A copy taken under the lock keeps the drawing threads waiting only for the copy,
+    // not for the window's paint.
+    QImage snapshot;
+    {
+        std::lock_guard<FairMutex> lock(mutex_);
+        if (image_.isNull()) return;
+        snapshot = image_.copy();
+    }
+    painter.drawImage(at, snapshot);
+}
+
+void Surface::Scroll(int dy) {
+    {
+        std::lock_guard<FairMutex> lock(mutex_);
+        if (image_.isNull() || dy == 0) return;
+        QImage moved(image_.size(), image_.format());
+        moved.fill(Qt::white);
+        QPainter p(&moved);
+        p.drawImage(QPoint(0, -dy), image_);
+        p.end();
+        image_ = moved;
+    }
+    RequestRepaint();
+}
+
+void Surface::RequestRepaint() {
+    if (repaint_pending_.exchange(true)) return;
+    QPointer<QWidget> owner = owner_;
+    if (!owner) return;
+    QMetaObject::invokeMethod(
+        owner,
+        [this, owner] {
+            if (!owner) return;
+            const qint64 since = last_paint_.isValid() ? last_paint_.elapsed() : kFrameMs;
+            if (since >= kFrameMs)
+                owner->update();
+            else
+                QTimer::singleShot(kFrameMs - since, owner, [owner] { if (owner) owner->update(); });
+        },
+        Qt::QueuedConnection);
+}
+
+DrawingContext::DrawingContext(const std::shared_ptr<Surface>& surface)
+    : surface_(surface), lock_(surface->mutex_) {
+    if (surface_->image_.isNull()) return;
+    size_ = surface_->image_.size();
+    valid_ = painter_.begin(&surface_->image_);
+}
+
+DrawingContext::~DrawingContext() {
+    if (painter_.isActive()) painter_.end();
+    lock_.unlock();
+    if (valid_) surface_->RequestRepaint();
+}
+
+ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent), surface_(std::make_shared<Surface>(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ChildWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, width() - 1, height() - 1);
+    surface_->PaintInto(p, QPoint(1, 1));
+}
+
+void ChildWindow::resizeEvent(QResizeEvent* e) {
+    surface_->Resize(e->size().width() - 2, e->size().height() - 2);
+    QWidget::resizeEvent(e);
+}
+
+}  // namespace kxscope
