@@ -17,6 +17,7 @@
 #include <condition_variable>
 
 #include "main/engine/support.h"
+#include "main/shell/message_box.h"
 #include "platform/child_process.h"
 #include "platform/message_sink.h"
 #include "video/scope_state.h"
@@ -432,31 +433,11 @@ void ScopeWindow::CreateFigureWindows() {
 
 namespace {
 
-platform::MessageAnswer ShowScopeBox(const platform::Message& m) {
-    QMessageBox box(ScopeWindow::Instance());
-    box.setWindowTitle(QString::fromStdString(m.caption));
-    box.setText(QString::fromStdString(m.text));
-    box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
-    switch (m.icon) {
-        case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case platform::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case platform::MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case platform::MessageIcon::None: break;
-    }
-    box.exec();
-    return platform::MessageAnswer::Ok;
-}
-
-platform::MessageAnswer ScopeSink(const platform::Message& m) {
-    if (QThread::currentThread() == qApp->thread()) return ShowScopeBox(m);
-    platform::MessageAnswer answer = platform::DefaultAnswer(m.buttons);
-    QMetaObject::invokeMethod(qApp, [&] { answer = ShowScopeBox(m); }, Qt::BlockingQueuedConnection);
-    return answer;
-}
-
 }  // namespace
 
-void InstallScopeMessageSink() { platform::InstallMessageSink(ScopeSink); }
+// Boxes stay above the video program's top-most windows.
+void InstallScopeMessageSink() {
+    platform::InstallMessageSink(kx::UiThreadMessageSink([] { return ScopeWindow::Instance(); }, true));
+}
 
 }  // namespace kxscope
