@@ -48,10 +48,8 @@ std::string ProgressTitle(const char* caption, float percent) {
 int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
                           std::uint32_t* numtries) {
     if (fid < 0 || fid >= kNumTests) return 0;
-    char first[256];
-    std::snprintf(first, sizeof first, "%s - 0%% finished", ftestnames[fid]);
     globalpercent = percent;
-    OpenProgressWindow(first);
+    OpenProgressWindow(ProgressTitle(ftestnames[fid], 0.0f));
 
     const int iscore = valuelongtest == 1 ? 5 : 1;
     for (int i = 0; i < iscore; ++i) {

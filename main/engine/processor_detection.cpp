@@ -9,8 +9,6 @@
 
 namespace kx {
 
-const char* const kBanner = "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)";
-
 namespace {
 
 std::mutex g_mutex;

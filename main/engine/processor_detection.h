@@ -5,10 +5,9 @@
 
 #include <string>
 
-namespace kx {
+#include "main/engine/report_lines.h"  // kBanner
 
-// The report's banner line.
-extern const char* const kBanner;
+namespace kx {
 
 // The name for a processor type number; an unknown type takes the model name the
 // system reports, and "Unknown Microprocessor" when there is none.

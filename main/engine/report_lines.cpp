@@ -12,6 +12,8 @@ const double bindex[11] = {44.695, 2.275,    5411828.0, 757.0,     4.0,  23.01,
 const double bindex1[11] = {70.533, 2.275,  5022228.0, 1379.0,    3.1,  24.4115,
                             1.184,  0.0347, 116000.03, 0.88,      718.055};
 
+const char* const kBanner = "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)";
+
 float globalindex = 0.0f;
 float intindex = 0.0f;
 float fpindex = 0.0f;
@@ -138,7 +140,7 @@ std::string VideoInfoLine(const MachineDescription& m) {
 std::vector<std::string> HeaderLines(const MachineDescription& m, const std::string& processor,
                                      int globaldrives) {
     std::vector<std::string> lines;
-    lines.push_back("Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)");
+    lines.push_back(kBanner);
     lines.push_back("");
     lines.push_back(Format("Computer Manufacturer: %s; Model: %s", m.manufacturer.c_str(),
                            m.make.c_str()));

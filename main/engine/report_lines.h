@@ -13,6 +13,9 @@
 
 namespace kx {
 
+// The report's banner line.
+extern const char* const kBanner;
+
 // Reference rates: single-threaded (bindex) and multi-threaded (bindex1) passes.
 extern const double bindex[11];
 extern const double bindex1[11];

@@ -5,27 +5,21 @@
 // benchmark run so that a pass lasts more than 60 ticks. The bitmap keeps its contents
 // from pass to pass within a run and is never checked.
 //
-// The single-threaded pass runs on the shared pass-routine frame. The multi-threaded
-// pass does not: there every operation is its own worker, and creating, pinning and
-// starting the workers belongs to the measured time, whereas the frame creates and pins
-// all of its workers before it starts the clock. That pass is therefore written here on
-// the gated threads and the processor pinning directly. Its workers share the bitmap and
-// their runs overlap, so each of them changes a word only by an indivisible
+// Passes run on the shared pass-routine frame. In the multi-threaded pass every
+// operation is its own worker, and creating, pinning and starting the workers belongs
+// to the measured time (the frame's start_inside_timing). The workers share the bitmap
+// and their runs overlap, so each of them changes a word only by an indivisible
 // read-modify-write; the final contents depend on the order in which they ran.
 #include "main/kernels/bitfield_ops.h"
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <optional>
-#include <vector>
 
 #include "main/engine/pass_frame.h"
 #include "main/engine/random_sequence.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
-#include "platform/message_sink.h"
-#include "platform/threads.h"
 
 namespace kx {
 namespace {

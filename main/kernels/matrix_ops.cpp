@@ -9,17 +9,13 @@
 #include "main/kernels/matrix_ops.h"
 
 #include <cmath>
-#include <memory>
-#include <optional>
 #include <utility>
-#include <vector>
 
 #include "main/engine/pass_frame.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
 #include "main/kernels/unit_vectors.h"
 #include "platform/message_sink.h"
-#include "platform/threads.h"
 
 namespace kx {
 
@@ -48,8 +44,8 @@ void FatalMemoryBox(const char* text) {
     RequestFatalShutdown();
 }
 
-// The pass's mutex: created after the pass's arrays, published as gMutex for the jobs,
-// and closed when the pass ends. A mutex is never destroyed while held, so the pass's
+// The pass's mutex: created for the pass, published as gMutex for the jobs, and closed
+// when the pass ends. A mutex is never destroyed while held, so the pass's
 // own final hold is let go first.
 class PassMutex {
   public:

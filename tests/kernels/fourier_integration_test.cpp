@@ -559,18 +559,7 @@ TEST_F(FourierIntegrationTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
         // A job stops at its first failed call, and a job that starts after the fatal
         // request does nothing: one box on one thread, at most one per job when the ten
         // run at once.
-        const auto boxes = messages.messages();
-        if (mode == 0) {
-            EXPECT_EQ(boxes.size(), 1u);
-        } else {
-            EXPECT_GE(boxes.size(), 1u);
-            EXPECT_LE(boxes.size(), 10u);
-        }
-        for (const auto& box : boxes) {
-            EXPECT_EQ(box.text, "Allocation Error");
-            EXPECT_EQ(box.caption, "Fatal Memory Exception");
-            EXPECT_EQ(box.icon, platform::MessageIcon::Error);
-        }
+        kxtest::ExpectFatalVectorBoxes(messages, mode == 1, 10);
     }
 }
 

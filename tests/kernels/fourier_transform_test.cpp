@@ -171,18 +171,7 @@ TEST_F(FourierTransformTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
         // A job stops at its first missing vector, and a job that starts after the
         // fatal request does nothing: one box in all on one thread, at most one per
         // job when the four run at once.
-        const auto boxes = messages.messages();
-        if (mode == 0) {
-            EXPECT_EQ(boxes.size(), 1u);
-        } else {
-            EXPECT_GE(boxes.size(), 1u);
-            EXPECT_LE(boxes.size(), 4u);
-        }
-        for (const auto& box : boxes) {
-            EXPECT_EQ(box.text, "Allocation Error");
-            EXPECT_EQ(box.caption, "Fatal Memory Exception");
-            EXPECT_EQ(box.icon, platform::MessageIcon::Error);
-        }
+        kxtest::ExpectFatalVectorBoxes(messages, mode == 1, 4);
     }
 }
 

@@ -59,4 +59,22 @@ inline void ExpectMessages(const platform::MessageRecorder& recorder,
     }
 }
 
+// The boxes of a unit-offset vector that could not be had: one in all on one thread, at
+// most one per job when `jobs` workers run at once.
+inline void ExpectFatalVectorBoxes(const platform::MessageRecorder& recorder, bool multi,
+                                   std::size_t jobs) {
+    const auto boxes = recorder.messages();
+    if (!multi) {
+        EXPECT_EQ(boxes.size(), 1u);
+    } else {
+        EXPECT_GE(boxes.size(), 1u);
+        EXPECT_LE(boxes.size(), jobs);
+    }
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text, "Allocation Error");
+        EXPECT_EQ(box.caption, "Fatal Memory Exception");
+        EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+    }
+}
+
 }  // namespace kxtest
