@@ -1,64 +1,181 @@
-// The drawing of tests 1 and 3 without windows, threads or repaints: the same calls in
-// a tight loop on one thread into one image, with the goals of the short test (1200
-// figures in each of the four figure windows, at their column and quadrant sizes; three
-// rounds of the four patterns until their counters add up to 2200). Prints "figures MS lines MS" (test 1's and test 3's time,
-// test 3 averaged over its rounds as the program reports it).
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
+// The drawing of tests 1 to 5 without the video program's windows, pipe and sequence:
+// the same calls made the same way (the same threads, surfaces and drawing contexts)
+// into surfaces that no window shows, and test 5's window creations and destructions
+// made directly on the user-interface thread. Prints "figures MS lines MS fonts MS
+// bitmaps MS windows MS": each test's time as the program would report it for a short
+// test. Used by bench/video-overhead.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
+#include "video/bitmap_drawing.h"
 #include "video/drawing.h"
+#include "video/font_drawing.h"
+#include "video/surface.h"
+#include "video/test_windows.h"
 
 using namespace kxscope;
 
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    using Clock = std::chrono::steady_clock;
-    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+namespace {
 
-    // Test 1 as the program lays it out: each figure window draws its first 600 figures
-    // as a column of the 1024 x 768 area and the rest as its quadrant of 1023 x 767
-    // (client sizes inside the one-pixel border).
-    QImage figures(1024, 768, QImage::Format_RGB32);
-    figures.fill(Qt::white);
+using Clock = std::chrono::steady_clock;
+
+long long Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+std::shared_ptr<Surface> NewSurface(QSize size) {
+    auto surface = std::make_shared<Surface>(nullptr);
+    surface->Resize(size.width(), size.height());
+    return surface;
+}
+
+bool AllAtLeast(const std::atomic<int>* v, int goal) {
+    return v[0] >= goal && v[1] >= goal && v[2] >= goal && v[3] >= goal;
+}
+
+// Test 1: four threads, one per figure window's surface, each drawing groups of three
+// figures until all four hold 1200; the windows are columns of the 1024 x 768 area
+// until all four hold 600, then quadrants of 1023 x 767 (client sizes inside the
+// one-pixel border).
+long long FigureTest() {
     const QSize columns(1024 / 4 + 1 - 2, 768 - 2);
     const int w = 1023, h = 767;
-    const QSize quadrants[4] = {{w / 2 - 1 - 2, h / 2 - 1 - 2}, {w - 2, h / 2 - 1 - 2},
-                                {w / 2 - 1 - 2, h - 2}, {w - 2, h - 2}};
-    RandomSources random;
-    int seed = 0;
-    auto start = Clock::now();
-    {
-        QPainter p(&figures);
-        for (int window = 0; window < 4; ++window) {
-            for (int n = 0; n < kFigureGoal / 3; ++n) {
-                const QSize size = n < kFigureHalfGoal / 3 ? columns : quadrants[window];
-                random.Seed(static_cast<std::uint32_t>(seed++));
-                DrawFigureGroup(p, size.width(), size.height(), random);
+    const QSize quadrants[4] = {{w / 2 - 1 - 2, h / 2 - 1 - 2}, {w - 2, h / 2 - 1 - 2}, {w / 2 - 1 - 2, h - 2},
+                                {w - 2, h - 2}};
+    std::shared_ptr<Surface> surfaces[4];
+    for (auto& s : surfaces) s = NewSurface(columns);
+    std::atomic<int> counts[4] = {0, 0, 0, 0};
+    std::atomic<int> seed{0};
+    std::atomic<bool> quadrant_layout{false};
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            RandomSources random;
+            bool resized = false;
+            while (!AllAtLeast(counts, kFigureGoal)) {
+                random.Seed(static_cast<std::uint32_t>(seed.fetch_add(1)));
+                if (!resized && quadrant_layout) {
+                    surfaces[i]->Resize(quadrants[i].width(), quadrants[i].height());
+                    resized = true;
+                }
+                {
+                    DrawingContext dc(surfaces[i]);
+                    counts[i] += 3;
+                    DrawFigureGroup(dc.painter(), dc.size().width(), dc.size().height(), random);
+                }
+                if (AllAtLeast(counts, kFigureHalfGoal)) quadrant_layout = true;
             }
-        }
+        });
     }
-    const auto figure_ms = ms(Clock::now() - start);
+    for (auto& t : threads) t.join();
+    return Ms(Clock::now() - start);
+}
 
-    QImage screen(1024, 768, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    start = Clock::now();
+// Test 3: four threads drawing their patterns into one shared surface until the four
+// step counters add up to 2200, in three rounds that meet at the end; the reported
+// time is the four threads' mean of the round the round selection picks.
+long long LineArcTest() {
+    auto surface = NewSurface({1024, 768});
+    int durations[4][3] = {};
     for (int round = 0; round < 3; ++round) {
-        int P[4] = {0, 0, 0, 0};
-        QPainter p(&screen);
-        while (P[0] + P[1] + P[2] + P[3] < kCurveGoal) {
-            for (int i = 0; i < 4; ++i) {
-                p.setPen(PatternPen(random));
-                p.setBrush(Qt::white);
-                P[i] = DrawPattern(p, i, P[i], random);
-            }
+        std::atomic<int> P[4] = {0, 0, 0, 0};
+        std::vector<std::thread> threads;
+        const auto start = Clock::now();
+        for (int i = 0; i < 4; ++i) {
+            threads.emplace_back([&, i] {
+                RandomSources random;
+                while (P[0] + P[1] + P[2] + P[3] < kCurveGoal) {
+                    DrawingContext dc(surface);
+                    QPainter& p = dc.painter();
+                    p.setPen(PatternPen(random));
+                    p.setBrush(Qt::white);
+                    random.Seed(static_cast<std::uint32_t>(Ms(Clock::now().time_since_epoch()) / 1000));
+                    P[i] = DrawPattern(p, i, P[i], random);
+                }
+                durations[i][round] = static_cast<int>(Ms(Clock::now() - start));
+            });
         }
-        p.end();
-        screen.fill(Qt::white);
+        for (auto& t : threads) t.join();
+        surface->Erase();
     }
-    const auto line_ms = ms(Clock::now() - start) / 3;
-    std::printf("figures %lld lines %lld\n", static_cast<long long>(figure_ms), static_cast<long long>(line_ms));
+    const int k = ChooseRound(durations[0][0], durations[0][1], durations[0][2]);
+    return (durations[0][k] + durations[1][k] + durations[2][k] + durations[3][k]) / 4;
+}
+
+// The main window's client area while tests 2, 4 and 5 run: 1024 x 768 less the
+// vertical scroll bar that the font test's range shows.
+QRect ClientArea() { return QRect(0, 0, 1024 - QScrollBar(Qt::Vertical).sizeHint().width(), 768); }
+
+// Test 2 on its own thread, into a surface of the client area's size.
+long long FontTest() {
+    const QRect client = ClientArea();
+    auto surface = NewSurface(client.size());
+    const QFontMetrics metrics(QApplication::font());
+    const LineRange range = FontLineRange(client, std::max(1, metrics.height() + metrics.leading()), 0);
+    long long ms = 0;
+    std::thread thread([&] {
+        ThreadRandom().Seed(static_cast<std::uint32_t>(Ms(Clock::now().time_since_epoch()) / 1000));
+        const auto start = Clock::now();
+        FontScrollRun(surface, range, 0, 0, [] { return false; });
+        ms = Ms(Clock::now() - start);
+    });
+    thread.join();
+    return ms;
+}
+
+// Test 4 on its own thread, into a surface of the client area's size.
+long long BitmapTest() {
+    const QRect client = ClientArea();
+    auto surface = NewSurface(client.size());
+    const auto bitmaps = LoadTestBitmaps();
+    long long ms = 0;
+    std::thread thread([&] {
+        const auto start = Clock::now();
+        BitmapRun(surface, bitmaps, client.width(), client.height(), [&] { surface->Erase(); },
+                  [] { return false; });
+        ms = Ms(Clock::now() - start);
+    });
+    thread.join();
+    return ms;
+}
+
+// Test 5's windows made and destroyed on the user-interface thread, over the client
+// area of a shown 1024 x 768 window.
+long long WindowTest() {
+    QWidget main_window;
+    main_window.setGeometry(0, 0, 1024, 768);
+    main_window.show();
+    QApplication::processEvents();
+    const QRect client = ClientArea();
+    const int R = client.width(), B = client.height();
+    TestWindowSet set(&main_window, client);
+    QApplication::processEvents();
+    int x = 0, y = 0;
+    const auto start = Clock::now();
+    for (int j = 0; j < kTestWindows; ++j) {
+        NextWindowPosition(j, R, B, x, y);
+        set.Create(j, QStringLiteral("Window #%1").arg(j + 1), QRect(x, y, B / 2, R / 2));
+    }
+    for (int a = kTestWindows; a >= 0; --a) set.TeardownStep(a);
+    return Ms(Clock::now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const long long figures = FigureTest();
+    const long long lines = LineArcTest();
+    const long long fonts = FontTest();
+    const long long bitmaps = BitmapTest();
+    const long long windows = WindowTest();
+    std::printf("figures %lld lines %lld fonts %lld bitmaps %lld windows %lld\n", figures, lines, fonts, bitmaps,
+                windows);
     return 0;
 }

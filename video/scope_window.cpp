@@ -291,14 +291,20 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             EndTest(4);
             SetTitle(kWindowTitle);
             update();
-            if (w == 0 && h == 0) w = width(), h = height();
+            if (w == 0 && h == 0) w = ClientRect().width(), h = ClientRect().height();
             nXClnt = w;
             nYClnt = h;
+            test_windows_ = std::make_unique<TestWindowSet>(this, ClientRect());
             kx::MinimiseHeap();
             t4.Release();
             break;
         case 6:
             EndTest(5);
+            if (test_windows_) {
+                const auto& made = test_windows_->log();
+                test_window_log_.insert(test_window_log_.end(), made.begin(), made.end());
+                test_windows_.reset();
+            }
             SetTitle(k3DTitle);
             update();
             kx::MinimiseHeap();
@@ -379,6 +385,45 @@ void ScopeWindow::EraseMainWindow() {
     });
 }
 
+QRect ScopeWindow::ClientRect() const {
+    QRect client = rect();
+    if (!scroll_->isHidden()) client.setRight(scroll_->geometry().left() - 1);
+    return client;
+}
+
+QRect ScopeWindow::ClientRectangle() {
+    QRect client;
+    Blocking([this, &client] { client = ClientRect(); });
+    return client;
+}
+
+void ScopeWindow::CreateTestWindow(int j, const QString& caption, const QRect& geometry) {
+    Blocking([this, j, caption, geometry] {
+        if (test_windows_) test_windows_->Create(j, caption, geometry);
+    });
+}
+
+void ScopeWindow::TestWindowTeardownStep(int a) {
+    Blocking([this, a] {
+        if (test_windows_) test_windows_->TeardownStep(a);
+    });
+}
+
+int ScopeWindow::TestWindowsAlive() {
+    int alive = 0;
+    Blocking([this, &alive] { alive = test_windows_ ? test_windows_->alive() : 0; });
+    return alive;
+}
+
+std::vector<CreatedWindow> ScopeWindow::TestWindowLog() {
+    std::vector<CreatedWindow> log;
+    Blocking([this, &log] {
+        log = test_window_log_;
+        if (test_windows_) log.insert(log.end(), test_windows_->log().begin(), test_windows_->log().end());
+    });
+    return log;
+}
+
 std::shared_ptr<Surface> ScopeWindow::FigureSurface(int i) {
     std::lock_guard lock(figures_mutex_);
     if (i < 0 || i >= static_cast<int>(hwndChild.size())) return nullptr;
@@ -430,10 +475,6 @@ void ScopeWindow::CreateFigureWindows() {
         numtests2[i] = 0;
     }
 }
-
-namespace {
-
-}  // namespace
 
 // Boxes stay above the video program's top-most windows.
 void InstallScopeMessageSink() {

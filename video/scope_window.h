@@ -14,6 +14,7 @@
 
 #include "platform/threads.h"
 #include "video/surface.h"
+#include "video/test_windows.h"
 
 namespace kxscope {
 
@@ -46,6 +47,15 @@ public:
     // Repaints each figure window and paints its client area white.
     void ClearChildWindows();
     void EraseMainWindow();
+    // The client area: the window less its vertical scroll bar while that is shown.
+    QRect ClientRectangle();
+    // Test 5: creates test window j, then shows and updates windows j..0; one step of
+    // the teardown (TestWindowSet).
+    void CreateTestWindow(int j, const QString& caption, const QRect& geometry);
+    void TestWindowTeardownStep(int a);
+    // Test 5's windows that exist now, and every one made so far (caption, geometry).
+    int TestWindowsAlive();
+    std::vector<CreatedWindow> TestWindowLog();
     // Null once the window is gone.
     std::shared_ptr<Surface> FigureSurface(int i);
     std::shared_ptr<Surface> MainSurface() { return surface_; }
@@ -71,6 +81,7 @@ private:
     void SetTitle(const char* title);
     void LayoutColumns(int w, int h);
     void LayoutQuadrants(int w, int h);
+    QRect ClientRect() const;
     // Runs fn on the window's thread and waits for it (at once when already there).
     template <typename Fn>
     void Blocking(Fn fn);
@@ -79,6 +90,8 @@ private:
     std::mutex figures_mutex_;
     std::vector<ChildWindow*> hwndChild;  // the four figure windows, empty once destroyed
     QScrollBar* scroll_ = nullptr;
+    std::unique_ptr<TestWindowSet> test_windows_;  // while test 5 runs
+    std::vector<CreatedWindow> test_window_log_;   // of test 5's windows that are gone
 
     platform::GatedThread pipeThread, pipeThread2;
     platform::GatedThread hThread[4];

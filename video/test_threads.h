@@ -20,11 +20,14 @@ void DrawTheCurves(int i);
 // Forgets the meetings of test 3's rounds (a fresh program).
 void ResetCurveRounds();
 
-// Tests 2, 4, 5 and 6 are not built yet: their threads step the sequence on at once,
-// drawing nothing and leaving their durations 0.
+// Test 2, font scrolling; test 4, bitmap drawing; test 5, window invocation: one
+// thread each.
 void DrawTFonts();
 void DrawBMP();
 void WindwDraw();
+
+// Test 6 is not built yet: its thread steps the sequence on at once, drawing nothing
+// and leaving its duration 0.
 void Do3D();
 
 // A test thread's end: true once the size handler has ended the threads of `test`.

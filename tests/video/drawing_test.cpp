@@ -1,5 +1,5 @@
-// The drawing of tests 1 and 3 into an image, the round selection and the scroll
-// increments.
+// The drawing of tests 1 and 3 into an image, the round selection, the timed runs of
+// the single-thread tests and the scroll increments.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,6 +8,11 @@
 #include "video/drawing.h"
 #include "video/scope_state.h"
 #include "video/scope_window.h"
+#include "video/test_rounds.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -122,6 +127,50 @@ TEST(ScrollTest, IncrementOfEachRequest) {
         EXPECT_EQ(ScrollIncrement(c.request, c.thumb, c.vpos, c.vmax, c.yclnt, c.ychar), c.increment)
             << "request " << c.request;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kxscope;
+
+// The runs of the single-thread tests: one in a short test; three rounds in a long one,
+// of which the round selection's pick is reported.
+TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
+    ResetScopeState();
+    std::vector<int> runs, afters;
+    auto never = [] { return false; };
+    count = 0;
+    const int short_ms = TimeTestRuns([&](int r) { runs.push_back(r); }, [&](int r) { afters.push_back(r); }, never);
+    EXPECT_EQ(runs, (std::vector<int>{0}));
+    EXPECT_EQ(afters, (std::vector<int>{0}));
+    EXPECT_EQ(short_ms, tempvalue[0]);
+    EXPECT_EQ(numtests, 1);
+
+    runs.clear();
+    afters.clear();
+    count = 1;
+    const int sleeps[3] = {40, 5, 80};
+    const int long_ms = TimeTestRuns(
+        [&](int r) {
+            runs.push_back(r);
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleeps[r]));
+        },
+        [&](int r) { afters.push_back(r); }, never);
+    EXPECT_EQ(runs, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(afters, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(numtests, 3);
+    for (int r = 0; r < 3; ++r) EXPECT_GE(tempvalue[r], sleeps[r]) << "round " << r << " holds its duration";
+    EXPECT_EQ(long_ms, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
+
+    // A program that ends during a round reports nothing.
+    runs.clear();
+    bool stop = false;
+    const int stopped = TimeTestRuns([&](int r) { runs.push_back(r); stop = true; }, [](int) {}, [&] { return stop; });
+    EXPECT_EQ(stopped, -1);
+    EXPECT_EQ(runs, (std::vector<int>{0}));
+    ResetScopeState();
 }
 
 }  // namespace

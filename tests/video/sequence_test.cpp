@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "video/scope_state.h"
 #include "video/scope_strings.h"
 #include "video/scope_window.h"
+#include "video/test_windows.h"
 
 namespace {
 
@@ -146,7 +148,35 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     EXPECT_GE(t.rectcount2, 2200);
     EXPECT_EQ(t.rectcount1 % 3, 0) << "figures come in groups of three";
     for (int i = 0; i < 4; ++i) EXPECT_EQ(iState[i], 100);
-    EXPECT_EQ(t.elapsed2 + t.elapsed4 + t.elapsed5 + t.elapsed6, 0);
+    EXPECT_GT(t.elapsed2, 0);
+    EXPECT_GT(t.elapsed4, 0);
+    EXPECT_GT(t.elapsed5, 0);
+    EXPECT_EQ(t.elapsed6, 0) << "test 6 is not built yet";
+
+    // Test 2 puts the character cell back.
+    EXPECT_EQ(nXChar, 9);
+    EXPECT_EQ(nYChar, 18);
+    EXPECT_EQ(nCaps, 13);
+    EXPECT_EQ(nMaxWidth, 594);
+
+    // Test 5: a hundred windows, crossed sizes, moved right and down until they would
+    // reach an edge, all gone afterwards.
+    const QRect client = window->ClientRectangle();
+    const int R = client.width(), B = client.height();
+    const auto made = window->TestWindowLog();
+    ASSERT_EQ(made.size(), 100u);
+    EXPECT_EQ(made[0].caption, "Window #1");
+    EXPECT_EQ(made[99].caption, "Window #100");
+    for (const auto& w : made) ASSERT_EQ(w.geometry.size(), QSize(B / 2, R / 2)) << w.caption.toStdString();
+    EXPECT_EQ(made[0].geometry.topLeft(), QPoint(R / 30, B / 40));
+    EXPECT_EQ(made[1].geometry.topLeft(), QPoint(2 * (R / 30), 2 * (B / 40)));
+    std::size_t restart = 1;
+    while (restart < made.size() && made[restart].geometry.x() > made[restart - 1].geometry.x()) ++restart;
+    ASSERT_LT(restart, made.size());
+    EXPECT_GE(made[restart - 1].geometry.x() + R / 30 + R / 2, R) << "the restart comes at the right edge";
+    EXPECT_EQ(made[restart].geometry.topLeft(), QPoint(static_cast<int>(restart), B / 40));
+    EXPECT_EQ(window->TestWindowsAlive(), 0);
+    EXPECT_TRUE(window->findChildren<QMdiSubWindow*>().isEmpty());
 }
 
 // A 7 is skipped; the 1 that follows runs the long test: three rounds of the figure
@@ -166,11 +196,28 @@ TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
     expected.insert(expected.end(), {2, 3, 4, 5, 6, 7});
     EXPECT_EQ(messages_sent_, expected);
     const kx::TIMES t = main_end.record();
-    EXPECT_TRUE(t.elapsed1 == tempvalue[0] || t.elapsed1 == tempvalue[1] || t.elapsed1 == tempvalue[2]);
-    EXPECT_EQ(t.elapsed1, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
+    EXPECT_GT(t.elapsed1, 0);
     EXPECT_GE(t.rectcount1, 4800);
     EXPECT_GE(t.rectcount2, 2200);
     EXPECT_GT(t.elapsed3, 0);
+    EXPECT_GT(t.elapsed2, 0);
+    EXPECT_GT(t.elapsed4, 0);
+    // Test 5 ran last of the single-thread tests: its rounds are in tempvalue.
+    EXPECT_EQ(t.elapsed5, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
+    EXPECT_GT(t.elapsed5, 0);
+
+    // Three rounds of a hundred windows; the second round goes on from the place the
+    // first round's last window took.
+    const QRect client = window->ClientRectangle();
+    const int R = client.width(), B = client.height();
+    const auto made = window->TestWindowLog();
+    ASSERT_EQ(made.size(), 300u);
+    EXPECT_EQ(made[100].caption, "Window #1");
+    int x = made[99].geometry.x(), y = made[99].geometry.y();
+    NextWindowPosition(0, R, B, x, y);
+    EXPECT_EQ(made[100].geometry.topLeft(), QPoint(x, y));
+    EXPECT_NE(made[100].geometry.topLeft(), made[0].geometry.topLeft());
+    EXPECT_EQ(window->TestWindowsAlive(), 0);
 }
 
 TEST_F(SequenceTest, StartedWithoutAMainProgramItRefusesToRun) {

@@ -74,10 +74,11 @@ TEST_F(VideoCliTest, ShortVideoTestPrintsTheVideoLinesTotalAndComparison) {
     EXPECT_EQ(out[i + 1], "");
     const char* patterns[6] = {
         R"(1\.\) Figure Drawing Test:  [1-9]\d* figures drawn per second; Score:  [1-9]\d*)",
-        R"(2\.\) Font Scrolling Test:  \d+\.\d screens drawn per second; Score:  \d+)",
+        R"(2\.\) Font Scrolling Test:  (?!0\.0 )\d+\.\d screens drawn per second; Score:  [1-9]\d*)",
         R"(3\.\) Line/Arc Drawing Test:  [1-9]\d* lines drawn per second; Score:  [1-9]\d*)",
-        R"(4\.\) BMP Drawing Test:  \d+\.\d BMPs drawn per second; Score:  \d+)",
-        R"(5\.\) Window Invocation Test:  \d+\.\d windows drawn per second; Score:  \d+)",
+        R"(4\.\) BMP Drawing Test:  (?!0\.0 )\d+\.\d BMPs drawn per second; Score:  [1-9]\d*)",
+        R"(5\.\) Window Invocation Test:  (?!0\.0 )\d+\.\d windows drawn per second; Score:  [1-9]\d*)",
+        // Test 6 is not built yet: it reports no duration.
         R"(6\.\) 3-D Rendering Test:  \d+\.\d 3-D renders per second; Score:  \d+)",
     };
     for (int k = 0; k < 6; ++k)

@@ -118,10 +118,10 @@ TEST_F(VideoExchangeTest, ShortTestOverTheRealPipe) {
     EXPECT_GT(t.elapsed3, 0);
     EXPECT_GE(t.rectcount1, 4800);
     EXPECT_GE(t.rectcount2, 2200);
-    // Tests 2, 4, 5 and 6 are not built yet and report no duration.
-    EXPECT_EQ(t.elapsed2, 0);
-    EXPECT_EQ(t.elapsed4, 0);
-    EXPECT_EQ(t.elapsed5, 0);
+    EXPECT_GT(t.elapsed2, 0);
+    EXPECT_GT(t.elapsed4, 0);
+    EXPECT_GT(t.elapsed5, 0);
+    // Test 6 is not built yet and reports no duration.
     EXPECT_EQ(t.elapsed6, 0);
 }
 

@@ -1,0 +1,29 @@
+// The runs of the single-thread video tests (2, 4 and 5): one run in a short test; in a
+// long test three rounds, counted in numtests, each storing its start in tempvalue[r]
+// and then its duration there, of which the round selection picks the one reported.
+#pragma once
+
+#include "video/scope_state.h"
+
+namespace kxscope {
+
+// `run(r)` makes run r; `after(r)` follows its timing (an erase, a release). Returns the
+// duration for the record, or -1 when `stopping()` became true (the program is ending).
+template <typename Run, typename After, typename Stopping>
+int TimeTestRuns(Run&& run, After&& after, Stopping&& stopping) {
+    const int rounds = count == 0 ? 1 : 3;
+    for (int r = 0; r < rounds; ++r) {
+        numtests = r;
+        const int start = NowMs();
+        tempvalue[r] = start;
+        run(r);
+        tempvalue[r] = NowMs() - start;
+        if (stopping()) return -1;
+        after(r);
+    }
+    numtests = rounds;
+    if (rounds == 1) return tempvalue[0];
+    return tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])];
+}
+
+}  // namespace kxscope

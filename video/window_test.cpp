@@ -1,0 +1,46 @@
+// Test 5, window invocation: one thread opens 100 overlapping child windows, showing
+// and updating every open one after each, then closes them from the last to the first.
+// Windows are made and destroyed by blocking calls into the main window's thread, so
+// the time measured is the window system's work. The short test times one run, the
+// long test three rounds; the position carries on from round to round.
+#include <QString>
+
+#include "video/scope_state.h"
+#include "video/scope_window.h"
+#include "video/test_rounds.h"
+#include "video/test_threads.h"
+#include "video/test_windows.h"
+
+namespace kxscope {
+namespace {
+
+bool Stopping() { return g_closing || TestEnded(5); }
+
+}  // namespace
+
+void WindwDraw() {
+    ScopeWindow* window = ScopeWindow::Instance();
+    if (!window || Stopping()) return;
+    const QRect client = window->ClientRectangle();
+    const int R = client.width(), B = client.height();
+    const int width = R / 2, height = B / 2;
+    int x = 0, y = 0;
+    const int elapsed = TimeTestRuns(
+        [&](int) {
+            for (int j = 0; j < kTestWindows && !Stopping(); ++j) {
+                const QString caption = QStringLiteral("Window #%1").arg(j + 1);
+                NextWindowPosition(j, R, B, x, y);
+                // The two halves crossed: as wide as half the height, as tall as half the width.
+                window->CreateTestWindow(j, caption, QRect(x, y, height, width));
+            }
+            for (int a = kTestWindows; a >= 0 && !Stopping(); --a) window->TestWindowTeardownStep(a);
+        },
+        [&](int) { window->EraseMainWindow(); }, Stopping);
+    if (elapsed < 0) return;
+    times.elapsed5 = elapsed;
+    GlobalWindowSize = 6;
+    numtests = 0;
+    window->SendSizeMessage();
+}
+
+}  // namespace kxscope
