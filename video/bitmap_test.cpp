@@ -10,7 +10,7 @@
 namespace kxscope {
 namespace {
 
-bool Stopping() { return g_closing || TestEnded(4); }
+bool Stopping() { return TestStopping(4); }
 
 }  // namespace
 

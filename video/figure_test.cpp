@@ -28,11 +28,12 @@ int RoundStart(int k) {
     return g_round_start[k];
 }
 
-bool Stopping() { return g_closing || TestEnded(1); }
+bool Stopping() { return TestStopping(1); }
 
 }  // namespace
 
 bool TestEnded(int test) { return g_test_ended[test] != 0; }
+bool TestStopping(int test) { return g_closing || TestEnded(test); }
 void EndTest(int test) {
     g_test_ended[test] = 1;
     g_threads_done = 0;

@@ -11,7 +11,7 @@
 namespace kxscope {
 namespace {
 
-bool Stopping() { return g_closing || TestEnded(2); }
+bool Stopping() { return TestStopping(2); }
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 namespace kxscope {
 namespace {
 
-bool Stopping() { return g_closing || TestEnded(3); }
+bool Stopping() { return TestStopping(3); }
 
 // The meeting after round k: the last of the four threads to arrive clears the
 // counters and erases the window, then all four start the next round together.

@@ -370,20 +370,20 @@ void ScopeWindow::ShowFigureWindows() {
 
 void ScopeWindow::ClearChildWindows() {
     Blocking([this] {
+        // Each window is invalidated and updated, then painted white; the updates of
+        // the four are painted together, in one pass of the window's painting.
+        std::vector<ChildWindow*> cleared;
         for (ChildWindow* child : hwndChild) {
             if (child->width() <= 0 || child->height() <= 0) break;
-            child->repaint();
-            child->surface()->Erase();
+            child->update();
+            cleared.push_back(child);
         }
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+        for (ChildWindow* child : cleared) child->surface()->Erase();
     });
 }
 
-void ScopeWindow::EraseMainWindow() {
-    Blocking([this] {
-        surface_->Erase();
-        update();
-    });
-}
+void ScopeWindow::EraseMainWindow() { surface_->Erase(); }
 
 QRect ScopeWindow::ClientRect() const {
     QRect client = rect();
@@ -430,9 +430,9 @@ std::shared_ptr<Surface> ScopeWindow::FigureSurface(int i) {
     return hwndChild[static_cast<std::size_t>(i)]->surface();
 }
 
-void ScopeWindow::paintEvent(QPaintEvent*) {
+void ScopeWindow::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    surface_->PaintInto(p, QPoint(0, 0));
+    surface_->PaintInto(p, QPoint(0, 0), e->rect());
 }
 
 void ScopeWindow::resizeEvent(QResizeEvent* e) {

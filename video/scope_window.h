@@ -46,6 +46,8 @@ public:
     void ShowFigureWindows();
     // Repaints each figure window and paints its client area white.
     void ClearChildWindows();
+    // Paints the main window's surface white; the window repaints from it as after
+    // any drawing (this does not wait for the window's thread).
     void EraseMainWindow();
     // The client area: the window less its vertical scroll bar while that is shown.
     QRect ClientRectangle();

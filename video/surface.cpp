@@ -31,6 +31,8 @@ void FairMutex::unlock() {
 
 void Surface::Resize(int width, int height) {
     std::lock_guard<FairMutex> lock(mutex_);
+    // A window given the size it has keeps its content.
+    if (!image_.isNull() && image_.size() == QSize(width, height)) return;
     if (width <= 0 || height <= 0) {
         image_ = QImage();
         return;
@@ -52,18 +54,21 @@ QSize Surface::size() {
     return image_.size();
 }
 
-void Surface::PaintInto(QPainter& painter, QPoint at) {
+void Surface::PaintInto(QPainter& painter, QPoint at, const QRect& area) {
     repaint_pending_ = false;
     last_paint_.start();
     // A copy taken under the lock keeps the drawing threads waiting only for the copy,
-    // not for the window's paint.
+    // not for the window's paint; only the part the window asks for is copied.
     QImage snapshot;
+    QRect part;
     {
         std::lock_guard<FairMutex> lock(mutex_);
         if (image_.isNull()) return;
-        snapshot = image_.copy();
+        part = area.translated(-at).intersected(image_.rect());
+        if (part.isEmpty()) return;
+        snapshot = image_.copy(part);
     }
-    painter.drawImage(at, snapshot);
+    painter.drawImage(part.topLeft() + at, snapshot);
 }
 
 void Surface::Scroll(int dy) {
@@ -114,11 +119,11 @@ ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent), surface_(std::make_
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ChildWindow::paintEvent(QPaintEvent*) {
+void ChildWindow::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setPen(Qt::black);
     p.drawRect(0, 0, width() - 1, height() - 1);
-    surface_->PaintInto(p, QPoint(1, 1));
+    surface_->PaintInto(p, QPoint(1, 1), e->rect());
 }
 
 void ChildWindow::resizeEvent(QResizeEvent* e) {

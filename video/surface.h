@@ -39,8 +39,9 @@ public:
     void Erase();
     // The client size, as the drawing threads see it.
     QSize size();
-    // Paints the image into the owner (user-interface thread).
-    void PaintInto(QPainter& painter, QPoint at);
+    // Paints the part `area` (in the owner's coordinates) of the image, placed at `at`,
+    // into the owner (user-interface thread).
+    void PaintInto(QPainter& painter, QPoint at, const QRect& area);
     // Scrolls the image's content up by dy pixels (down for negative dy).
     void Scroll(int dy);
     void RequestRepaint();

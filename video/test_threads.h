@@ -32,6 +32,9 @@ void Do3D();
 
 // A test thread's end: true once the size handler has ended the threads of `test`.
 bool TestEnded(int test);
+// True once the program is ending or the threads of `test` have been ended: every test
+// loop and spin-wait gives up.
+bool TestStopping(int test);
 void EndTest(int test);
 void ResetTestEnds();
 // Counts the threads of a four-thread test that are done; true for the fourth.

@@ -14,7 +14,7 @@
 namespace kxscope {
 namespace {
 
-bool Stopping() { return g_closing || TestEnded(5); }
+bool Stopping() { return TestStopping(5); }
 
 }  // namespace
 
