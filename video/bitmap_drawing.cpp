@@ -10,14 +10,19 @@ namespace {
 BitmapCopy Skewed(int X, int Y, int W, int H) {
     return {{X + W / 4, Y}, {X + W / 4 + W, Y - H / 4}, {X + W, Y - H / 4 + H}, W, H};
 }
-BitmapCopy Slanted(int X, int W, int H) { return {{X, 40}, {X + W, 40 + H / 6}, {X, 40 + H}, W, H}; }
-BitmapCopy Straight(int x, int y, int W, int H) { return {{x, y}, {x + W, y}, {x, y + H}, W, H}; }
+BitmapCopy Slanted(int X, int W, int H) {
+    return {{X, 40}, {X + W, 40 + H / 6}, {X, 40 + H}, W, H};
+}
+BitmapCopy Straight(int x, int y, int W, int H) {
+    return {{x, y}, {x + W, y}, {x, y + H}, W, H};
+}
 
 struct Growth {
     int X0, Y0, J;
 };
 // Bitmaps 0, 2 and 3 tile the client area, then grow; 1 and 4 are drawn three times.
-constexpr Growth kGrowth[kBitmapCount] = {{40, 30, 400}, {0, 0, 0}, {20, 10, 250}, {20, 10, 400}, {0, 0, 0}};
+constexpr Growth kGrowth[kBitmapCount] = {
+    {40, 30, 400}, {0, 0, 0}, {20, 10, 250}, {20, 10, 400}, {0, 0, 0}};
 
 }  // namespace
 
@@ -25,11 +30,13 @@ std::vector<CopyGroup> BitmapPlan(int order, int w0, int h0, int cw, int ch) {
     std::vector<CopyGroup> plan;
     if (w0 <= 0 || h0 <= 0) return plan;
     if (order == 1) {
-        plan.push_back({Straight(30, 20, w0, h0), Skewed(w0 / 2 + 20, h0 + 70, w0, h0), Slanted(2 * w0 + 10, w0, h0)});
+        plan.push_back({Straight(30, 20, w0, h0), Skewed(w0 / 2 + 20, h0 + 70, w0, h0),
+                        Slanted(2 * w0 + 10, w0, h0)});
         return plan;
     }
     if (order == 4) {
-        plan.push_back({Straight(0, 0, w0, h0), Skewed(w0 / 2, h0 + 70, w0, h0), Slanted(w0, w0, h0)});
+        plan.push_back(
+            {Straight(0, 0, w0, h0), Skewed(w0 / 2, h0 + 70, w0, h0), Slanted(w0, w0, h0)});
         return plan;
     }
     if (order != 0 && order != 2 && order != 3) return plan;
@@ -59,9 +66,10 @@ void DrawBitmapCopy(QPainter& painter, const QImage& bitmap, const BitmapCopy& c
         return;
     }
     // The affine map that takes (0, 0), (W, 0) and (0, H) to the three corners.
-    const QTransform map((copy.ur.x() - copy.ul.x()) / double(copy.W), (copy.ur.y() - copy.ul.y()) / double(copy.W),
-                         (copy.ll.x() - copy.ul.x()) / double(copy.H), (copy.ll.y() - copy.ul.y()) / double(copy.H),
-                         copy.ul.x(), copy.ul.y());
+    const QTransform map((copy.ur.x() - copy.ul.x()) / double(copy.W),
+                         (copy.ur.y() - copy.ul.y()) / double(copy.W),
+                         (copy.ll.x() - copy.ul.x()) / double(copy.H),
+                         (copy.ll.y() - copy.ul.y()) / double(copy.H), copy.ul.x(), copy.ul.y());
     painter.setTransform(map);
     painter.drawImage(QPointF(0, 0), bitmap, source);
     painter.resetTransform();

@@ -10,7 +10,9 @@
 namespace kxscope {
 namespace {
 
-bool Stopping() { return TestStopping(4); }
+bool Stopping() {
+    return TestStopping(4);
+}
 
 }  // namespace
 
@@ -21,8 +23,9 @@ void DrawBMP() {
     const QRect client = window->ClientRectangle();
     const int elapsed = TimeTestRuns(
         [&](int) {
-            BitmapRun(window->MainSurface(), bitmaps, client.width(), client.height(),
-                      [window] { window->EraseMainWindow(); }, Stopping);
+            BitmapRun(
+                window->MainSurface(), bitmaps, client.width(), client.height(),
+                [window] { window->EraseMainWindow(); }, Stopping);
         },
         [](int) {}, Stopping);
     if (elapsed < 0) return;

@@ -13,7 +13,8 @@ namespace {
 
 QRgb Mix(QRgb a, QRgb b, double t) {
     auto channel = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
-    return qRgb(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)), channel(qBlue(a), qBlue(b)));
+    return qRgb(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)),
+                channel(qBlue(a), qBlue(b)));
 }
 
 // A palette of `size` entries running through the given colours in turn.
@@ -41,7 +42,8 @@ QImage Paint(int w, int h, const QVector<QRgb>& table, const std::function<int(i
 
 // A "K" on a round glow.
 QImage Monogram() {
-    const auto table = Ramp(256, {qRgb(250, 240, 200), qRgb(240, 150, 40), qRgb(120, 30, 90), qRgb(20, 10, 40)});
+    const auto table =
+        Ramp(256, {qRgb(250, 240, 200), qRgb(240, 150, 40), qRgb(120, 30, 90), qRgb(20, 10, 40)});
     return Paint(33, 35, table, [](int x, int y) {
         const double d = std::hypot(x - 16.0, y - 17.0) / 24.0;
         int v = static_cast<int>(d * 170);
@@ -56,8 +58,8 @@ QImage Monogram() {
 
 // Tall figures of flame in ochre, red and green.
 QImage Flames() {
-    const auto table = Ramp(256, {qRgb(15, 20, 35), qRgb(40, 70, 60), qRgb(160, 60, 40), qRgb(230, 180, 80),
-                                  qRgb(250, 245, 225)});
+    const auto table = Ramp(256, {qRgb(15, 20, 35), qRgb(40, 70, 60), qRgb(160, 60, 40),
+                                  qRgb(230, 180, 80), qRgb(250, 245, 225)});
     return Paint(354, 446, table, [](int x, int y) {
         const double sway = std::sin(y / 57.0) * 18.0;
         const double v = std::sin((x + sway) / 19.0) * std::cos(y / 83.0 - x / 140.0) +
@@ -68,11 +70,13 @@ QImage Flames() {
 
 // Brick arches against the sky, in 16 colours.
 QImage Arches() {
-    const auto table = Ramp(16, {qRgb(90, 150, 220), qRgb(200, 230, 250), qRgb(120, 50, 30), qRgb(220, 120, 70)});
+    const auto table =
+        Ramp(16, {qRgb(90, 150, 220), qRgb(200, 230, 250), qRgb(120, 50, 30), qRgb(220, 120, 70)});
     return Paint(123, 160, table, [](int x, int y) {
         for (int cx : {31, 92}) {
             const double r = std::hypot(x - cx, y - 70.0);
-            if ((y >= 70 && y < 150 && std::abs(x - cx) < 22) || (y < 70 && r < 22)) return y * 5 / 160;
+            if ((y >= 70 && y < 150 && std::abs(x - cx) < 22) || (y < 70 && r < 22))
+                return y * 5 / 160;
         }
         const int row = y / 10;
         const bool mortar = y % 10 == 0 || (x + (row % 2) * 12) % 24 == 0;
@@ -93,8 +97,8 @@ QImage Rivets() {
 
 // Hills under an evening sky with a low sun.
 QImage Landscape() {
-    const auto table = Ramp(256, {qRgb(20, 60, 30), qRgb(90, 140, 60), qRgb(240, 120, 60), qRgb(250, 210, 120),
-                                  qRgb(110, 150, 230)});
+    const auto table = Ramp(256, {qRgb(20, 60, 30), qRgb(90, 140, 60), qRgb(240, 120, 60),
+                                  qRgb(250, 210, 120), qRgb(110, 150, 230)});
     return Paint(425, 337, table, [](int x, int y) {
         const double hill = 210 + 25 * std::sin(x / 47.0) + 12 * std::sin(x / 13.0 + 1.0);
         if (y > hill) return static_cast<int>(std::max(0.0, 100 - (y - hill) * 0.9));

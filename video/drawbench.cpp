@@ -26,7 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long long Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+long long Ms(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
 
 std::shared_ptr<Surface> NewSurface(QSize size) {
     auto surface = std::make_shared<Surface>(nullptr);
@@ -45,7 +47,9 @@ bool AllAtLeast(const std::atomic<int>* v, int goal) {
 long long FigureTest() {
     const QSize columns(1024 / 4 + 1 - 2, 768 - 2);
     const int w = 1023, h = 767;
-    const QSize quadrants[4] = {{w / 2 - 1 - 2, h / 2 - 1 - 2}, {w - 2, h / 2 - 1 - 2}, {w / 2 - 1 - 2, h - 2},
+    const QSize quadrants[4] = {{w / 2 - 1 - 2, h / 2 - 1 - 2},
+                                {w - 2, h / 2 - 1 - 2},
+                                {w / 2 - 1 - 2, h - 2},
                                 {w - 2, h - 2}};
     std::shared_ptr<Surface> surfaces[4];
     for (auto& s : surfaces) s = NewSurface(columns);
@@ -95,7 +99,8 @@ long long LineArcTest() {
                     QPainter& p = dc.painter();
                     p.setPen(PatternPen(random));
                     p.setBrush(Qt::white);
-                    random.Seed(static_cast<std::uint32_t>(Ms(Clock::now().time_since_epoch()) / 1000));
+                    random.Seed(
+                        static_cast<std::uint32_t>(Ms(Clock::now().time_since_epoch()) / 1000));
                     P[i] = DrawPattern(p, i, P[i], random);
                 }
                 durations[i][round] = static_cast<int>(Ms(Clock::now() - start));
@@ -110,14 +115,17 @@ long long LineArcTest() {
 
 // The main window's client area while tests 2, 4 and 5 run: 1024 x 768 less the
 // vertical scroll bar that the font test's range shows.
-QRect ClientArea() { return QRect(0, 0, 1024 - QScrollBar(Qt::Vertical).sizeHint().width(), 768); }
+QRect ClientArea() {
+    return QRect(0, 0, 1024 - QScrollBar(Qt::Vertical).sizeHint().width(), 768);
+}
 
 // Test 2 on its own thread, into a surface of the client area's size.
 long long FontTest() {
     const QRect client = ClientArea();
     auto surface = NewSurface(client.size());
     const QFontMetrics metrics(QApplication::font());
-    const LineRange range = FontLineRange(client, std::max(1, metrics.height() + metrics.leading()), 0);
+    const LineRange range =
+        FontLineRange(client, std::max(1, metrics.height() + metrics.leading()), 0);
     long long ms = 0;
     std::thread thread([&] {
         ThreadRandom().Seed(static_cast<std::uint32_t>(Ms(Clock::now().time_since_epoch()) / 1000));
@@ -137,8 +145,9 @@ long long BitmapTest() {
     long long ms = 0;
     std::thread thread([&] {
         const auto start = Clock::now();
-        BitmapRun(surface, bitmaps, client.width(), client.height(), [&] { surface->Erase(); },
-                  [] { return false; });
+        BitmapRun(
+            surface, bitmaps, client.width(), client.height(), [&] { surface->Erase(); },
+            [] { return false; });
         ms = Ms(Clock::now() - start);
     });
     thread.join();
@@ -175,7 +184,7 @@ int main(int argc, char** argv) {
     const long long fonts = FontTest();
     const long long bitmaps = BitmapTest();
     const long long windows = WindowTest();
-    std::printf("figures %lld lines %lld fonts %lld bitmaps %lld windows %lld\n", figures, lines, fonts, bitmaps,
-                windows);
+    std::printf("figures %lld lines %lld fonts %lld bitmaps %lld windows %lld\n", figures, lines,
+                fonts, bitmaps, windows);
     return 0;
 }

@@ -17,7 +17,8 @@ constexpr int table2[10] = {30, 400, 100, 80, 200, 200, 100, 470, 60, 320};
 
 // The box between two corners, whichever way round they are given.
 QRect Box(int x1, int y1, int x2, int y2) {
-    return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                 QPoint(std::max(x1, x2), std::max(y1, y2)));
 }
 
 // The angle (1/16 degree, counter-clockwise from three o'clock) of a radial point.
@@ -41,7 +42,8 @@ std::pair<int, int> ArcAngles(const QRect& box, QPoint from, QPoint to) {
 
 // Cubic Bézier segments through `points` starting at `start`: each segment takes three
 // points; points left over at the end (fewer than three) are not drawn.
-QPoint BezierFrom(QPainter& painter, QPoint start, const std::vector<QPoint>& points, std::size_t first) {
+QPoint BezierFrom(QPainter& painter, QPoint start, const std::vector<QPoint>& points,
+                  std::size_t first) {
     QPainterPath path(start);
     QPoint current = start;
     for (std::size_t k = first; k + 2 < points.size(); k += 3) {
@@ -52,8 +54,12 @@ QPoint BezierFrom(QPainter& painter, QPoint start, const std::vector<QPoint>& po
     return current;
 }
 
-int V(int n) { return table[(n % 2) * 5 + n % 5]; }
-int W(int n) { return table2[(n % 2) * 5 + n % 5]; }
+int V(int n) {
+    return table[(n % 2) * 5 + n % 5];
+}
+int W(int n) {
+    return table2[(n % 2) * 5 + n % 5];
+}
 
 }  // namespace
 
@@ -97,7 +103,8 @@ int DrawPattern(QPainter& painter, int i, int P, RandomSources& random) {
         case 0:
             for (int c = 0; c <= 4; ++c) {
                 std::vector<QPoint> points;
-                for (int j = 0; j < 50; ++j) points.emplace_back(7 * j + (c - 5) * P, 4 * j + (c + 1) * P);
+                for (int j = 0; j < 50; ++j)
+                    points.emplace_back(7 * j + (c - 5) * P, 4 * j + (c + 1) * P);
                 BezierFrom(painter, points[0], points, 1);
                 current = BezierFrom(painter, current, points, 0);
                 ++P;
@@ -107,8 +114,10 @@ int DrawPattern(QPainter& painter, int i, int P, RandomSources& random) {
             for (int off = 0; off <= 20; off += 4) {
                 painter.drawLine(QPoint(random.Draw31() % 10, 768 - 3 * P),
                                  QPoint(P + 610, 2 * off * (off + 1) + P));
-                painter.drawLine(QPoint(P, random.Draw31() % 768), QPoint(P + 4 * off + 300, P + 470));
-                painter.drawLine(QPoint(974 - P, 3 * P + 200), QPoint(P + 50, (off + 1) * (off + 10) + P));
+                painter.drawLine(QPoint(P, random.Draw31() % 768),
+                                 QPoint(P + 4 * off + 300, P + 470));
+                painter.drawLine(QPoint(974 - P, 3 * P + 200),
+                                 QPoint(P + 50, (off + 1) * (off + 10) + P));
             }
             const int r1 = random.Draw31();
             const int r2 = random.Draw31();
@@ -135,7 +144,8 @@ int DrawPattern(QPainter& painter, int i, int P, RandomSources& random) {
             auto [s1, n1] = ArcAngles(arc1, QPoint(200, 200), QPoint(200, 200));
             painter.drawArc(arc1, s1, n1);
             QPolygon points;
-            for (int j = 0; j < 48; ++j) points << QPoint(V(j) + 15 * j - 3 * P, W(j) + 10 * j + 4 * P);
+            for (int j = 0; j < 48; ++j)
+                points << QPoint(V(j) + 15 * j - 3 * P, W(j) + 10 * j + 4 * P);
             painter.drawPolyline(points);
             for (int k = 0; k < 3; ++k) painter.drawPolygon(points.mid(16 * k, 16));
             const QRect arc2 = Box(V(P) + 10 * P, V(P) + 8 * P, 5 * P + 100, P + 200);

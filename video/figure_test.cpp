@@ -28,12 +28,18 @@ int RoundStart(int k) {
     return g_round_start[k];
 }
 
-bool Stopping() { return TestStopping(1); }
+bool Stopping() {
+    return TestStopping(1);
+}
 
 }  // namespace
 
-bool TestEnded(int test) { return g_test_ended[test] != 0; }
-bool TestStopping(int test) { return g_closing || TestEnded(test); }
+bool TestEnded(int test) {
+    return g_test_ended[test] != 0;
+}
+bool TestStopping(int test) {
+    return g_closing || TestEnded(test);
+}
 void EndTest(int test) {
     g_test_ended[test] = 1;
     g_threads_done = 0;
@@ -45,7 +51,9 @@ void ResetTestEnds() {
     g_threads_done = 0;
 }
 
-bool LastThreadDone() { return g_threads_done.fetch_add(1) == 3; }
+bool LastThreadDone() {
+    return g_threads_done.fetch_add(1) == 3;
+}
 
 void DrawProc(int i) {
     ScopeWindow* window = ScopeWindow::Instance();

@@ -32,8 +32,10 @@ QStringList SubstitutesOf(QFont::StyleHint kind) {
             wanted = {"Times New Roman", "Times", "Liberation Serif", "DejaVu Serif", "Noto Serif"};
             break;
         case QFont::TypeWriter:
-            wanted = {"Courier New", "Courier", "Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono",
-                      QFontDatabase::systemFont(QFontDatabase::FixedFont).family()};
+            wanted = {
+                "Courier New",     "Courier",
+                "Liberation Mono", "DejaVu Sans Mono",
+                "Noto Sans Mono",  QFontDatabase::systemFont(QFontDatabase::FixedFont).family()};
             break;
         default:
             wanted = {"Helvetica", "Arial", "Liberation Sans", "DejaVu Sans", "Noto Sans"};
@@ -42,7 +44,8 @@ QStringList SubstitutesOf(QFont::StyleHint kind) {
     const QStringList installed = QFontDatabase::families();
     QStringList found;
     for (const QString& family : wanted)
-        if (installed.contains(family, Qt::CaseInsensitive) && !found.contains(family)) found << family;
+        if (installed.contains(family, Qt::CaseInsensitive) && !found.contains(family))
+            found << family;
     return found;
 }
 
@@ -67,7 +70,9 @@ const QString& BannerLine() {
     return line;
 }
 
-FontCell StartCell() { return {9, 18, 9 * 3 / 2, 40 * 9 + 18 * (9 * 3 / 2)}; }
+FontCell StartCell() {
+    return {9, 18, 9 * 3 / 2, 40 * 9 + 18 * (9 * 3 / 2)};
+}
 
 FontCell GrowCell(const FontCell& cell) {
     FontCell next;

@@ -1,7 +1,6 @@
 // Test 2, font scrolling: one thread redraws the visible lines of the banner text 50
 // times in four sweeps, making a font for every line, with a character cell that grows
 // one pixel after every pass. The short test times one run, the long test three rounds.
-#include "main/engine/support.h"
 #include "video/font_drawing.h"
 #include "video/scope_state.h"
 #include "video/scope_window.h"
@@ -11,7 +10,9 @@
 namespace kxscope {
 namespace {
 
-bool Stopping() { return TestStopping(2); }
+bool Stopping() {
+    return TestStopping(2);
+}
 
 }  // namespace
 

@@ -14,7 +14,9 @@
 namespace kxscope {
 namespace {
 
-bool Stopping() { return TestStopping(3); }
+bool Stopping() {
+    return TestStopping(3);
+}
 
 // The meeting after round k: the last of the four threads to arrive clears the
 // counters and erases the window, then all four start the next round together.
@@ -75,7 +77,8 @@ void DrawCurves(int i) {
     }
     if (Stopping() || !LastThreadDone()) return;
     const int k = ChooseRound(tempvalue2[0][0], tempvalue2[0][1], tempvalue2[0][2]);
-    times.elapsed3 = (tempvalue2[0][k] + tempvalue2[1][k] + tempvalue2[2][k] + tempvalue2[3][k]) / 4;
+    times.elapsed3 =
+        (tempvalue2[0][k] + tempvalue2[1][k] + tempvalue2[2][k] + tempvalue2[3][k]) / 4;
     times.rectcount2 = (rectvalue[k] + rectvalue[3 + k] + rectvalue[6 + k] + rectvalue[9 + k]) / 4;
     numtests = 0;
     GlobalWindowSize = 4;

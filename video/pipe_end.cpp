@@ -54,7 +54,8 @@ void PipeThread() {
             continue;
         }
         // Nobody offers the pipe: the program was not started by the main program.
-        platform::ShowMessage("Could not open file for read", "Exception", platform::MessageIcon::Error);
+        platform::ShowMessage("Could not open file for read", "Exception",
+                              platform::MessageIcon::Error);
         platform::ShowMessage("Run Lumaxis from Kestrix only!", "Fatal Exception",
                               platform::MessageIcon::Error);
         bTerminate = 1;

@@ -38,12 +38,18 @@ void ResetScopeState();
 std::int32_t NowMs();
 
 // The sum of four counters.
-inline int Sum4(const std::atomic<int>* v) { return v[0] + v[1] + v[2] + v[3]; }
-inline bool All4(const std::atomic<int>* v) { return v[0] && v[1] && v[2] && v[3]; }
+inline int Sum4(const std::atomic<int>* v) {
+    return v[0] + v[1] + v[2] + v[3];
+}
+inline bool All4(const std::atomic<int>* v) {
+    return v[0] && v[1] && v[2] && v[3];
+}
 inline bool AllAtLeast(const std::atomic<int>* v, int goal) {
     return v[0] >= goal && v[1] >= goal && v[2] >= goal && v[3] >= goal;
 }
-inline bool AllEqual(const std::atomic<int>* v) { return v[0] == v[1] && v[1] == v[2] && v[2] == v[3]; }
+inline bool AllEqual(const std::atomic<int>* v) {
+    return v[0] == v[1] && v[1] == v[2] && v[2] == v[3];
+}
 
 // Round selection of the long tests: round 0 if t1 < t0 < t2, 1 if t0 < t1 < t2, else 2.
 inline int ChooseRound(int t0, int t1, int t2) {
@@ -55,7 +61,7 @@ inline int ChooseRound(int t0, int t1, int t2) {
 // Two pseudo-random sources of one thread, seeded together: a 15-bit one (0..32767)
 // and a 31-bit one (0..2^31 - 1).
 class RandomSources {
-public:
+  public:
     void Seed(std::uint32_t seed) {
         s15_ = seed;
         s31_ = seed ^ 0x2545F491u;
@@ -73,7 +79,7 @@ public:
         return static_cast<int>(s31_ & 0x7fffffffu);
     }
 
-private:
+  private:
     std::uint32_t s15_ = 0;
     std::uint32_t s31_ = 1;
 };

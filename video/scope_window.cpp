@@ -40,14 +40,22 @@ enum ScrollRequest { kLineUp, kLineDown, kPageUp, kPageDown, kThumb, kTop, kBott
 
 ScrollRequest RequestOf(int action) {
     switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: return kLineUp;
-        case QAbstractSlider::SliderSingleStepAdd: return kLineDown;
-        case QAbstractSlider::SliderPageStepSub: return kPageUp;
-        case QAbstractSlider::SliderPageStepAdd: return kPageDown;
-        case QAbstractSlider::SliderMove: return kThumb;
-        case QAbstractSlider::SliderToMinimum: return kTop;
-        case QAbstractSlider::SliderToMaximum: return kBottom;
-        default: return kOther;
+        case QAbstractSlider::SliderSingleStepSub:
+            return kLineUp;
+        case QAbstractSlider::SliderSingleStepAdd:
+            return kLineDown;
+        case QAbstractSlider::SliderPageStepSub:
+            return kPageUp;
+        case QAbstractSlider::SliderPageStepAdd:
+            return kPageDown;
+        case QAbstractSlider::SliderMove:
+            return kThumb;
+        case QAbstractSlider::SliderToMinimum:
+            return kTop;
+        case QAbstractSlider::SliderToMaximum:
+            return kBottom;
+        default:
+            return kOther;
     }
 }
 
@@ -56,18 +64,28 @@ ScrollRequest RequestOf(int action) {
 int ScrollIncrement(int request, int thumb, int vpos, int vmax, int yclnt, int ychar) {
     const int page = ychar > 0 ? yclnt / ychar : 0;
     switch (request) {
-        case kLineUp: return -1;
-        case kLineDown: return 1;
-        case kPageUp: return std::min(-1, -page);
-        case kPageDown: return std::max(1, page);
-        case kThumb: return thumb - vpos;
-        case kTop: return -vpos;
-        case kBottom: return vmax - vpos;
-        default: return 0;
+        case kLineUp:
+            return -1;
+        case kLineDown:
+            return 1;
+        case kPageUp:
+            return std::min(-1, -page);
+        case kPageDown:
+            return std::max(1, page);
+        case kThumb:
+            return thumb - vpos;
+        case kTop:
+            return -vpos;
+        case kBottom:
+            return vmax - vpos;
+        default:
+            return 0;
     }
 }
 
-ScopeWindow* ScopeWindow::Instance() { return g_instance; }
+ScopeWindow* ScopeWindow::Instance() {
+    return g_instance;
+}
 
 ScopeWindow::ScopeWindow() : surface_(std::make_shared<Surface>(this)) {
     g_instance = this;
@@ -118,7 +136,8 @@ void ScopeWindow::Blocking(Fn fn) {
         },
         Qt::QueuedConnection);
     std::unique_lock lock(call->mutex);
-    while (!call->done && !g_closing) call->done_signal.wait_for(lock, std::chrono::milliseconds(50));
+    while (!call->done && !g_closing)
+        call->done_signal.wait_for(lock, std::chrono::milliseconds(50));
 }
 
 void ScopeWindow::SetTitle(const char* title) {
@@ -153,13 +172,15 @@ bool ScopeWindow::Main_OnCreate() {
 
     pipeThread = platform::GatedThread::Create(PipeThread);
     if (!pipeThread.valid())
-        return fail_with_system_text("Not enough resources are available to create the pipe thread.");
+        return fail_with_system_text(
+            "Not enough resources are available to create the pipe thread.");
     pipeThread.SetBelowNormalPriority();
     pipeThread.Release();
 
     pipeThread2 = platform::GatedThread::Create(DoWrite);
     if (!pipeThread2.valid())
-        return fail_with_system_text("Not enough resources are available to create the writer thread.");
+        return fail_with_system_text(
+            "Not enough resources are available to create the writer thread.");
     pipeThread2.SetBelowNormalPriority();
 
     for (int i = 0; i < 4; ++i) {
@@ -205,7 +226,8 @@ void ScopeWindow::ReleaseFigureThreads() {
 
 void ScopeWindow::LayoutColumns(int w, int h) {
     for (int i = 0; i < static_cast<int>(hwndChild.size()); ++i)
-        hwndChild[static_cast<std::size_t>(i)]->setGeometry(i == 0 ? 0 : i * w / 4, 0, w / 4 + 1, h);
+        hwndChild[static_cast<std::size_t>(i)]->setGeometry(i == 0 ? 0 : i * w / 4, 0, w / 4 + 1,
+                                                            h);
 }
 
 void ScopeWindow::LayoutQuadrants(int w, int h) {
@@ -261,7 +283,8 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             nVPos = std::min(nVPos, nVMax);
             nHMax = std::max(0, (nMaxWidth - w) / std::max(1, nXChar) + 2);
             nHPos = std::min(nHPos, nHMax);
-            scroll_->setGeometry(width() - scroll_->sizeHint().width(), 0, scroll_->sizeHint().width(), height());
+            scroll_->setGeometry(width() - scroll_->sizeHint().width(), 0,
+                                 scroll_->sizeHint().width(), height());
             scroll_->setRange(0, nVMax);
             scroll_->setPageStep(std::max(1, nYClnt / nYChar));
             scroll_->setValue(nVPos);
@@ -339,7 +362,8 @@ void ScopeWindow::Main_OnDestroy() {
 }
 
 void ScopeWindow::PostDestroy() {
-    QMetaObject::invokeMethod(this, [this] { Main_OnDestroy(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Main_OnDestroy(); }, Qt::QueuedConnection);
 }
 
 void ScopeWindow::SendSizeMessage() {
@@ -378,12 +402,14 @@ void ScopeWindow::ClearChildWindows() {
             child->update();
             cleared.push_back(child);
         }
-        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+        PaintPendingUpdates(this);
         for (ChildWindow* child : cleared) child->surface()->Erase();
     });
 }
 
-void ScopeWindow::EraseMainWindow() { surface_->Erase(); }
+void ScopeWindow::EraseMainWindow() {
+    surface_->Erase();
+}
 
 QRect ScopeWindow::ClientRect() const {
     QRect client = rect();
@@ -419,7 +445,8 @@ std::vector<CreatedWindow> ScopeWindow::TestWindowLog() {
     std::vector<CreatedWindow> log;
     Blocking([this, &log] {
         log = test_window_log_;
-        if (test_windows_) log.insert(log.end(), test_windows_->log().begin(), test_windows_->log().end());
+        if (test_windows_)
+            log.insert(log.end(), test_windows_->log().begin(), test_windows_->log().end());
     });
     return log;
 }
@@ -478,7 +505,8 @@ void ScopeWindow::CreateFigureWindows() {
 
 // Boxes stay above the video program's top-most windows.
 void InstallScopeMessageSink() {
-    platform::InstallMessageSink(kx::UiThreadMessageSink([] { return ScopeWindow::Instance(); }, true));
+    platform::InstallMessageSink(
+        kx::UiThreadMessageSink([] { return ScopeWindow::Instance(); }, true));
 }
 
 }  // namespace kxscope

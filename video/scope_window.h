@@ -21,7 +21,7 @@ namespace kxscope {
 class ScopeWindow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     ScopeWindow();
     ~ScopeWindow() override;
 
@@ -71,15 +71,15 @@ public:
     // The four figure windows, created with size 0 (the size handler lays them out).
     void CreateFigureWindows();
 
-signals:
+  signals:
     void ended();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void closeEvent(QCloseEvent*) override;
 
-private:
+  private:
     void SetTitle(const char* title);
     void LayoutColumns(int w, int h);
     void LayoutQuadrants(int w, int h);

@@ -1,5 +1,6 @@
 #include "video/surface.h"
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QTimer>
@@ -97,9 +98,17 @@ void Surface::RequestRepaint() {
             if (since >= kFrameMs)
                 owner->update();
             else
-                QTimer::singleShot(kFrameMs - since, owner, [owner] { if (owner) owner->update(); });
+                QTimer::singleShot(kFrameMs - since, owner, [owner] {
+                    if (owner) owner->update();
+                });
         },
         Qt::QueuedConnection);
+}
+
+void PaintPendingUpdates(QWidget* widget) {
+    // Qt gathers the invalid regions of a window's widgets and paints them on one
+    // update request of the top-level window; delivering it now paints them now.
+    QCoreApplication::sendPostedEvents(widget->window(), QEvent::UpdateRequest);
 }
 
 DrawingContext::DrawingContext(const std::shared_ptr<Surface>& surface)
@@ -115,7 +124,8 @@ DrawingContext::~DrawingContext() {
     if (valid_) surface_->RequestRepaint();
 }
 
-ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent), surface_(std::make_shared<Surface>(this)) {
+ChildWindow::ChildWindow(QWidget* parent)
+    : QWidget(parent), surface_(std::make_shared<Surface>(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

@@ -21,17 +21,17 @@ namespace kxscope {
 // yields for a short while before it sleeps, since the holder draws only one figure
 // group or one pattern before it lets go.
 class FairMutex {
-public:
+  public:
     void lock();
     void unlock();
 
-private:
+  private:
     std::atomic<unsigned> next_{0};
     std::atomic<unsigned> serving_{0};
 };
 
 class Surface {
-public:
+  public:
     explicit Surface(QWidget* owner) : owner_(owner) {}
     // Gives the surface a new white image of this size (the window was resized).
     void Resize(int width, int height);
@@ -46,7 +46,7 @@ public:
     void Scroll(int dy);
     void RequestRepaint();
 
-private:
+  private:
     friend class DrawingContext;
     FairMutex mutex_;
     QImage image_;
@@ -55,9 +55,13 @@ private:
     QElapsedTimer last_paint_;  // user-interface thread only
 };
 
+// Updates a window now: paints what is invalid in the top-level window that holds it
+// (its pending update request), and nothing when nothing is.
+void PaintPendingUpdates(QWidget* widget);
+
 // A painter on a surface, held under its mutex until destroyed.
 class DrawingContext {
-public:
+  public:
     explicit DrawingContext(const std::shared_ptr<Surface>& surface);
     ~DrawingContext();
     DrawingContext(const DrawingContext&) = delete;
@@ -67,7 +71,7 @@ public:
     QPainter& painter() { return painter_; }
     QSize size() const { return size_; }
 
-private:
+  private:
     std::shared_ptr<Surface> surface_;
     std::unique_lock<FairMutex> lock_;
     QPainter painter_;
@@ -78,15 +82,15 @@ private:
 // A bordered child window that shows its surface: the figure windows of test 1 and
 // the test windows of test 5 ("KESTRIXCHILD").
 class ChildWindow : public QWidget {
-public:
+  public:
     explicit ChildWindow(QWidget* parent);
     const std::shared_ptr<Surface>& surface() const { return surface_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
-private:
+  private:
     std::shared_ptr<Surface> surface_;
 };
 

@@ -1,18 +1,16 @@
 // "Update" a window is what the window system does for it on request: paint what is
-// invalid in it now, and nothing when nothing is. Qt keeps the invalid regions of a
-// window's widgets together and paints them on one pending update request of the
-// top-level window, so updating a window delivers that request at once.
+// invalid in it now, and nothing when nothing is (PaintPendingUpdates).
 #include "video/test_windows.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QLayout>
-#include <QPainter>
-#include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
+
+#include "video/surface.h"
 
 namespace kxscope {
 namespace {
@@ -28,10 +26,6 @@ QIcon DefaultWindowIcon() {
     p.fillRect(2, 3, 12, 3, QColor(20, 60, 160));
     p.end();
     return QIcon(pixmap);
-}
-
-void UpdateNow(QWidget* window) {
-    QCoreApplication::sendPostedEvents(window->window(), QEvent::UpdateRequest);
 }
 
 }  // namespace
@@ -55,7 +49,9 @@ TestWindowSet::TestWindowSet(QWidget* parent, const QRect& client) : area_(new Q
     windows_.resize(kTestWindows);
 }
 
-TestWindowSet::~TestWindowSet() { delete area_; }
+TestWindowSet::~TestWindowSet() {
+    delete area_;
+}
 
 void TestWindowSet::Create(int j, const QString& caption, const QRect& geometry) {
     if (j < 0 || j >= kTestWindows) return;
@@ -66,8 +62,9 @@ void TestWindowSet::Create(int j, const QString& caption, const QRect& geometry)
     QPalette palette = content->palette();
     palette.setColor(QPalette::Window, Qt::white);
     content->setPalette(palette);
-    auto* window = new QMdiSubWindow(nullptr, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                                  Qt::WindowMinMaxButtonsHint);
+    auto* window =
+        new QMdiSubWindow(nullptr, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowMinMaxButtonsHint);
     window->setWidget(content);
     window->setWindowTitle(caption);
     static const QIcon icon = DefaultWindowIcon();
@@ -91,7 +88,7 @@ void TestWindowSet::ShowAndUpdate(int from) {
         QMdiSubWindow* window = windows_[static_cast<std::size_t>(k)];
         if (!window) continue;
         window->showNormal();
-        UpdateNow(window);
+        PaintPendingUpdates(window);
     }
 }
 
@@ -102,7 +99,8 @@ void TestWindowSet::TeardownStep(int a) {
 }
 
 int TestWindowSet::alive() const {
-    return static_cast<int>(std::count_if(windows_.begin(), windows_.end(), [](const auto& w) { return !w.isNull(); }));
+    return static_cast<int>(
+        std::count_if(windows_.begin(), windows_.end(), [](const auto& w) { return !w.isNull(); }));
 }
 
 }  // namespace kxscope

@@ -30,7 +30,7 @@ struct CreatedWindow {
 };
 
 class TestWindowSet {
-public:
+  public:
     // The windows live in an area that covers `client` of `parent`.
     TestWindowSet(QWidget* parent, const QRect& client);
     ~TestWindowSet();
@@ -50,7 +50,7 @@ public:
     int alive() const;
     const std::vector<CreatedWindow>& log() const { return log_; }
 
-private:
+  private:
     QMdiArea* area_;  // owned by the parent widget, deleted with this set
     std::vector<QPointer<QMdiSubWindow>> windows_;
     std::vector<CreatedWindow> log_;

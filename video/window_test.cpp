@@ -14,7 +14,9 @@
 namespace kxscope {
 namespace {
 
-bool Stopping() { return TestStopping(5); }
+bool Stopping() {
+    return TestStopping(5);
+}
 
 }  // namespace
 
@@ -33,7 +35,8 @@ void WindwDraw() {
                 // The two halves crossed: as wide as half the height, as tall as half the width.
                 window->CreateTestWindow(j, caption, QRect(x, y, height, width));
             }
-            for (int a = kTestWindows; a >= 0 && !Stopping(); --a) window->TestWindowTeardownStep(a);
+            for (int a = kTestWindows; a >= 0 && !Stopping(); --a)
+                window->TestWindowTeardownStep(a);
         },
         [&](int) { window->EraseMainWindow(); }, Stopping);
     if (elapsed < 0) return;

@@ -15,7 +15,7 @@ namespace kxtest {
 class MenuCommandsTest : public QObject, ShellFixture {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { MakeWindow(); }
     void cleanup() { DropWindow(); }
 
@@ -74,7 +74,8 @@ private slots:
         QCOMPARE(caption(), QString("Kestrix"));
         const auto text = lines();
         QVERIFY(!text.empty());
-        QCOMPARE(QString::fromStdString(text.front()), QString("Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)"));
+        QCOMPARE(QString::fromStdString(text.front()),
+                 QString("Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)"));
         QVERIFY(std::find(text.begin(), text.end(), std::string(61, '*')) != text.end());
     }
 
@@ -95,25 +96,30 @@ private slots:
     void allTestsRunEndsWithTheMailHint() {
         item(kx::cmd::RunAllTests)->trigger();
         QVERIFY(RunNewTest());
-        QVERIFY(WaitUntil([&] { return caption() == "Choose the menu option 'mail' to mail in your scores!"; }, 5000));
+        QVERIFY(WaitUntil(
+            [&] { return caption() == "Choose the menu option 'mail' to mail in your scores!"; },
+            5000));
     }
 
     void runVideoTestWritesTheVideoLinesTheTotalAndTheComparison() {
         item(kx::cmd::RunVideoTest)->trigger();
         QVERIFY(RunNewTest());
         const auto text = lines();
-        auto at = std::find(text.begin(), text.end(), std::string("Performing Short Video Test..."));
+        auto at =
+            std::find(text.begin(), text.end(), std::string("Performing Short Video Test..."));
         QVERIFY(at != text.end());
         const auto i = static_cast<std::size_t>(at - text.begin());
         QCOMPARE(text.size(), i + 1 + 1 + 6 + 2 + 4);
         QVERIFY(text[i + 2].rfind("1.) Figure Drawing Test:  ", 0) == 0);
         QVERIFY(text[i + 4].rfind("3.) Line/Arc Drawing Test:  ", 0) == 0);
         // Tests 2, 4 and 5 ran and were timed: their lines carry a score.
-        const std::pair<std::size_t, const char*> timed[] = {
-            {3, "2.) Font Scrolling Test:  "}, {5, "4.) BMP Drawing Test:  "}, {6, "5.) Window Invocation Test:  "}};
+        const std::pair<std::size_t, const char*> timed[] = {{3, "2.) Font Scrolling Test:  "},
+                                                             {5, "4.) BMP Drawing Test:  "},
+                                                             {6, "5.) Window Invocation Test:  "}};
         for (const auto& [offset, start] : timed) {
             QVERIFY2(text[i + offset].rfind(start, 0) == 0, text[i + offset].c_str());
-            QVERIFY2(!QString::fromStdString(text[i + offset]).endsWith("Score:  0"), text[i + offset].c_str());
+            QVERIFY2(!QString::fromStdString(text[i + offset]).endsWith("Score:  0"),
+                     text[i + offset].c_str());
         }
         QVERIFY(text[i + 11].rfind("Total Video Score:  ", 0) == 0);
         QVERIFY(text[i + 12].rfind("This Video Card is ", 0) == 0);
@@ -145,16 +151,19 @@ private slots:
     void firstStartOpensTheConfigurationDialogUntilOneIsStored() {
         MakeWindow(false);
         QDialog* config = nullptr;
-        QVERIFY(WaitUntil([&] {
-            config = window->findChild<QDialog*>("CONFIG");
-            return config && config->isVisible();
-        }, 3000));
+        QVERIFY(WaitUntil(
+            [&] {
+                config = window->findChild<QDialog*>("CONFIG");
+                return config && config->isVisible();
+            },
+            3000));
         QCOMPARE(config->windowTitle(), QString("Configuration"));
         config->findChild<QLineEdit*>("10")->setText("Micron");
         config->findChild<QLineEdit*>("18")->setText("90");
         config->findChild<QPushButton*>("1")->click();
         QCOMPARE(kx::GetRegEntry2(), 0);
-        QCOMPARE(platform::settings::ReadString("Configuration", "Manufacturer"), std::optional<std::string>("Micron"));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Manufacturer"),
+                 std::optional<std::string>("Micron"));
 
         // A second start finds the description and opens nothing.
         const std::string dir = store->path().toStdString();

@@ -1,12 +1,13 @@
 // Test 4's drawing: the five pictures, where each is copied, and the copies themselves,
 // including copies whose source rectangle reaches past the picture.
+#include "video/bitmap_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <set>
 
-#include "video/bitmap_drawing.h"
 #include "video/bitmaps.h"
 #include "video/recording_device.h"
 
@@ -19,8 +20,11 @@ TEST(TestBitmapsTest, FivePicturesOfTheirSizesAndColourCounts) {
         const char* name;
         int w, h, colours;
     };
-    const Case cases[kBitmapCount] = {{"KESTRIX", 33, 35, 256}, {"ELGRECO", 354, 446, 256},
-                                      {"ARCHES", 123, 160, 16}, {"RIVETS", 32, 32, 16}, {"WINNT", 425, 337, 256}};
+    const Case cases[kBitmapCount] = {{"KESTRIX", 33, 35, 256},
+                                      {"ELGRECO", 354, 446, 256},
+                                      {"ARCHES", 123, 160, 16},
+                                      {"RIVETS", 32, 32, 16},
+                                      {"WINNT", 425, 337, 256}};
     const auto bitmaps = LoadTestBitmaps();
     for (int k = 0; k < kBitmapCount; ++k) {
         const QImage& b = bitmaps[k];
@@ -37,7 +41,9 @@ TEST(TestBitmapsTest, FivePicturesOfTheirSizesAndColourCounts) {
     EXPECT_TRUE(LoadBitmapResource("NOSUCH").isNull());
 }
 
-BitmapCopy Copy(QPoint ul, QPoint ur, QPoint ll, int W, int H) { return {ul, ur, ll, W, H}; }
+BitmapCopy Copy(QPoint ul, QPoint ur, QPoint ll, int W, int H) {
+    return {ul, ur, ll, W, H};
+}
 
 // Bitmap 0 on a client area of 1016 x 741: 22 rows of 31 tiles, then 40 groups of a
 // skewed copy S(X, Y), a skewed copy S(W + 100, H) and a slanted copy T(2W + 40).
@@ -109,7 +115,9 @@ TEST(BitmapCopyTest, CopiesReachTheDrawingLayerWithTheirCorners) {
             const BitmapCopy& copy = plan[g][k];
             const auto& drawn = images[31 * 22 + (g - 22) * 3 + k];
             const QTransform& t = drawn.transform;
-            auto near = [](QPointF a, QPoint b) { return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6; };
+            auto near = [](QPointF a, QPoint b) {
+                return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+            };
             EXPECT_TRUE(near(t.map(QPointF(0, 0)), copy.ul)) << "group " << g << " copy " << k;
             EXPECT_TRUE(near(t.map(QPointF(copy.W, 0)), copy.ur)) << "group " << g << " copy " << k;
             EXPECT_TRUE(near(t.map(QPointF(0, copy.H)), copy.ll)) << "group " << g << " copy " << k;
@@ -133,8 +141,8 @@ TEST(BitmapCopyTest, ACopyPastThePictureCopiesOnlyThePicture) {
         DrawBitmapCopy(painter, bitmap, copy);
     }
     const QTransform map((copy.ur.x() - copy.ul.x()) / 423.0, (copy.ur.y() - copy.ul.y()) / 423.0,
-                         (copy.ll.x() - copy.ul.x()) / 425.0, (copy.ll.y() - copy.ul.y()) / 425.0, copy.ul.x(),
-                         copy.ul.y());
+                         (copy.ll.x() - copy.ul.x()) / 425.0, (copy.ll.y() - copy.ul.y()) / 425.0,
+                         copy.ul.x(), copy.ul.y());
     const QTransform back = map.inverted();
     int red = 0, stray = 0;
     for (int y = 0; y < screen.height(); ++y) {

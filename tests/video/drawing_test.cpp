@@ -1,18 +1,18 @@
 // The drawing of tests 1 and 3 into an image, the round selection, the timed runs of
 // the single-thread tests and the scroll increments.
+#include "video/drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
-
-#include "video/drawing.h"
-#include "video/scope_state.h"
-#include "video/scope_window.h"
-#include "video/test_rounds.h"
-
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "video/scope_state.h"
+#include "video/scope_window.h"
+#include "video/test_rounds.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST(FigureDrawingTest, AGroupPaintsInsideTheBoxOfItsDraws) {
         int outside = 0, inside = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) != qRgb(255, 255, 255)) (box.contains(x, y) ? inside : outside)++;
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    (box.contains(x, y) ? inside : outside)++;
         EXPECT_EQ(outside, 0) << "seed " << seed;
         EXPECT_GT(inside, 0) << "seed " << seed;
     }
@@ -124,7 +125,8 @@ TEST(ScrollTest, IncrementOfEachRequest) {
                           Case{2, 0, 3, 14, 8, 16, -1}, Case{3, 0, 3, 14, 8, 16, 1},
                           Case{4, 10, 3, 14, 768, 16, 7}, Case{5, 0, 3, 14, 768, 16, -3},
                           Case{6, 0, 3, 14, 768, 16, 11}, Case{7, 0, 3, 14, 768, 16, 0}}) {
-        EXPECT_EQ(ScrollIncrement(c.request, c.thumb, c.vpos, c.vmax, c.yclnt, c.ychar), c.increment)
+        EXPECT_EQ(ScrollIncrement(c.request, c.thumb, c.vpos, c.vmax, c.yclnt, c.ychar),
+                  c.increment)
             << "request " << c.request;
     }
 }
@@ -142,7 +144,8 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
     std::vector<int> runs, afters;
     auto never = [] { return false; };
     count = 0;
-    const int short_ms = TimeTestRuns([&](int r) { runs.push_back(r); }, [&](int r) { afters.push_back(r); }, never);
+    const int short_ms =
+        TimeTestRuns([&](int r) { runs.push_back(r); }, [&](int r) { afters.push_back(r); }, never);
     EXPECT_EQ(runs, (std::vector<int>{0}));
     EXPECT_EQ(afters, (std::vector<int>{0}));
     EXPECT_EQ(short_ms, tempvalue[0]);
@@ -161,13 +164,19 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
     EXPECT_EQ(runs, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(afters, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(numtests, 3);
-    for (int r = 0; r < 3; ++r) EXPECT_GE(tempvalue[r], sleeps[r]) << "round " << r << " holds its duration";
+    for (int r = 0; r < 3; ++r)
+        EXPECT_GE(tempvalue[r], sleeps[r]) << "round " << r << " holds its duration";
     EXPECT_EQ(long_ms, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
 
     // A program that ends during a round reports nothing.
     runs.clear();
     bool stop = false;
-    const int stopped = TimeTestRuns([&](int r) { runs.push_back(r); stop = true; }, [](int) {}, [&] { return stop; });
+    const int stopped = TimeTestRuns(
+        [&](int r) {
+            runs.push_back(r);
+            stop = true;
+        },
+        [](int) {}, [&] { return stop; });
     EXPECT_EQ(stopped, -1);
     EXPECT_EQ(runs, (std::vector<int>{0}));
     ResetScopeState();

@@ -1,12 +1,13 @@
 // Test 2's drawing: the lines a client area shows, the growing cell, and what one run
 // of 50 passes draws, counted through a recording paint device.
+#include "video/font_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <set>
 
-#include "video/font_drawing.h"
 #include "video/recording_device.h"
 
 namespace {
@@ -17,12 +18,12 @@ TEST(FontLinesTest, TheClientAreaAndScrollPositionGiveTheLinesDrawn) {
     struct Case {
         int height, ychar, vpos, begin, end;
     };
-    for (const Case& c : {Case{46 * 17, 17, 0, 0, 46},   // 46 lines of the creation font
+    for (const Case& c : {Case{46 * 17, 17, 0, 0, 46},       // 46 lines of the creation font
                           Case{46 * 17 + 16, 17, 0, 0, 46},  // a part line is not drawn
                           Case{768, 16, 0, 0, 48}, Case{768, 16, 5, 4, 53},
-                          Case{768, 16, 40, 39, 79},     // never past the 79 lines
-                          Case{2000, 10, 0, 0, 79},      // nor past 80 (and 79)
-                          Case{768, 0, 0, 0, 79}}) {     // a zero line height counts as 1
+                          Case{768, 16, 40, 39, 79},  // never past the 79 lines
+                          Case{2000, 10, 0, 0, 79},   // nor past 80 (and 79)
+                          Case{768, 0, 0, 0, 79}}) {  // a zero line height counts as 1
         const LineRange r = FontLineRange(QRect(0, 0, 1000, c.height), c.ychar, c.vpos);
         EXPECT_EQ(r.nBegin, c.begin) << c.height << "/" << c.ychar << " at " << c.vpos;
         EXPECT_EQ(r.nEnd, c.end) << c.height << "/" << c.ychar << " at " << c.vpos;
@@ -70,7 +71,9 @@ TEST(FontDrawingTest, ARunMakesAFontAndDrawsALineForEveryLineOfEverySweep) {
         const char* family;
         bool italic, underline;
     };
-    const Sweep sweeps[4] = {{"Helv", true, true}, {"Tms Rmn", false, true}, {"Cour", false, false},
+    const Sweep sweeps[4] = {{"Helv", true, true},
+                             {"Tms Rmn", false, true},
+                             {"Cour", false, false},
                              {"Cour", false, false}};
     for (int pass : {0, 49}) {
         for (int s = 0; s < 4; ++s) {
@@ -102,7 +105,8 @@ TEST(FontDrawingTest, TheSweepFontsAskForTheCellAndTheWeight) {
         EXPECT_EQ(font.italic(), sweep == 0);
         EXPECT_EQ(font.underline(), sweep < 2);
     }
-    EXPECT_EQ(SweepFont(0, 0, cell).weight(), QFont::Normal) << "weight 0 is the face's normal weight";
+    EXPECT_EQ(SweepFont(0, 0, cell).weight(), QFont::Normal)
+        << "weight 0 is the face's normal weight";
 }
 
 // Faces the machine lacks are replaced by faces of the same kind: the third sweep's
@@ -129,7 +133,8 @@ TEST(FontDrawingTest, APassDrawsOnAnImage) {
     }
     // Every inked pixel lies between the pass's colour and the white background, and
     // the glyphs' cores are the colour itself.
-    const int red = colour.Draw31() % 255, green = colour.Draw31() % 255, blue = colour.Draw31() % 255;
+    const int red = colour.Draw31() % 255, green = colour.Draw31() % 255,
+              blue = colour.Draw31() % 255;
     const QColor ink(red, green, blue);
     int inked = 0, core = 0, off_colour = 0;
     for (int y = 0; y < image.height(); ++y) {

@@ -27,7 +27,7 @@ struct DrawnImage {
 };
 
 class RecordingEngine : public QPaintEngine {
-public:
+  public:
     RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -35,12 +35,14 @@ public:
         if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override {
+    void drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
+                   Qt::ImageConversionFlags) override {
         images.push_back({r, image.size(), sr, transform_});
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
         const QFont f = item.font();
-        texts.push_back({item.text(), f.family(), f.italic(), f.underline(), f.pixelSize(), transform_.map(p)});
+        texts.push_back(
+            {item.text(), f.family(), f.italic(), f.underline(), f.pixelSize(), transform_.map(p)});
     }
     void drawRects(const QRectF*, int) override {}
     void drawLines(const QLineF*, int) override {}
@@ -50,34 +52,42 @@ public:
     std::vector<DrawnText> texts;
     std::vector<DrawnImage> images;
 
-private:
+  private:
     QTransform transform_;
 };
 
 class RecordingDevice : public QPaintDevice {
-public:
+  public:
     explicit RecordingDevice(QSize size) : size_(size) {}
     QPaintEngine* paintEngine() const override { return &engine_; }
     RecordingEngine& engine() { return engine_; }
 
-protected:
+  protected:
     int metric(PaintDeviceMetric m) const override {
         switch (m) {
-            case PdmWidth: return size_.width();
-            case PdmHeight: return size_.height();
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
             case PdmDpiX:
             case PdmDpiY:
             case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY: return 96;
-            case PdmDepth: return 32;
-            case PdmNumColors: return 0;
-            case PdmDevicePixelRatio: return 1;
-            case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-            default: return 0;
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return 0;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
         }
     }
 
-private:
+  private:
     QSize size_;
     mutable RecordingEngine engine_;
 };

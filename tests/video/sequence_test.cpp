@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 // The main program's side: offers the pipe, sends `command` values, reads the record.
 class MainEnd {
-public:
+  public:
     explicit MainEnd(std::vector<std::int32_t> commands) {
         std::promise<bool> listening;
         auto ready = listening.get_future();
@@ -68,7 +68,7 @@ public:
     }
     kx::TIMES record() const { return record_; }
 
-private:
+  private:
     std::thread thread_;
     bool listening_ = false;
     bool received_ = false;
@@ -76,7 +76,7 @@ private:
 };
 
 class SequenceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("kxscope-test-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -167,13 +167,16 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     ASSERT_EQ(made.size(), 100u);
     EXPECT_EQ(made[0].caption, "Window #1");
     EXPECT_EQ(made[99].caption, "Window #100");
-    for (const auto& w : made) ASSERT_EQ(w.geometry.size(), QSize(B / 2, R / 2)) << w.caption.toStdString();
+    for (const auto& w : made)
+        ASSERT_EQ(w.geometry.size(), QSize(B / 2, R / 2)) << w.caption.toStdString();
     EXPECT_EQ(made[0].geometry.topLeft(), QPoint(R / 30, B / 40));
     EXPECT_EQ(made[1].geometry.topLeft(), QPoint(2 * (R / 30), 2 * (B / 40)));
     std::size_t restart = 1;
-    while (restart < made.size() && made[restart].geometry.x() > made[restart - 1].geometry.x()) ++restart;
+    while (restart < made.size() && made[restart].geometry.x() > made[restart - 1].geometry.x())
+        ++restart;
     ASSERT_LT(restart, made.size());
-    EXPECT_GE(made[restart - 1].geometry.x() + R / 30 + R / 2, R) << "the restart comes at the right edge";
+    EXPECT_GE(made[restart - 1].geometry.x() + R / 30 + R / 2, R)
+        << "the restart comes at the right edge";
     EXPECT_EQ(made[restart].geometry.topLeft(), QPoint(static_cast<int>(restart), B / 40));
     EXPECT_EQ(window->TestWindowsAlive(), 0);
     EXPECT_TRUE(window->findChildren<QMdiSubWindow*>().isEmpty());

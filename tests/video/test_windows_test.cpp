@@ -1,13 +1,13 @@
 // Test 5's windows: where each is placed, what a window is made with, that a window is
 // painted by the update that follows its creation, and that the teardown leaves none.
+#include "video/test_windows.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
-
-#include "video/test_windows.h"
 
 namespace {
 
@@ -19,10 +19,17 @@ TEST(WindowPositionTest, WindowsMoveRightAndDownAndRestartAtTheEdges) {
     };
     // 1024 x 768: steps of 34 and 19; window 16 (j = 15) would reach the right edge
     // (544 + 512 >= 1024) and restarts at x = 15, y = 0, then moves down.
-    const Case cases[] = {{1024, 768, 0, 34, 19},  {1024, 768, 1, 68, 38},  {1024, 768, 14, 510, 285},
-                          {1024, 768, 15, 15, 19}, {1024, 768, 16, 49, 38}, {1024, 768, 30, 30, 19},
-                          // Too narrow to move right: the bottom edge restarts it (y = 399 at j = 20).
-                          {29, 768, 19, 0, 380},   {29, 768, 20, 20, 0},    {29, 768, 21, 21, 19}};
+    const Case cases[] = {
+        {1024, 768, 0, 34, 19},
+        {1024, 768, 1, 68, 38},
+        {1024, 768, 14, 510, 285},
+        {1024, 768, 15, 15, 19},
+        {1024, 768, 16, 49, 38},
+        {1024, 768, 30, 30, 19},
+        // Too narrow to move right: the bottom edge restarts it (y = 399 at j = 20).
+        {29, 768, 19, 0, 380},
+        {29, 768, 20, 20, 0},
+        {29, 768, 21, 21, 19}};
     for (const Case& c : cases) {
         int x = 0, y = 0;
         for (int j = 0; j <= c.j; ++j) NextWindowPosition(j, c.R, c.B, x, y);
@@ -33,7 +40,7 @@ TEST(WindowPositionTest, WindowsMoveRightAndDownAndRestartAtTheEdges) {
 
 // Counts the paints of the windows' client areas.
 class PaintCounter : public QObject {
-public:
+  public:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Paint && object->objectName() == "KESTRIXCHILD") ++paints;
         return false;
@@ -42,7 +49,7 @@ public:
 };
 
 class TestWindowSetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         parent_.setGeometry(0, 0, 1024, 768);
         parent_.show();

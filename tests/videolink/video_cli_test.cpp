@@ -20,7 +20,7 @@ struct CliResult {
 };
 
 class VideoCliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home_ = fs::temp_directory_path() / ("kx-video-cli-" + std::to_string(::getpid()));
         fs::remove_all(home_);
@@ -86,10 +86,12 @@ TEST_F(VideoCliTest, ShortVideoTestPrintsTheVideoLinesTotalAndComparison) {
     EXPECT_EQ(out[i + 8], "");
     EXPECT_EQ(out[i + 9], "");
     EXPECT_EQ(out[i + 10], std::string(78, '*'));
-    EXPECT_TRUE(std::regex_match(out[i + 11], std::regex(R"(Total Video Score:  \d+ VideoMarks)"))) << out[i + 11];
+    EXPECT_TRUE(std::regex_match(out[i + 11], std::regex(R"(Total Video Score:  \d+ VideoMarks)")))
+        << out[i + 11];
     EXPECT_TRUE(std::regex_match(
         out[i + 12],
-        std::regex(R"(This Video Card is \d+\.\d% (faster|slower) than a Matrox Impression Plus/220 4 MB VRAM)")))
+        std::regex(
+            R"(This Video Card is \d+\.\d% (faster|slower) than a Matrox Impression Plus/220 4 MB VRAM)")))
         << out[i + 12];
     EXPECT_EQ(out[i + 13], std::string(78, '*'));
 }

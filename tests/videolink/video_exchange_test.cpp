@@ -1,6 +1,8 @@
 // The exchange over the real pipe: against the real kxscope (which needs a display),
 // and against scripted stand-ins where a fault has to be provoked. Each test has a
 // runtime directory of its own, so the pipe's socket is private to it.
+#include "main/videolink/video_exchange.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,7 +17,6 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/videolink/video_branch.h"
-#include "main/videolink/video_exchange.h"
 #include "main/videolink/video_results.h"
 #include "platform/child_process.h"
 #include "platform/local_pipe.h"
@@ -43,7 +44,7 @@ bool ProcessAlive(long pid) {
 }
 
 class VideoExchangeTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         dir_ = fs::temp_directory_path() / ("kx-video-" + std::to_string(::getpid()));
@@ -71,10 +72,13 @@ protected:
         return StandIn(name,
                        "#!/usr/bin/env python3\n"
                        "import os, socket, struct, sys, time\n"
-                       "open(" + Quoted((dir_ / (name + ".pid")).string()) + ", 'w').write(str(os.getpid()))\n"
-                       "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
-                       "s.connect(os.path.join(os.environ['XDG_RUNTIME_DIR'], 'kxmpipe'))\n"
-                       "command = s.recv(4)\n" + then);
+                       "open(" +
+                           Quoted((dir_ / (name + ".pid")).string()) +
+                           ", 'w').write(str(os.getpid()))\n"
+                           "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+                           "s.connect(os.path.join(os.environ['XDG_RUNTIME_DIR'], 'kxmpipe'))\n"
+                           "command = s.recv(4)\n" +
+                           then);
     }
 
     long StandInPid(const std::string& name) {
@@ -103,7 +107,8 @@ protected:
 const kx::TIMES kEarlier{1111, 2, 3333, 4, 5, 6, 4800, 2200};
 
 TEST_F(VideoExchangeTest, VideoProgramIsLookedUpInTheOwnDirectoryOnly) {
-    EXPECT_EQ(kx::DefaultExchangeSettings().program, platform::OwnExecutableDirectory() + "/kxscope");
+    EXPECT_EQ(kx::DefaultExchangeSettings().program,
+              platform::OwnExecutableDirectory() + "/kxscope");
     EXPECT_EQ(fs::path(kx::DefaultExchangeSettings().program), fs::path(KXSCOPE_PATH));
 }
 
@@ -189,7 +194,8 @@ TEST_F(VideoExchangeTest, AFailedSecondExchangeKeepsTheFirstRecordButIsNotReport
     kx::SetScreenSizeSource(nullptr);
     EXPECT_EQ(kx::times, first);
     EXPECT_FALSE(kx::RecordReceived());
-    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Video Test...", "", "Test aboarted!"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Video Test...", "",
+                                                 "Test aboarted!"}));
     ExpectPipeException("Bad Read Handle!");
 }
 
@@ -221,9 +227,12 @@ struct FaultCase {
     const char* message;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class StandInFaultTest : public VideoExchangeTest, public ::testing::WithParamInterface<FaultCase> {};
+class StandInFaultTest : public VideoExchangeTest,
+                         public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(StandInFaultTest, EndsTheExchangeWithItsMessageAndTimesUnchanged) {
     const FaultCase& c = GetParam();
@@ -248,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "The video program sent no timings within 2000 ms; it was stopped."},
         // Its pipe stays open in a child of its own after it has ended.
         FaultCase{"ends_but_its_pipe_stays_open",
-                  "if os.fork() == 0:\n    os.closerange(0, 3)\n    time.sleep(4)\n    sys.exit(0)\nsys.exit(1)\n",
+                  "if os.fork() == 0:\n    os.closerange(0, 3)\n    time.sleep(4)\n    "
+                  "sys.exit(0)\nsys.exit(1)\n",
                   "Bad Read Handle!"},
         FaultCase{"hangs", "time.sleep(600)\n",
                   "The video program sent no timings within 2000 ms; it was stopped."}),
@@ -264,9 +274,11 @@ TEST_F(VideoExchangeTest, VideoProgramThatExitsBeforeConnecting) {
 TEST_F(VideoExchangeTest, VideoProgramThatNeverConnectsIsStoppedAtTheBound) {
     kx::times = kEarlier;
     const std::string program =
-        StandIn("sleeper", "#!/bin/sh\necho $$ > " + (dir_ / "sleeper.pid").string() + "\nexec sleep 600\n");
+        StandIn("sleeper",
+                "#!/bin/sh\necho $$ > " + (dir_ / "sleeper.pid").string() + "\nexec sleep 600\n");
     kx::StartProcessWith(With(program, 1500));
-    ExpectPipeException("The video program did not connect to the pipe within 1500 ms; it was stopped.");
+    ExpectPipeException(
+        "The video program did not connect to the pipe within 1500 ms; it was stopped.");
     EXPECT_EQ(kx::times, kEarlier);
     EXPECT_FALSE(ProcessAlive(StandInPid("sleeper")));
 }
@@ -298,7 +310,7 @@ TEST_F(VideoExchangeTest, PipeOfferedElsewhereIsBusyAndAStaleOneIsReplaced) {
     std::ofstream(path) << "";
     auto second = platform::PipeServer::Create(kx::szPipeName, &status);
     EXPECT_TRUE(second) << status.text;
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0077, 0u) << "the socket is reachable by other users";
 }
