@@ -12,6 +12,7 @@ set(KESTRIX_CORE_SOURCES
   platform/processor_info.cpp
   platform/scratch_file.cpp
   platform/settings_store.cpp
+  platform/shared_library.cpp
   platform/single_instance.cpp
   platform/threads.cpp
   platform/tick_clock.cpp
@@ -47,7 +48,7 @@ function(kestrix_core name)
   cmake_parse_arguments(ARG "FAULT_INJECTION" "" "" ${ARGN})
   add_library(${name} STATIC ${KESTRIX_CORE_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Network Threads::Threads)
+  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Network Threads::Threads ${CMAKE_DL_LIBS})
   if(ARG_FAULT_INJECTION)
     target_compile_definitions(${name} PUBLIC KESTRIX_FAULT_INJECTION=1)
   endif()

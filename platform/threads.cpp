@@ -93,12 +93,12 @@ void GatedThread::SetBelowNormalPriority() {
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(state_->tid), current < 19 ? current + 1 : 19);
 }
 
-void RaiseCurrentThreadPriority() {
+void RaiseCurrentThreadPriority(int steps) {
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     errno = 0;
     int current = ::getpriority(PRIO_PROCESS, tid);
     if (current == -1 && errno != 0) return;
-    (void)::setpriority(PRIO_PROCESS, tid, current > -20 ? current - 1 : -20);
+    (void)::setpriority(PRIO_PROCESS, tid, current - steps > -20 ? current - steps : -20);
 }
 
 bool GatedThread::PinToCpu(int cpu) {

@@ -45,9 +45,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Raises the calling thread one step above normal priority; kept silently when not
-// permitted (an unprivileged user may not lower a nice value).
-void RaiseCurrentThreadPriority();
+// Raises the calling thread `steps` priority steps (one: normal to above normal; three:
+// below normal to highest); kept silently when not permitted (an unprivileged user may
+// not lower a nice value).
+void RaiseCurrentThreadPriority(int steps = 1);
 
 // Waits until every thread in `threads` has finished, or until `bound_ms` milliseconds
 // have passed. Returns true when all finished in time.

@@ -15,11 +15,14 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 
 #include "main/engine/support.h"
 #include "main/shell/message_box.h"
 #include "platform/child_process.h"
 #include "platform/message_sink.h"
+#include "video/glstuff/gl_context.h"
+#include "video/glstuff/wave.h"
 #include "video/scope_state.h"
 #include "video/scope_strings.h"
 #include "video/test_threads.h"
@@ -330,11 +333,15 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             }
             SetTitle(k3DTitle);
             update();
+            resize3D();
             kx::MinimiseHeap();
             t5.Release();
             break;
         case 7:
             EndTest(6);
+            delete gl_container_;
+            gl_container_ = nullptr;
+            gl_window_ = nullptr;
             pipeThread2.Release();
             break;
         default:
@@ -451,6 +458,38 @@ std::vector<CreatedWindow> ScopeWindow::TestWindowLog() {
     return log;
 }
 
+void ScopeWindow::resize3D() {
+    const QRect client = ClientRect();
+    if (!gl_container_) {
+        gl_window_ = new GlWindow;
+        gl_container_ = QWidget::createWindowContainer(gl_window_, this);
+        gl_container_->show();
+    }
+    gl_container_->setGeometry(client);
+    if (client.width() < oldrect.width() || client.height() < oldrect.height()) update();
+    oldrect = QRect(0, 0, client.width(), client.height());
+}
+
+QWindow* ScopeWindow::WaitForGlWindow() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!g_closing && std::chrono::steady_clock::now() < deadline) {
+        bool exposed = false;
+        Blocking([this, &exposed] { exposed = gl_window_ && gl_window_->isExposed(); });
+        if (exposed) return gl_window_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QWindow* window = nullptr;
+    // A window that is not shown (an offscreen platform) is still drawn into.
+    Blocking([this, &window] { window = gl_window_; });
+    return g_closing ? nullptr : window;
+}
+
+QSize ScopeWindow::GlWindowSize() {
+    QSize size;
+    Blocking([this, &size] { size = gl_window_ ? gl_window_->size() : QSize(); });
+    return size;
+}
+
 std::shared_ptr<Surface> ScopeWindow::FigureSurface(int i) {
     std::lock_guard lock(figures_mutex_);
     if (i < 0 || i >= static_cast<int>(hwndChild.size())) return nullptr;
@@ -480,6 +519,7 @@ std::unique_ptr<ScopeWindow> InitializeApp() {
     ResetScopeState();
     ResetTestEnds();
     ResetCurveRounds();
+    globlight = 0.0f;
     ThreadRandom().Seed(static_cast<std::uint32_t>(iRandSeed.fetch_add(1)));
     for (auto& s : iState) s = 200;
     platform::RaiseCurrentThreadPriority();

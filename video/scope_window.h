@@ -58,6 +58,10 @@ class ScopeWindow : public QWidget {
     // Test 5's windows that exist now, and every one made so far (caption, geometry).
     int TestWindowsAlive();
     std::vector<CreatedWindow> TestWindowLog();
+    // Test 6: the OpenGL window over the client area, once it is shown (null when the
+    // program ends first or it is not shown within a few seconds), and its size.
+    QWindow* WaitForGlWindow();
+    QSize GlWindowSize();
     // Null once the window is gone.
     std::shared_ptr<Surface> FigureSurface(int i);
     std::shared_ptr<Surface> MainSurface() { return surface_; }
@@ -84,6 +88,8 @@ class ScopeWindow : public QWidget {
     void LayoutColumns(int w, int h);
     void LayoutQuadrants(int w, int h);
     QRect ClientRect() const;
+    // The 3-D viewport follows the client area (before test 6 starts).
+    void resize3D();
     // Runs fn on the window's thread and waits for it (at once when already there).
     template <typename Fn>
     void Blocking(Fn fn);
@@ -94,6 +100,9 @@ class ScopeWindow : public QWidget {
     QScrollBar* scroll_ = nullptr;
     std::unique_ptr<TestWindowSet> test_windows_;  // while test 5 runs
     std::vector<CreatedWindow> test_window_log_;   // of test 5's windows that are gone
+    QWidget* gl_container_ = nullptr;              // while test 6 runs
+    QWindow* gl_window_ = nullptr;                 // owned by gl_container_
+    QRect oldrect;                                 // the 3-D viewport's last size
 
     platform::GatedThread pipeThread, pipeThread2;
     platform::GatedThread hThread[4];

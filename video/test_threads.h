@@ -26,8 +26,7 @@ void DrawTFonts();
 void DrawBMP();
 void WindwDraw();
 
-// Test 6 is not built yet: its thread steps the sequence on at once, drawing nothing
-// and leaving its duration 0.
+// Test 6, 3-D rendering (glstuff/): the wave on two threads per frame, then the city.
 void Do3D();
 
 // A test thread's end: true once the size handler has ended the threads of `test`.

@@ -112,10 +112,11 @@ class MenuCommandsTest : public QObject, ShellFixture {
         QCOMPARE(text.size(), i + 1 + 1 + 6 + 2 + 4);
         QVERIFY(text[i + 2].rfind("1.) Figure Drawing Test:  ", 0) == 0);
         QVERIFY(text[i + 4].rfind("3.) Line/Arc Drawing Test:  ", 0) == 0);
-        // Tests 2, 4 and 5 ran and were timed: their lines carry a score.
+        // Tests 2, 4, 5 and 6 ran and were timed: their lines carry a score.
         const std::pair<std::size_t, const char*> timed[] = {{3, "2.) Font Scrolling Test:  "},
                                                              {5, "4.) BMP Drawing Test:  "},
-                                                             {6, "5.) Window Invocation Test:  "}};
+                                                             {6, "5.) Window Invocation Test:  "},
+                                                             {7, "6.) 3-D Rendering Test:  "}};
         for (const auto& [offset, start] : timed) {
             QVERIFY2(text[i + offset].rfind(start, 0) == 0, text[i + offset].c_str());
             QVERIFY2(!QString::fromStdString(text[i + offset]).endsWith("Score:  0"),

@@ -8,7 +8,9 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -16,6 +18,8 @@
 #include "main/videolink/times_record.h"
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
+#include "video/glstuff/gl_api.h"
+#include "video/glstuff/wave.h"
 #include "video/scope_state.h"
 #include "video/scope_strings.h"
 #include "video/scope_window.h"
@@ -40,7 +44,7 @@ class MainEnd {
             if (!server) return;
             const auto deadline = Clock::now() + std::chrono::seconds(120);
             while (!server->WaitForConnection(100).ok())
-                if (Clock::now() > deadline) return;
+                if (Clock::now() > deadline || stop_) return;
             for (std::int32_t command : commands) {
                 const auto bytes = kx::EncodeCommand(command);
                 if (!server->Write(bytes.data(), bytes.size(), 5000).ok()) return;
@@ -50,7 +54,7 @@ class MainEnd {
             while (have < sizeof(record)) {
                 status = server->Read(record, sizeof(record), &have, 100);
                 if (!status.ok() && status.error != platform::PipeError::NoData) return;
-                if (Clock::now() > deadline) return;
+                if (Clock::now() > deadline || stop_) return;
             }
             record_ = kx::DecodeTimes(record);
             received_ = true;
@@ -67,8 +71,11 @@ class MainEnd {
         return received_;
     }
     kx::TIMES record() const { return record_; }
+    // Gives up waiting (the program in process ended without writing).
+    void Stop() { stop_ = true; }
 
   private:
+    std::atomic<bool> stop_{false};
     std::thread thread_;
     bool listening_ = false;
     bool received_ = false;
@@ -78,13 +85,17 @@ class MainEnd {
 class SequenceTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "the 3-D test of the sequence needs a display";
         dir_ = fs::temp_directory_path() / ("kxscope-test-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
 
     // Starts the program's window and runs the event loop until the program ends.
     std::unique_ptr<ScopeWindow> RunProgram(int bound_ms = 120000) {
@@ -151,7 +162,9 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     EXPECT_GT(t.elapsed2, 0);
     EXPECT_GT(t.elapsed4, 0);
     EXPECT_GT(t.elapsed5, 0);
-    EXPECT_EQ(t.elapsed6, 0) << "test 6 is not built yet";
+    EXPECT_GT(t.elapsed6, 0);
+    // Eight wave set-ups (two threads, four frames) raised the light by 0.1 each.
+    EXPECT_NEAR(globlight.load(), 0.8f, 1e-5);
 
     // Test 2 puts the character cell back.
     EXPECT_EQ(nXChar, 9);
@@ -205,9 +218,11 @@ TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
     EXPECT_GT(t.elapsed3, 0);
     EXPECT_GT(t.elapsed2, 0);
     EXPECT_GT(t.elapsed4, 0);
-    // Test 5 ran last of the single-thread tests: its rounds are in tempvalue.
-    EXPECT_EQ(t.elapsed5, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
     EXPECT_GT(t.elapsed5, 0);
+    // Test 6 ran last of the single-thread tests: its rounds are in tempvalue.
+    EXPECT_EQ(t.elapsed6, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
+    EXPECT_GT(t.elapsed6, 0);
+    EXPECT_NEAR(globlight.load(), 2.4f, 1e-5) << "three runs of eight wave set-ups";
 
     // Three rounds of a hundred windows; the second round goes on from the place the
     // first round's last window took.
@@ -221,6 +236,38 @@ TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
     EXPECT_EQ(made[100].geometry.topLeft(), QPoint(x, y));
     EXPECT_NE(made[100].geometry.topLeft(), made[0].geometry.topLeft());
     EXPECT_EQ(window->TestWindowsAlive(), 0);
+}
+
+// Without the GLU or the OpenGL library the 3-D test says which one is missing and the
+// program ends before it writes its record.
+TEST_F(SequenceTest, AMissingGraphicsLibraryEndsTheProgramWithoutARecord) {
+    struct Case {
+        const char *gl, *glu, *text;
+    };
+    for (const Case& c :
+         {Case{"libGL.so.1", "libKestrixNoSuchGLU.so.1", "Error Opening Library file GLU.DLL!"},
+          Case{"libKestrixNoSuchGL.so.1", "libGLU.so.1",
+               "Error Opening Library file OPENGL32.DLL!"}}) {
+        SetGlLibraryNames(c.gl, c.glu);
+        ResetGlApi();
+        messages_.clear();
+        MainEnd main_end({0});
+        ASSERT_TRUE(main_end.listening());
+        auto window = RunProgram();
+        ASSERT_TRUE(window);
+        main_end.Stop();
+        EXPECT_FALSE(main_end.Finish()) << "no record after " << c.text;
+        auto got = messages_.messages();
+        ASSERT_EQ(got.size(), 1u) << c.text;
+        EXPECT_EQ(got[0].text, c.text);
+        EXPECT_EQ(got[0].caption, "File Exception");
+        EXPECT_EQ(got[0].icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(titles_.back(), "KESTRIX 3-D Render Test");
+        EXPECT_EQ(messages_sent_.back(), 6) << "state 7 never came";
+        EXPECT_EQ(times.elapsed6, 0);
+    }
+    SetGlLibraryNames("libGL.so.1", "libGLU.so.1");
+    ResetGlApi();
 }
 
 TEST_F(SequenceTest, StartedWithoutAMainProgramItRefusesToRun) {

@@ -5,9 +5,15 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -30,7 +36,8 @@ class VideoCliTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(home_); }
 
-    CliResult Run(const QStringList& args, bool with_display, const QString& display = {}) {
+    CliResult Run(const QStringList& args, bool with_display, const QString& display = {},
+                  const std::vector<std::pair<QString, QString>>& extra_env = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
@@ -45,6 +52,7 @@ class VideoCliTest : public ::testing::Test {
             env.insert("DISPLAY", display);
             env.remove("WAYLAND_DISPLAY");
         }
+        for (const auto& [name, value] : extra_env) env.insert(name, value);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(home_.string()));
         process.start(KESTRIX_CLI_PATH, args);
@@ -78,8 +86,7 @@ TEST_F(VideoCliTest, ShortVideoTestPrintsTheVideoLinesTotalAndComparison) {
         R"(3\.\) Line/Arc Drawing Test:  [1-9]\d* lines drawn per second; Score:  [1-9]\d*)",
         R"(4\.\) BMP Drawing Test:  (?!0\.0 )\d+\.\d BMPs drawn per second; Score:  [1-9]\d*)",
         R"(5\.\) Window Invocation Test:  (?!0\.0 )\d+\.\d windows drawn per second; Score:  [1-9]\d*)",
-        // Test 6 is not built yet: it reports no duration.
-        R"(6\.\) 3-D Rendering Test:  \d+\.\d 3-D renders per second; Score:  \d+)",
+        R"(6\.\) 3-D Rendering Test:  (?!0\.0 )\d+\.\d 3-D renders per second; Score:  [1-9]\d*)",
     };
     for (int k = 0; k < 6; ++k)
         EXPECT_TRUE(std::regex_match(out[i + 2 + k], std::regex(patterns[k]))) << out[i + 2 + k];
@@ -94,6 +101,58 @@ TEST_F(VideoCliTest, ShortVideoTestPrintsTheVideoLinesTotalAndComparison) {
             R"(This Video Card is \d+\.\d% (faster|slower) than a Matrox Impression Plus/220 4 MB VRAM)")))
         << out[i + 12];
     EXPECT_EQ(out[i + 13], std::string(78, '*'));
+}
+
+// The first line a command prints, or "" (xdotool's window ids).
+std::string FirstLineOf(const std::string& command) {
+    std::string line;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        if (std::fgets(buffer, sizeof(buffer), pipe)) line = buffer;
+        ::pclose(pipe);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// A video program that cannot load the GLU library (here one that is not a library,
+// found first on the loader's path) says so in its box and ends without its record:
+// the CLI reports the broken pipe and exits 1. The box is answered as a user would.
+TEST_F(VideoCliTest, AVideoProgramWithoutItsGluLibraryEndsTheTestWithABrokenPipe) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "kxscope needs a display";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "scripts/bootstrap --test installs xdotool";
+    const fs::path libs = home_ / "libs";
+    fs::create_directories(libs);
+    std::ofstream(libs / "libGLU.so.1") << "this is not a library\n";
+    std::atomic<bool> done{false};
+    std::atomic<bool> box_seen{false};
+    std::thread user([&] {
+        while (!done) {
+            const std::string box =
+                FirstLineOf("xdotool search --name '^File Exception$' 2>/dev/null");
+            if (!box.empty()) {
+                box_seen = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::system(("xdotool windowfocus " + box + " key Return 2>/dev/null").c_str());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    CliResult run = Run({"--video", "--short"}, true, {},
+                        {{"LD_LIBRARY_PATH", QString::fromStdString(libs.string())}});
+    done = true;
+    user.join();
+    EXPECT_TRUE(box_seen) << "kxscope showed its box";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Pipe Exception: Bad Read Handle!"), std::string::npos) << run.err;
+    EXPECT_NE(std::find(run.out.begin(), run.out.end(), "Test aboarted!"), run.out.end());
+    EXPECT_EQ(std::find_if(
+                  run.out.begin(), run.out.end(),
+                  [](const std::string& l) { return l.rfind("1.) Figure Drawing Test", 0) == 0; }),
+              run.out.end())
+        << "no video line without a record";
 }
 
 TEST_F(VideoCliTest, WithoutADisplayTheVideoTestSaysSoAndExitsOne) {

@@ -126,8 +126,7 @@ TEST_F(VideoExchangeTest, ShortTestOverTheRealPipe) {
     EXPECT_GT(t.elapsed2, 0);
     EXPECT_GT(t.elapsed4, 0);
     EXPECT_GT(t.elapsed5, 0);
-    // Test 6 is not built yet and reports no duration.
-    EXPECT_EQ(t.elapsed6, 0);
+    EXPECT_GT(t.elapsed6, 0);
 }
 
 TEST_F(VideoExchangeTest, LongTestOverTheRealPipe) {

@@ -1,0 +1,88 @@
+#include "video/glstuff/gl_api.h"
+
+#include <memory>
+#include <mutex>
+
+#include "platform/shared_library.h"
+
+namespace kxscope {
+namespace {
+
+struct Loaded {
+    std::string gl_name = "libGL.so.1";
+    std::string glu_name = "libGLU.so.1";
+    std::unique_ptr<platform::SharedLibrary> gl, glu;
+    GlApi api{};
+    bool tried = false;
+    GlLoad result = GlLoad::NoGlu;
+};
+
+Loaded& State() {
+    static Loaded loaded;
+    return loaded;
+}
+
+std::mutex g_mutex;
+
+template <typename Fn>
+bool Resolve(const platform::SharedLibrary& library, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(library.Symbol(name));
+    return fn != nullptr;
+}
+
+bool ResolveGlu(const platform::SharedLibrary& glu, GlApi& a) {
+    return Resolve(glu, "gluPerspective", a.Perspective) && Resolve(glu, "gluLookAt", a.LookAt);
+}
+
+bool ResolveGl(const platform::SharedLibrary& gl, GlApi& a) {
+    return Resolve(gl, "glClear", a.Clear) && Resolve(gl, "glClearColor", a.ClearColor) &&
+           Resolve(gl, "glClearDepth", a.ClearDepth) && Resolve(gl, "glEnable", a.Enable) &&
+           Resolve(gl, "glDepthFunc", a.DepthFunc) && Resolve(gl, "glFrontFace", a.FrontFace) &&
+           Resolve(gl, "glCullFace", a.CullFace) && Resolve(gl, "glMatrixMode", a.MatrixMode) &&
+           Resolve(gl, "glLoadIdentity", a.LoadIdentity) &&
+           Resolve(gl, "glPushMatrix", a.PushMatrix) && Resolve(gl, "glPopMatrix", a.PopMatrix) &&
+           Resolve(gl, "glTranslatef", a.Translatef) && Resolve(gl, "glRotatef", a.Rotatef) &&
+           Resolve(gl, "glScalef", a.Scalef) && Resolve(gl, "glLightfv", a.Lightfv) &&
+           Resolve(gl, "glMaterialfv", a.Materialfv) && Resolve(gl, "glBegin", a.Begin) &&
+           Resolve(gl, "glEnd", a.End) && Resolve(gl, "glVertex3f", a.Vertex3f) &&
+           Resolve(gl, "glNormal3f", a.Normal3f) && Resolve(gl, "glViewport", a.Viewport) &&
+           Resolve(gl, "glFinish", a.Finish) && Resolve(gl, "glFlush", a.Flush) &&
+           Resolve(gl, "glReadBuffer", a.ReadBuffer) && Resolve(gl, "glReadPixels", a.ReadPixels) &&
+           Resolve(gl, "glGetString", a.GetString);
+}
+
+}  // namespace
+
+GlLoad LoadGlApi() {
+    std::lock_guard lock(g_mutex);
+    Loaded& s = State();
+    if (s.tried) return s.result;
+    s.tried = true;
+    std::string error;
+    s.glu = platform::SharedLibrary::Open(s.glu_name, &error);
+    if (!s.glu || !ResolveGlu(*s.glu, s.api)) return s.result = GlLoad::NoGlu;
+    s.gl = platform::SharedLibrary::Open(s.gl_name, &error);
+    if (!s.gl || !ResolveGl(*s.gl, s.api)) return s.result = GlLoad::NoGl;
+    return s.result = GlLoad::Ok;
+}
+
+const GlApi& Gl() {
+    return State().api;
+}
+
+void SetGlLibraryNames(const std::string& gl, const std::string& glu) {
+    std::lock_guard lock(g_mutex);
+    State().gl_name = gl;
+    State().glu_name = glu;
+}
+
+void ResetGlApi() {
+    std::lock_guard lock(g_mutex);
+    Loaded& s = State();
+    s.tried = false;
+    s.api = {};
+    s.glu.reset();
+    s.gl.reset();
+}
+
+}  // namespace kxscope

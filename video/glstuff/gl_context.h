@@ -1,0 +1,53 @@
+// The window-system binding of the 3-D test: the OpenGL window that fills the main
+// window's client area, the pixel format the test asks for, and a rendering context of
+// the calling thread on that window.
+#pragma once
+
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QWindow>
+#include <memory>
+
+#include "video/glstuff/palette.h"
+
+namespace kxscope {
+
+// RGBA, 24 colour bits, 32 depth bits, no alpha, accumulation, stencil or auxiliary
+// buffers, single-buffered, fixed-function calls available.
+QSurfaceFormat TestPixelFormat();
+
+// What the palette code needs of a format (an RGB format here needs no palette).
+PixelLayout LayoutOf(const QSurfaceFormat& format);
+
+// The window the 3-D test renders into.
+class GlWindow : public QWindow {
+  public:
+    GlWindow();
+};
+
+// A context made on the calling thread and current on `window` while it lives (or
+// until DoneCurrent). Not valid when the platform gives no context.
+class RenderingContext {
+  public:
+    explicit RenderingContext(QWindow* window);
+    ~RenderingContext();
+    RenderingContext(const RenderingContext&) = delete;
+    RenderingContext& operator=(const RenderingContext&) = delete;
+
+    bool valid() const { return valid_; }
+    bool MakeCurrent();
+    void DoneCurrent();
+    // Shows the frame; a single-buffered window shows it as it is drawn.
+    void SwapBuffers();
+    // Makes no context current and deletes this one (as the destructor does).
+    void Release();
+    // The format the platform gave.
+    QSurfaceFormat format() const;
+
+  private:
+    QWindow* window_;
+    std::unique_ptr<QOpenGLContext> context_;
+    bool valid_ = false;
+};
+
+}  // namespace kxscope
