@@ -144,9 +144,15 @@ TEST(CityTest, ABoxHasSixFacesWoundCounterClockwiseAroundTheirNormals) {
         EXPECT_GT(n.x * normals[f].x + n.y * normals[f].y + n.z * normals[f].z, 0) << "face " << f;
         // Every corner lies on the face's plane of the box.
         for (const Vec3& v : faces[f].v) {
-            if (normals[f].x != 0) EXPECT_EQ(v.x, normals[f].x > 0 ? 20 : -10);
-            if (normals[f].y != 0) EXPECT_EQ(v.y, normals[f].y > 0 ? 30 : 0);
-            if (normals[f].z != 0) EXPECT_EQ(v.z, normals[f].z > 0 ? 40 : -15);
+            if (normals[f].x != 0) {
+                EXPECT_EQ(v.x, normals[f].x > 0 ? 20 : -10);
+            }
+            if (normals[f].y != 0) {
+                EXPECT_EQ(v.y, normals[f].y > 0 ? 30 : 0);
+            }
+            if (normals[f].z != 0) {
+                EXPECT_EQ(v.z, normals[f].z > 0 ? 40 : -15);
+            }
         }
     }
 }
