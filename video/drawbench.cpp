@@ -1,9 +1,11 @@
 // The drawing of tests 1 to 5 without the video program's windows, pipe and sequence:
 // the same calls made the same way (the same threads, surfaces and drawing contexts)
 // into surfaces that no window shows, and test 5's window creations and destructions
-// made directly on the user-interface thread. Prints "figures MS lines MS fonts MS
-// bitmaps MS windows MS": each test's time as the program would report it for a short
-// test. Used by bench/video-overhead.
+// made directly on the user-interface thread; then test 6's frames made the test's way
+// and the same GL calls in a tight loop in one context. Prints "figures MS lines MS
+// fonts MS bitmaps MS windows MS render MS wave_test MS city_test MS wave_loop MS
+// city_loop MS renderer NAME": each test's time as the program would report it for a
+// short test. Used by bench/video-overhead.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -11,12 +13,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "video/bitmap_drawing.h"
 #include "video/drawing.h"
 #include "video/font_drawing.h"
+#include "video/glstuff/city.h"
+#include "video/glstuff/gl_api.h"
+#include "video/glstuff/gl_context.h"
+#include "video/glstuff/render_test.h"
+#include "video/glstuff/wave.h"
 #include "video/surface.h"
 #include "video/test_windows.h"
 
@@ -175,6 +183,68 @@ long long WindowTest() {
     return Ms(Clock::now() - start);
 }
 
+// Test 6 on an OpenGL window of the 3-D test's size: the frames as the test makes them
+// (a wave frame on two threads with a context each, the city's six frames in a context
+// of their own), and the same GL calls in a tight loop in one context on one thread.
+struct RenderTimes {
+    long long test_ms = 0, wave_test_ms = 0, city_test_ms = 0, wave_loop_ms = 0, city_loop_ms = 0;
+    std::string renderer = "none";
+};
+
+RenderTimes RenderTest() {
+    RenderTimes t;
+    if (LoadGlApi() != GlLoad::Ok) return t;
+    const QRect client = ClientArea();
+    GlWindow window;
+    window.setGeometry(client);
+    window.show();
+    while (!window.isExposed()) QApplication::processEvents();
+    const QSize size = client.size();
+    const GlApi& gl = Gl();
+    std::atomic<bool> done{false};
+    std::thread frames([&] {
+        auto start = Clock::now();
+        for (int frame = 0; frame < 4; ++frame) draw_scene(&window, size);
+        t.wave_test_ms = Ms(Clock::now() - start);
+        const auto city = Clock::now();
+        CreateScene(&window, size);
+        t.city_test_ms = Ms(Clock::now() - city);
+        t.test_ms = Ms(Clock::now() - start);
+
+        RenderingContext context(&window);
+        if (const GLubyte* name = gl.GetString(GL_RENDERER)) t.renderer = reinterpret_cast<const char*>(name);
+        gl.Viewport(0, 0, size.width(), size.height());
+        initialize(gl, size.width(), size.height());
+        const float halves[2][3] = {{0.6f, 0.7f, -2.5f}, {0.2f, 0.3f, 2.5f}};
+        start = Clock::now();
+        for (int frame = 0; frame < 4; ++frame) {
+            gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            for (const auto& half : halves) {
+                gl.PushMatrix();
+                gl.Translatef(0.0f, 0.0f, -radius.load());
+                gl.LookAt(0.5, 1.0, 2.0, 0.0, 0.2, 0.0, 0.0, 1.0, 0.0);
+                DrawWave(gl, half[0], half[1], half[2]);
+                gl.PopMatrix();
+            }
+            gl.Finish();
+        }
+        t.wave_loop_ms = Ms(Clock::now() - start);
+        CityProjection(gl, size.width(), size.height());
+        start = Clock::now();
+        for (int frame = 0; frame < 6; ++frame) {
+            DrawScene(gl, frame, static_cast<std::uint32_t>(Ms(Clock::now().time_since_epoch()) / 1000));
+            gl.Flush();
+            context.SwapBuffers();
+        }
+        t.city_loop_ms = Ms(Clock::now() - start);
+        done = true;
+    });
+    // The window's thread handles its events while the frames are drawn, as in kxscope.
+    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    frames.join();
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +254,11 @@ int main(int argc, char** argv) {
     const long long fonts = FontTest();
     const long long bitmaps = BitmapTest();
     const long long windows = WindowTest();
-    std::printf("figures %lld lines %lld fonts %lld bitmaps %lld windows %lld\n", figures, lines,
-                fonts, bitmaps, windows);
+    const RenderTimes render = RenderTest();
+    std::printf(
+        "figures %lld lines %lld fonts %lld bitmaps %lld windows %lld render %lld wave_test %lld "
+        "city_test %lld wave_loop %lld city_loop %lld renderer %s\n",
+        figures, lines, fonts, bitmaps, windows, render.test_ms, render.wave_test_ms, render.city_test_ms,
+        render.wave_loop_ms, render.city_loop_ms, render.renderer.c_str());
     return 0;
 }

@@ -1,22 +1,109 @@
 // kestrix-probe: runs CPU tests through the suite runner without printing the report and
 // says what the bench scripts need: each test's rate and jobs per pass, the processor
-// count, the run's wall time and the time spent inside passes.
+// count, the run's wall time and the time spent inside passes. With --all it runs the
+// whole suite (CPU tests, the disk test on the chosen drives, the video test with
+// kxscope) and also says how long each part took and how much of it was measured.
 //   kestrix-probe --test K [--single|--multi] [--long]
-//   kestrix-probe --suite [--single|--multi]
+//   kestrix-probe --suite [--single|--multi] [--all]
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "main/disk/disk_figures.h"
+#include "main/disk/disk_test.h"
 #include "main/engine/pass_frame.h"
 #include "main/engine/processor_detection.h"
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
 #include "main/engine/test_records.h"
+#include "main/videolink/video_branch.h"
+#include "main/videolink/video_exchange.h"
+#include "platform/child_process.h"
+#include "platform/local_pipe.h"
 #include "platform/message_sink.h"
+
+using Clock = std::chrono::steady_clock;
+
+// The disk test reads the millisecond tick (platform::TickCount) right before and right
+// after each of its timed operations, and nowhere else. The probe is linked with
+// --wrap for that function, so every read, by any code, comes here and is passed on
+// unchanged; while the disk test runs, the reads on its thread are paired up into the
+// spans the disk test measures, each kept as the ticks the disk test counts and as the
+// same span on the steady clock.
+namespace disk_watch {
+
+struct Span {
+    std::uint32_t ticks;
+    double fine_ms;
+};
+
+std::atomic<bool> watching{false};
+std::thread::id thread;
+bool have_start = false;
+std::uint32_t start_tick = 0;
+Clock::time_point start_fine;
+std::vector<Span> spans;
+
+}  // namespace disk_watch
+
+extern "C" std::uint32_t __real__ZN8platform9TickCountEv();
+
+extern "C" std::uint32_t __wrap__ZN8platform9TickCountEv() {
+    using namespace disk_watch;
+    if (!watching.load(std::memory_order_relaxed) || std::this_thread::get_id() != thread)
+        return __real__ZN8platform9TickCountEv();
+    if (!have_start) {
+        start_fine = Clock::now();
+        start_tick = __real__ZN8platform9TickCountEv();
+        have_start = true;
+        return start_tick;
+    }
+    const std::uint32_t end_tick = __real__ZN8platform9TickCountEv();
+    const auto end_fine = Clock::now();
+    have_start = false;
+    spans.push_back({end_tick - start_tick,
+                     std::chrono::duration<double, std::milli>(end_fine - start_fine).count()});
+    return end_tick;
+}
+
+// Two moments of the video exchange, from two more calls the probe is linked to pass
+// through (--wrap, see CMakeLists.txt): the video program's connection to the pipe and
+// the start of the wait for its end, which follows at once on its record. Only the
+// exchange the probe runs is watched; the calls are passed on unchanged.
+namespace exchange_watch {
+
+bool watching = false;
+Clock::time_point connected{}, record_in{};
+
+}  // namespace exchange_watch
+
+extern "C" platform::PipeStatus __real__ZN8platform10PipeServer17WaitForConnectionEi(platform::PipeServer*,
+                                                                                    int);
+extern "C" platform::PipeStatus __wrap__ZN8platform10PipeServer17WaitForConnectionEi(
+    platform::PipeServer* server, int slice_ms) {
+    platform::PipeStatus status = __real__ZN8platform10PipeServer17WaitForConnectionEi(server, slice_ms);
+    if (exchange_watch::watching && status.ok() && exchange_watch::connected == Clock::time_point{})
+        exchange_watch::connected = Clock::now();
+    return status;
+}
+
+extern "C" bool __real__ZN8platform12ChildProcess11WaitForExitEi(platform::ChildProcess*, int);
+extern "C" bool __wrap__ZN8platform12ChildProcess11WaitForExitEi(platform::ChildProcess* process, int ms) {
+    if (exchange_watch::watching && exchange_watch::record_in == Clock::time_point{})
+        exchange_watch::record_in = Clock::now();
+    return __real__ZN8platform12ChildProcess11WaitForExitEi(process, ms);
+}
 
 namespace {
 
@@ -38,20 +125,161 @@ double JobsPerPass(int k) {
     }
 }
 
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Whether the spans seen are the disk test's own: the pass totals formed from them (four
+// operations per loop, a cached and an uncached pass per drive) must give the
+// throughput lines the disk test wrote, in order.
+bool DiskSpansMatchReport(int passes) {
+    std::vector<std::string> lines;
+    for (const std::string& line : kx::szGreeting().Lines())
+        if (line.rfind("Cached I/O performance is:", 0) == 0 ||
+            line.rfind("Uncached I/O performance is:", 0) == 0)
+            lines.push_back(line);
+    const std::size_t per_pass = 4 * static_cast<std::size_t>(passes);
+    if (lines.empty() || disk_watch::spans.size() != per_pass * lines.size()) return false;
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+        long total = 0;
+        for (std::size_t k = 0; k < per_pass; ++k)
+            total += static_cast<long>(disk_watch::spans[p * per_pass + k].ticks);
+        const std::string& line = lines[p];
+        const std::string drive = line.substr(line.rfind("for drive ") + 10);
+        const double rate = kx::MegabytesPerSecond(kx::blocksize, kx::filesize, passes, total);
+        const std::string expected =
+            line[0] == 'C' ? kx::CachedLine(rate, drive) : kx::UncachedLine(rate, drive);
+        if (expected != line) return false;
+    }
+    return true;
+}
+
+// The whole suite as an all-tests run performs it, with the parts timed from outside.
+int RunWholeSuite(int argc, char** argv) {
+    // As kestrix-cli: the video branch asks the display for the screen's size; the
+    // windowing platforms are tried in turn, and the video program inherits the
+    // environment as it was.
+    const bool platform_chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (!platform_chosen) qputenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen");
+    QGuiApplication app(argc, argv);
+    if (!platform_chosen) qunsetenv("QT_QPA_PLATFORM");
+    if (!platform_chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        std::fprintf(stderr, "kestrix-probe: --all needs a display for the video program\n");
+        return 1;
+    }
+    kx::SetScreenSizeSource([] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return kx::ScreenSize{};
+        return kx::ScreenSize{screen->size().width(), screen->size().height()};
+    });
+
+    // The fixed drives, as at start-up: drive 0 is chosen.
+    for (auto& flag : kx::DRIVECHOSEN) flag = 0;
+    kx::DoDiskBench(0);
+
+    Clock::time_point disk_start{}, disk_end{}, video_start{}, video_end{}, exchange_start{},
+        exchange_end{};
+    int disk_passes = 0;
+    long disk_result = 0;
+    kx::SuiteHooks hooks;
+    hooks.disk_bench = [&](int passes) {
+        disk_passes = passes;
+        disk_watch::spans.clear();
+        disk_watch::spans.reserve(1024);
+        disk_watch::have_start = false;
+        disk_watch::thread = std::this_thread::get_id();
+        disk_start = Clock::now();
+        disk_watch::watching.store(true);
+        disk_result = kx::DoDiskTest(passes);
+        disk_watch::watching.store(false);
+        disk_end = Clock::now();
+    };
+    hooks.video_branch = [&](bool whole_suite) {
+        video_start = Clock::now();
+        const bool ok = kx::VideoBranch(whole_suite);
+        video_end = Clock::now();
+        return ok;
+    };
+    kx::InstallSuiteHooks(hooks);
+    kx::SetVideoExchange([&] {
+        exchange_watch::watching = true;
+        exchange_start = Clock::now();
+        kx::StartProcess();
+        exchange_end = Clock::now();
+        exchange_watch::watching = false;
+    });
+
+    kx::TestValue = 0;
+    kx::SelectAllTests();
+    kx::ResetPassTimeTotal();
+    const auto start = Clock::now();
+    kx::GoMain();
+    const auto end = Clock::now();
+    const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+    kx::InstallSuiteHooks({});
+    kx::SetVideoExchange(nullptr);
+    kx::SetScreenSizeSource(nullptr);
+
+    std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n", kx::numprocessors.load(),
+                kx::valueyesno.load(), static_cast<long long>(wall),
+                static_cast<unsigned long long>(kx::PassTimeTotal()), kx::TestAbortedThisRun() ? 1 : 0);
+
+    long disk_ticks = 0;
+    double disk_fine = 0.0;
+    for (const auto& span : disk_watch::spans) {
+        disk_ticks += span.ticks;
+        disk_fine += span.fine_ms;
+    }
+    const bool disk_ran = disk_passes > 0;
+    const bool video_ran = video_end != Clock::time_point{};
+    const bool exchanged = exchange_end != Clock::time_point{};
+    const kx::TIMES& t = kx::times;
+    const bool record = exchanged && kx::RecordReceived();
+    const long long video_sum = record ? static_cast<long long>(t.elapsed1) + t.elapsed2 + t.elapsed3 +
+                                             t.elapsed4 + t.elapsed5 + t.elapsed6
+                                       : 0;
+    // The run in its parts: the CPU tests up to the disk test, the disk test, the video
+    // branch, and the rest (between them and after the video branch).
+    const Clock::duration cpu_part = (disk_ran ? disk_start : video_ran ? video_start : end) - start;
+    const Clock::duration disk_part = disk_ran ? disk_end - disk_start : Clock::duration{};
+    const Clock::duration video_part = video_ran ? video_end - video_start : Clock::duration{};
+    std::printf("total_ms=%.1f cpu_section_ms=%.1f disk_section_ms=%.1f other_ms=%.1f disk_timed_ms=%ld "
+                "disk_timed_fine_ms=%.1f disk_ops=%zu disk_result=%ld disk_check=%s\n",
+                Ms(end - start), Ms(cpu_part), Ms(disk_part),
+                Ms((end - start) - cpu_part - disk_part - video_part), disk_ticks, disk_fine,
+                disk_watch::spans.size(), disk_result,
+                !disk_ran ? "none" : DiskSpansMatchReport(disk_passes) ? "ok" : "mismatch");
+    // The exchange in three stretches: to the video program's connection (its start, up
+    // to the pipe thread it starts while it creates its window), from there to its record
+    // (the rest of its window, its tests and what lies between them), and from the
+    // record to the exchange's end (the program's end, the pipe's closing). A stretch
+    // whose moments were not seen is -1.
+    using exchange_watch::connected, exchange_watch::record_in;
+    const Clock::time_point none{};
+    const bool seen = exchanged && connected != none && record_in != none;
+    std::printf("video_section_ms=%.1f exchange_ms=%.1f record=%d video_timed_ms=%lld "
+                "elapsed=%d,%d,%d,%d,%d,%d to_connection_ms=%.1f to_record_ms=%.1f to_end_ms=%.1f\n",
+                Ms(video_part), exchanged ? Ms(exchange_end - exchange_start) : 0.0, record ? 1 : 0, video_sum,
+                t.elapsed1, t.elapsed2, t.elapsed3, t.elapsed4, t.elapsed5, t.elapsed6,
+                seen ? Ms(connected - exchange_start) : -1.0, seen ? Ms(record_in - connected) : -1.0,
+                seen ? Ms(exchange_end - record_in) : -1.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int test = -1;
-    bool suite = false;
+    bool suite = false, all = false;
     int multi = -1, longtest = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--test") && i + 1 < argc) test = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--suite")) suite = true;
+        else if (!std::strcmp(argv[i], "--all")) all = true;
         else if (!std::strcmp(argv[i], "--single")) multi = 0;
         else if (!std::strcmp(argv[i], "--multi")) multi = 1;
         else if (!std::strcmp(argv[i], "--long")) longtest = 1;
         else {
-            std::fprintf(stderr, "usage: kestrix-probe --test K|--suite [--single|--multi] [--long]\n");
+            std::fprintf(stderr,
+                         "usage: kestrix-probe --test K|--suite [--all] [--single|--multi] [--long]\n");
             return 2;
         }
     }
@@ -59,10 +287,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrix-probe: --test needs an index 0-10, or --suite\n");
         return 2;
     }
+    if (all && (!suite || longtest)) {
+        std::fprintf(stderr, "kestrix-probe: --all goes with --suite, and runs the short suite\n");
+        return 2;
+    }
     platform::InstallMessageSink(platform::StderrMessageSink);
     kx::DetectProcessors();
     if (multi >= 0) kx::valueyesno = multi;
     kx::valuelongtest = longtest;
+    if (all) return RunWholeSuite(argc, argv);
     kx::TestValue = 1;
     std::array<bool, kx::kNumTests> selection{};
     if (suite)

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/message_sink.h"
 #include "platform/threads.h"
 #include "video/glstuff/city.h"
 #include "video/glstuff/gl_api.h"
 #include "video/glstuff/gl_context.h"
+#include "video/glstuff/palette.h"
 #include "video/glstuff/wave.h"
 #include "video/scope_state.h"
 #include "video/scope_window.h"
@@ -38,6 +40,9 @@ constexpr WaveHalf kHalves[2] = {{0.6f, 0.7f, -2.5f}, {0.2f, 0.3f, 2.5f}};
 // those steps, and draw at the same time in between.
 std::mutex g_window_steps;
 
+// The palettes of the wave's and the city's contexts, where their formats need one.
+std::vector<PaletteEntry> ghPalette, hPalette;
+
 // One wave thread: thread 1 clears the window and then lets thread 2 start.
 void WaveThread(int n, QWindow* window, QSize size, platform::GatedThread* second,
                 std::atomic<int>* finished, std::atomic<bool>* failed,
@@ -45,6 +50,9 @@ void WaveThread(int n, QWindow* window, QSize size, platform::GatedThread* secon
     const GlApi& gl = Gl();
     std::unique_lock steps(g_window_steps);
     RenderingContext context(window);
+    // A palette only where the format the platform gave needs one (not on a true-colour
+    // display).
+    if (context.valid()) ghPalette = CreateRGBPalette(LayoutOf(context.format()));
     steps.unlock();
     if (!context.valid()) {
         *failed = true;
@@ -99,6 +107,7 @@ bool CreateScene(QWindow* window, QSize size) {
     const GlApi& gl = Gl();
     RenderingContext context(window);
     if (!context.valid()) return false;
+    hPalette = CityPalette(LayoutOf(context.format()));
     CityProjection(gl, size.width(), size.height());
     // From below normal to the highest priority, for the city's frames.
     platform::RaiseCurrentThreadPriority(3);
@@ -110,6 +119,7 @@ bool CreateScene(QWindow* window, QSize size) {
         context.SwapBuffers();
         context.DoneCurrent();
     }
+    hPalette.clear();
     return true;
 }
 
