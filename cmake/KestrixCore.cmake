@@ -36,6 +36,9 @@ set(KESTRIX_CORE_SOURCES
   main/videolink/video_branch.cpp
   main/videolink/video_exchange.cpp
   main/videolink/video_results.cpp
+  main/mail/mail_body.cpp
+  main/mail/smtp_client.cpp
+  main/mail/smtp_text.cpp
   main/settings/machine_description.cpp
   main/settings/preferences.cpp
 )

@@ -44,7 +44,7 @@ std::optional<std::array<bool, 11>> ParseTestList(const std::string& list, std::
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
-    bool kind_given = false;
+    bool kind_given = false, cc_given = false, subject_given = false;
     auto fail = [&](const std::string& message) {
         result.error = message;
         return result;
@@ -56,7 +56,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (a == "--all" || a == "--cpu" || a == "--disk" || a == "--video") {
-            if (kind_given) return fail("only one of --all, --cpu, --disk and --video may be given");
+            if (kind_given)
+                return fail("only one of --all, --cpu, --disk and --video may be given");
             kind_given = true;
             o.test_value = a == "--all" ? 0 : a == "--cpu" ? 1 : a == "--disk" ? 2 : 3;
         } else if (a == "--short" || a == "--long") {
@@ -81,6 +82,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             auto path = value();
             if (!path || path->empty()) return fail("--save needs a file name");
             o.save = *path;
+        } else if (a == "--mail") {
+            if (o.mail_to) return fail("--mail may be given once");
+            auto to = value();
+            if (!to || to->empty()) return fail("--mail needs the addresses to mail the report to");
+            o.mail_to = *to;
+        } else if (a == "--cc" || a == "--subject") {
+            auto text = value();
+            if (!text) return fail(a + " needs a value");
+            (a == "--cc" ? o.mail_cc : o.mail_subject) = *text;
+            (a == "--cc" ? cc_given : subject_given) = true;
         } else if (a == "--list-drives") {
             o.list_drives = true;
         } else if (a == "--help" || a == "-h") {
@@ -91,11 +102,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             return fail("unknown option \"" + a + "\"");
         }
     }
+    if ((cc_given || subject_given) && !o.mail_to) return fail("--cc and --subject go with --mail");
     if (o.tests && (o.test_value == 2 || o.test_value == 3))
         return fail("--tests selects CPU tests; it needs --cpu or --all");
     if (!o.drives.empty() && (o.test_value == 1 || o.test_value == 3))
         return fail("--drive selects drives for the disk test; it needs --disk or --all");
-    if (o.list_drives && (kind_given || o.longtest || o.multithread || o.tests || !o.drives.empty() || o.save))
+    if (o.list_drives && (kind_given || o.longtest || o.multithread || o.tests ||
+                          !o.drives.empty() || o.save || o.mail_to))
         return fail("--list-drives runs no test; it takes no other options");
     return result;
 }
@@ -103,6 +116,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 std::string UsageText() {
     return "Usage: kestrix-cli [--all|--cpu|--disk|--video] [--short|--long] [--single|--multi]\n"
            "                   [--tests LIST] [--drive PATH]... [--save FILE]\n"
+           "                   [--mail TO [--cc CC] [--subject TEXT]]\n"
            "       kestrix-cli --list-drives | --help | --version\n"
            "\n"
            "Runs the Kestrix benchmark without a window and prints the report.\n"
@@ -121,14 +135,20 @@ std::string UsageText() {
            "  --list-drives    list the fixed drives: position, root path, filesystem and\n"
            "                   free bytes\n"
            "  --save FILE      save the report as a result file when the run ends\n"
+           "  --mail TO        mail the report (and the signature file) to TO when the run\n"
+           "                   ends, through the stored SMTP server and sender\n"
+           "  --cc CC          copy recipients of the mail\n"
+           "  --subject TEXT   the mail's subject\n"
            "  --help           this text\n"
            "  --version        the program's version\n"
            "\n"
            "Report lines go to standard output, progress and messages to standard error.\n"
-           "Exit status: 0 the run completed, 1 a test aborted or the run ended early,\n"
-           "2 a usage error.\n";
+           "Exit status: 0 the run completed, 1 a test aborted or the run ended early (or the\n"
+           "report could not be saved or mailed), 2 a usage error.\n";
 }
 
-std::string VersionText() { return "kestrix-cli 1.0 beta 3 (Kestrix System-Level Benchmark)\n"; }
+std::string VersionText() {
+    return "kestrix-cli 1.0 beta 3 (Kestrix System-Level Benchmark)\n";
+}
 
 }  // namespace kx::cli

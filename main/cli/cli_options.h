@@ -9,13 +9,16 @@
 namespace kx::cli {
 
 struct Options {
-    unsigned test_value = 1;          // 0 all, 1 CPU, 2 disk, 3 video
-    std::optional<int> longtest;      // --short 0, --long 1
-    std::optional<int> multithread;   // --single 0, --multi 1
+    unsigned test_value = 1;         // 0 all, 1 CPU, 2 disk, 3 video
+    std::optional<int> longtest;     // --short 0, --long 1
+    std::optional<int> multithread;  // --single 0, --multi 1
     std::optional<std::array<bool, 11>> tests;
     std::vector<std::string> drives;
     std::optional<std::string> save;
-    bool list_drives = false;         // print the fixed drives and stop
+    // --mail TO [--cc CC] [--subject TEXT]: mail the report when the run ends.
+    std::optional<std::string> mail_to;
+    std::string mail_cc, mail_subject;
+    bool list_drives = false;  // print the fixed drives and stop
     bool help = false;
     bool version = false;
 };

@@ -17,9 +17,11 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
+#include "main/mail/mail_body.h"
+#include "main/mail/smtp_client.h"
 #include "main/settings/preferences.h"
-#include "platform/drives.h"
 #include "main/videolink/video_branch.h"
+#include "platform/drives.h"
 #include "platform/message_sink.h"
 
 namespace {
@@ -79,7 +81,8 @@ void EnumerateDrivesAtStart() {
 
 // One line per fixed drive: position, root path, filesystem, free bytes.
 void ListDrives() {
-    for (const std::string& line : kx::szGreeting().Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : kx::szGreeting().Lines())
+        std::fprintf(stderr, "%s\n", line.c_str());
     const auto drives = kx::FixedDrives();
     for (std::size_t k = 0; k < drives.size(); ++k) {
         const auto free = platform::FreeBytes(drives[k].root);
@@ -94,13 +97,17 @@ bool ChooseDrives(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         const auto position = kx::DrivePositionOf(path);
         if (!position) {
-            std::fprintf(stderr, "kestrix-cli: --drive %s: no fixed drive holds this path (see --list-drives)\n",
-                         path.c_str());
+            std::fprintf(
+                stderr,
+                "kestrix-cli: --drive %s: no fixed drive holds this path (see --list-drives)\n",
+                path.c_str());
             return false;
         }
         if (*position >= kx::kChoosableDrives) {
-            std::fprintf(stderr, "kestrix-cli: --drive %s: drive %d cannot be chosen; only drives 0-%d can\n",
-                         path.c_str(), *position, kx::kChoosableDrives - 1);
+            std::fprintf(
+                stderr,
+                "kestrix-cli: --drive %s: drive %d cannot be chosen; only drives 0-%d can\n",
+                path.c_str(), *position, kx::kChoosableDrives - 1);
             return false;
         }
         chosen.push_back(*position);
@@ -108,6 +115,31 @@ bool ChooseDrives(const std::vector<std::string>& paths) {
     for (auto& flag : kx::DRIVECHOSEN) flag = 0;
     for (int position : chosen) kx::DRIVECHOSEN[position] = 1;
     return true;
+}
+
+// Mails the report as the mail dialog builds it (the results text with CR LF line ends
+// and the signature file), through the stored preferences. False when it was not sent;
+// the sender's messages went to standard error.
+bool MailReport(const kx::cli::Options& options) {
+    kx::GetRegEntry();
+    kx::MailBody body =
+        kx::BuildMailBody(kx::szGreeting().Lines(), kx::CurrentPreferences().endmailfile);
+    if (!body.signature_read)
+        platform::ShowMessage(
+            "Could not open file " + kx::CurrentPreferences().endmailfile + " for read",
+            "Mail Exception", platform::MessageIcon::Warning);
+    if (body.cut)
+        platform::ShowMessage(
+            "The report and signature do not fit in one mail; the mail ends after the last "
+            "whole line that fits.",
+            "Mail Exception", platform::MessageIcon::Warning);
+    kx::MailRequest request;
+    request.to = *options.mail_to;
+    request.cc = options.mail_cc;
+    request.sub = options.mail_subject;
+    request.sendtext = body.sendtext;
+    kx::mainmail(request);
+    return kx::LastMailSent();
 }
 
 }  // namespace
@@ -191,7 +223,8 @@ int main(int argc, char** argv) {
     kx::GoMain();
 
     int status = kCompleted;
-    if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed) status = kEndedEarly;
+    if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
+        status = kEndedEarly;
     if (options.save && !kx::FatalShutdownRequested()) {
         std::string error;
         if (!kx::SaveResultFile(*options.save, kx::szGreeting().Lines(), &error)) {
@@ -199,6 +232,8 @@ int main(int argc, char** argv) {
             status = kEndedEarly;
         }
     }
+    if (options.mail_to && !kx::FatalShutdownRequested() && !MailReport(options))
+        status = kEndedEarly;
     kx::InstallSuiteHooks({});
     kx::szGreeting().SetListener(nullptr);
     kx::SetProgressObserver(nullptr);

@@ -14,8 +14,8 @@ TEST(CliOptions, ValidCommandLines) {
     EXPECT_FALSE(r.options.multithread);
     EXPECT_FALSE(r.options.tests);
 
-    r = ParseArguments({"--all", "--long", "--multi", "--tests", "10,0,5", "--drive", "/", "--drive",
-                        "/home", "--save", "out.bmf"});
+    r = ParseArguments({"--all", "--long", "--multi", "--tests", "10,0,5", "--drive", "/",
+                        "--drive", "/home", "--save", "out.bmf"});
     ASSERT_TRUE(r.error.empty()) << r.error;
     EXPECT_EQ(r.options.test_value, 0u);
     EXPECT_EQ(r.options.longtest, 1);
@@ -38,6 +38,13 @@ TEST(CliOptions, ValidCommandLines) {
     r = ParseArguments({"--disk", "--drive", "/data"});
     ASSERT_TRUE(r.error.empty()) << r.error;
     EXPECT_EQ(r.options.drives, std::vector<std::string>{"/data"});
+    r = ParseArguments(
+        {"--cpu", "--mail", "a@x.org, b@x.org", "--cc", "c@x.org", "--subject", "Kestrix scores"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(*r.options.mail_to, "a@x.org, b@x.org");
+    EXPECT_EQ(r.options.mail_cc, "c@x.org");
+    EXPECT_EQ(r.options.mail_subject, "Kestrix scores");
+    EXPECT_FALSE(ParseArguments({"--cpu"}).options.mail_to);
 }
 
 TEST(CliOptions, BadCommandLinesAreUsageErrors) {
@@ -69,6 +76,13 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
         {"--list-drives", "--short"},
         {"--disk", "--drive", "/", "--list-drives"},
         {"--list-drives", "--save", "x.bmf"},
+        {"--mail"},
+        {"--mail", ""},
+        {"--mail", "a@x.org", "--mail", "b@x.org"},
+        {"--cc", "b@x.org"},
+        {"--subject", "Scores"},
+        {"--mail", "a@x.org", "--cc"},
+        {"--list-drives", "--mail", "a@x.org"},
     };
     for (const auto& args : bad) {
         auto r = ParseArguments(args);
@@ -80,8 +94,9 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
 
 TEST(CliOptions, UsageNamesEveryOption) {
     const std::string usage = kx::cli::UsageText();
-    for (const char* option : {"--all", "--cpu", "--disk", "--video", "--short", "--long", "--single",
-                               "--multi", "--tests", "--drive", "--list-drives", "--save", "--help", "--version"})
+    for (const char* option : {"--all", "--cpu", "--disk", "--video", "--short", "--long",
+                               "--single", "--multi", "--tests", "--drive", "--list-drives",
+                               "--save", "--mail", "--cc", "--subject", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

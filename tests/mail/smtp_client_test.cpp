@@ -1,0 +1,477 @@
+// The sender through the real socket library: against a real SMTP server (aiosmtpd)
+// started on 127.0.0.1 for the test, and against a scripted server that provokes the
+// faults: each gives its box, the connection is closed and nothing hangs.
+#include "main/mail/smtp_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "main/settings/preferences.h"
+#include "platform/message_sink.h"
+#include "support/store_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t n = sizeof(a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool CanConnect(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    ::close(s);
+    return ok;
+}
+
+// A real SMTP server: Debian's aiosmtpd, storing every mail in a maildir.
+class SmtpServerProcess {
+  public:
+    explicit SmtpServerProcess(const fs::path& maildir) : port_(FreePort()) {
+        // The handler makes the maildir (with its tmp, new and cur) itself.
+        fs::create_directories(maildir.parent_path());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const std::string listen = "127.0.0.1:" + std::to_string(port_);
+            ::execl("/usr/bin/python3", "python3", "-m", "aiosmtpd", "-n", "-l", listen.c_str(),
+                    "-c", "aiosmtpd.handlers.Mailbox", maildir.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline && !CanConnect(port_))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ready_ = CanConnect(port_);
+    }
+    ~SmtpServerProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+    int port() const { return port_; }
+
+  private:
+    int port_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// A server that answers from a script: the greeting, then one reply per line received.
+// A reply "<close>" closes the connection, "<silent>" sends nothing and waits, "<half>"
+// sends half a reply and closes.
+class ScriptedServer {
+  public:
+    explicit ScriptedServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::listen(listener_, 1);
+        socklen_t n = sizeof(a);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        if (thread_.joinable()) thread_.join();
+    }
+    int port() const { return port_; }
+    // The command lines received, in order.
+    std::vector<std::string> received() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    bool Send(int c, const std::string& reply) {
+        if (reply == "<close>" || reply == "<half>") {
+            if (reply == "<half>") ::send(c, "25", 2, MSG_NOSIGNAL);
+            return false;
+        }
+        if (reply == "<silent>") {
+            while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return false;
+        }
+        ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        return true;
+    }
+    void Serve() {
+        const int c = ::accept(listener_, nullptr, nullptr);
+        if (c < 0) return;
+        std::size_t next = 0;
+        bool open = next < replies_.size() && Send(c, replies_[next++]);
+        std::string line;
+        bool in_data = false;
+        char ch;
+        while (open && !stop_ && ::recv(c, &ch, 1, 0) == 1) {
+            line.push_back(ch);
+            if (ch != '\n') continue;
+            {
+                std::lock_guard lock(mutex_);
+                lines_.push_back(line);
+            }
+            const bool end_of_data = in_data && line == ".\r\n";
+            const bool is_data = !in_data && line == "DATA\r\n";
+            line.clear();
+            if (in_data && !end_of_data) continue;
+            if (end_of_data) in_data = false;
+            if (next >= replies_.size()) break;
+            open = Send(c, replies_[next++]);
+            if (is_data && open) in_data = true;
+        }
+        ::close(c);
+    }
+
+    std::vector<std::string> replies_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+class SmtpClientTest : public kxtest::StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        kx::MailSettings settings;
+        settings.library = GENSOCK_PATH;
+        settings.connect_timeout_ms = 3000;
+        settings.receive_timeout_ms = 1500;
+        settings.send_command = [this](int command) { commands_.push_back(command); };
+        kx::SetMailSettings(settings);
+    }
+    void TearDown() override {
+        kx::SetMailSettings({});
+        StoreTest::TearDown();
+    }
+    void StorePreferences(const std::string& host, const std::string& sender) {
+        kx::Preferences p;
+        p.SMTPHost = host;
+        p.Sender = sender;
+        kx::SetPreferences(p);
+        ASSERT_EQ(kx::CreateRegEntry(), 0);
+    }
+    static kx::MailRequest Request(std::string to, std::string cc, std::string sub,
+                                   std::string body) {
+        kx::MailRequest r;
+        r.to = std::move(to);
+        r.cc = std::move(cc);
+        r.sub = std::move(sub);
+        r.sendtext = std::move(body);
+        return r;
+    }
+    // Sends on a thread of its own and waits at most `bound`: a send that hangs fails.
+    bool SendWithin(const kx::MailRequest& request,
+                    std::chrono::seconds bound = std::chrono::seconds(30)) {
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            kx::mainmail(request);
+            done = true;
+        });
+        const auto deadline = Clock::now() + bound;
+        while (!done && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool finished = done;
+        if (!finished) ADD_FAILURE() << "the send did not end within the bound";
+        sender.join();
+        return finished;
+    }
+
+    platform::MessageRecorder messages_;
+    std::vector<int> commands_;
+};
+
+std::vector<std::string> ReadMaildir(const fs::path& maildir) {
+    std::vector<std::string> mails;
+    if (!fs::exists(maildir / "new")) return mails;
+    for (const auto& entry : fs::directory_iterator(maildir / "new")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        mails.push_back(text.str());
+    }
+    return mails;
+}
+
+std::vector<std::string> HeaderNames(const std::string& mail) {
+    std::vector<std::string> names;
+    std::istringstream in(mail);
+    for (std::string line; std::getline(in, line) && line != "" && line != "\r";) {
+        const auto colon = line.find(':');
+        if (colon != std::string::npos && line[0] != ' ' && line[0] != '\t')
+            names.push_back(line.substr(0, colon));
+    }
+    return names;
+}
+
+TEST_F(SmtpClientTest, AMailArrivesAtARealServerWithTheHeaderLinesInOrder) {
+    const fs::path maildir = dir_ / "maildir";
+    SmtpServerProcess server(maildir);
+    ASSERT_TRUE(server.ready())
+        << "aiosmtpd did not start (scripts/bootstrap --test installs python3-aiosmtpd)";
+    StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
+    const std::string body =
+        "Kestrix System-Level Benchmark\r\n.a line that starts with a dot\r\n-- \r\nA. User\r\n";
+    ASSERT_TRUE(
+        SendWithin(Request("a@example.org, b@example.org", "c@example.org", "Scores", body)));
+    EXPECT_TRUE(messages_.messages().empty())
+        << messages_.messages()[0].caption << ": " << messages_.messages()[0].text;
+    EXPECT_TRUE(kx::LastMailSent());
+    const auto mails = ReadMaildir(maildir);
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string& mail = mails[0];
+    auto names = HeaderNames(mail);
+    const std::vector<std::string> ours = {"Date", "From", "Sender",  "Subject",
+                                           "To",   "Cc",   "X-Mailer"};
+    ASSERT_GE(names.size(), ours.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 7), ours);
+    EXPECT_NE(mail.find("From: bench@example.org\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("To: a@example.org, b@example.org\n"), std::string::npos);
+    EXPECT_NE(mail.find("Cc: c@example.org\n"), std::string::npos);
+    EXPECT_NE(mail.find("X-Mailer: <Kestrix version 1.0 beta 3> \n"), std::string::npos);
+    // Three RCPT commands, one per address.
+    EXPECT_NE(mail.find("X-RcptTo: a@example.org, b@example.org, c@example.org"), std::string::npos)
+        << mail;
+    // The server undid the dot-stuffing; the signature ends the body.
+    EXPECT_NE(mail.find("\n.a line that starts with a dot\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("-- \nA. User\n"), std::string::npos);
+    EXPECT_EQ(mail.find(".."), std::string::npos);
+}
+
+TEST_F(SmtpClientTest, EmptySubjectAndCcLeaveTheirHeadersOut) {
+    const fs::path maildir = dir_ / "maildir";
+    SmtpServerProcess server(maildir);
+    ASSERT_TRUE(server.ready());
+    StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
+    ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "body\r\n")));
+    const auto mails = ReadMaildir(maildir);
+    ASSERT_EQ(mails.size(), 1u);
+    const auto names = HeaderNames(mails[0]);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
+              (std::vector<std::string>{"Date", "From", "Sender", "To", "X-Mailer"}));
+    EXPECT_NE(mails[0].find("X-RcptTo: a@example.org\n"), std::string::npos)
+        << "no comma, one recipient";
+}
+
+// The faults a server can give, each with its box; the connection is closed (QUIT sent
+// where the dialogue got that far) and nothing hangs.
+TEST_F(SmtpClientTest, EachServerFaultEndsWithItsBox) {
+    const std::string ok = "250 OK\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> replies;
+        std::string text, caption;
+    };
+    const std::string long_reply = std::string(10000, '5') + "\r\n";
+    const std::vector<Case> cases = {
+        {"greeting", {"554 go away\r\n", "221 bye\r\n"}, "SMTP server error 1", "SMTP Exception"},
+        {"helo", {"220 hi\r\n", "500 no\r\n"}, "SMTP server error 2", "SMTP Exception"},
+        {"sender",
+         {"220 hi\r\n", ok, "550 no\r\n"},
+         "The mail server doesn't like the sender name,\nhave you set your mail address correctly?",
+         "SMTP Exception"},
+        {"recipient",
+         {"220 hi\r\n", ok, ok, "550 no such user\r\n"},
+         "The mail server doesn't like the name a@example.org.\nHave you set the 'To: ' field "
+         "correctly?",
+         "SMTP Exception"},
+        {"data",
+         {"220 hi\r\n", ok, ok, ok, ok, "451 later\r\n"},
+         "Mail server error in accepting the mail message",
+         "SMTP Exception"},
+        {"message",
+         {"220 hi\r\n", ok, ok, ok, ok, "354 go\r\n", "552 too big\r\n"},
+         "Message not accepted by the SMTP server!",
+         "SMTP Exception"},
+        {"long reply", {long_reply}, "SMTP server error 1", "SMTP Exception"},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        ScriptedServer server(c.replies);
+        StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
+        ASSERT_TRUE(SendWithin(Request("a@example.org, b@example.org", "", "s", "body\r\n")))
+            << c.name;
+        EXPECT_FALSE(kx::LastMailSent()) << c.name;
+        const auto got = messages_.messages();
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(got[0].text, c.text) << c.name;
+        EXPECT_EQ(got[0].caption, c.caption) << c.name;
+        EXPECT_EQ(got[0].icon, platform::MessageIcon::Warning) << c.name;
+        if (std::string(c.name) == "recipient") {
+            // The second recipient is never tried.
+            for (const auto& line : server.received())
+                EXPECT_EQ(line.find("b@example.org"), std::string::npos);
+        }
+    }
+}
+
+// A server that closes the connection (also in the middle of a reply) or never answers
+// ends the send with a socket box, not a hang.
+TEST_F(SmtpClientTest, ClosedAndSilentServersEndTheSendWithASocketBox) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> replies;
+        std::string caption;
+    };
+    for (const Case& c : {Case{"closed mid-reply", {"220 hi\r\n", "<half>"}, "Sockets Exception"},
+                          Case{"closed", {"<close>"}, "Sockets Exception"},
+                          Case{"silent", {"<silent>"}, "Sockets Exception"}}) {
+        messages_.clear();
+        ScriptedServer server(c.replies);
+        StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
+        ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x\r\n"))) << c.name;
+        const auto got = messages_.messages();
+        ASSERT_GE(got.size(), 1u) << c.name;
+        EXPECT_EQ(got[0].caption, c.caption) << c.name;
+        EXPECT_NE(got[0].text.find("gensock_getchar"), std::string::npos)
+            << c.name << ": " << got[0].text;
+    }
+}
+
+TEST_F(SmtpClientTest, AMultiLineReplyCountsAsOneWithTheCodeOfItsLastLine) {
+    ScriptedServer server({"220-welcome to the test\r\n220 ready\r\n", "250-hello\r\n250 OK\r\n",
+                           "250 OK\r\n", "250 OK\r\n", "354 go\r\n", "250 queued\r\n"});
+    StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
+    ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x\r\n")));
+    EXPECT_TRUE(messages_.messages().empty()) << messages_.messages()[0].text;
+    EXPECT_TRUE(kx::LastMailSent());
+    const auto lines = server.received();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("HELO ", 0), 0u);
+    EXPECT_EQ(lines[1], "MAIL From:<bench@example.org>\r\n");
+    EXPECT_EQ(lines[2], "RCPT To: <a@example.org>\r\n");
+    EXPECT_EQ(lines[3], "DATA\r\n");
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[lines.size() - 2], ".\r\n");
+    EXPECT_EQ(lines.back(), "QUIT\r\n") << "QUIT follows the accepted message";
+}
+
+TEST_F(SmtpClientTest, PreferencesAndFieldsAreCheckedBeforeAnythingIsSent) {
+    // No server stored: the box and the Preferences command.
+    StorePreferences("", "bench@example.org");
+    EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "", "x")), -1);
+    ASSERT_EQ(messages_.messages().size(), 1u);
+    EXPECT_EQ(messages_.messages()[0].text, "SMTP Host server is not set.  Mail not sent!");
+    EXPECT_EQ(messages_.messages()[0].caption, "Mail Exception");
+    EXPECT_EQ(commands_, (std::vector<int>{109}));
+    // A line break in a field would add header lines or commands: refused.
+    messages_.clear();
+    StorePreferences("127.0.0.1:1", "bench@example.org");
+    for (const char* to :
+         {"a@example.org\r\nBcc: x@example.org", "a@example.org\nRCPT To:<x@example.org>"}) {
+        EXPECT_EQ(kx::mainmail(Request(to, "", "", "x")), -1);
+    }
+    EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "Hi\r\nBcc: x@example.org", "x")), -1);
+    ASSERT_EQ(messages_.messages().size(), 3u);
+    for (const auto& m : messages_.messages()) EXPECT_EQ(m.caption, "Mail Exception");
+}
+
+TEST_F(SmtpClientTest, TypedFromIsStoredOnlyWhenNoSenderIs) {
+    ScriptedServer server(
+        {"220 hi\r\n", "250 OK\r\n", "250 OK\r\n", "250 OK\r\n", "354 go\r\n", "250 ok\r\n"});
+    StorePreferences("127.0.0.1:" + std::to_string(server.port()), "");
+    kx::MailRequest r = Request("a@example.org", "", "", "x\r\n");
+    r.from = "typed@example.org";
+    ASSERT_TRUE(SendWithin(r));
+    EXPECT_EQ(server.received()[1], "MAIL From:<typed@example.org>\r\n");
+    kx::GetRegEntry();
+    EXPECT_EQ(kx::CurrentPreferences().Sender, "typed@example.org")
+        << "the typed address became the stored one";
+}
+
+TEST_F(SmtpClientTest, AMissingLibraryIsSaid) {
+    kx::MailSettings settings;
+    settings.library = (dir_ / "libnosuchgensock.so").string();
+    kx::SetMailSettings(settings);
+    StorePreferences("127.0.0.1:1", "bench@example.org");
+    ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x")));
+    ASSERT_EQ(messages_.messages().size(), 1u);
+    EXPECT_EQ(messages_.messages()[0].text, "Could not load Gensock.dll");
+    EXPECT_EQ(messages_.messages()[0].caption, "Library Exception");
+}
+
+// kestrix-cli --mail as a user runs it: the report of a short run, as the mail dialog
+// builds the body, arrives at the real server through the library beside the program.
+TEST_F(SmtpClientTest, KestrixCliMailsTheReport) {
+    const fs::path maildir = dir_ / "cli-maildir";
+    SmtpServerProcess server(maildir);
+    ASSERT_TRUE(server.ready());
+    const fs::path config = dir_ / "config";
+    fs::create_directories(config / "Shareware");
+    std::ofstream(config / "Shareware" / "Kestrix.ini")
+        << "[General]\nSMTP%20server=127.0.0.1:" << server.port()
+        << "\nSender=bench@example.org\nSigniature%20File=\nYesNoValue=0\nLongTestValue=0\n";
+    const std::string command =
+        "env XDG_CONFIG_HOME='" + config.string() +
+        "' '" KESTRIX_CLI_PATH
+        "' --cpu --tests 7 --short --single --mail a@example.org --subject 'Kestrix scores'"
+        " >'" +
+        (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream err(dir_ / "err.txt");
+    std::stringstream err_text;
+    err_text << err.rdbuf();
+    ASSERT_EQ(WEXITSTATUS(status), 0) << err_text.str();
+    const auto mails = ReadMaildir(maildir);
+    ASSERT_EQ(mails.size(), 1u) << err_text.str();
+    EXPECT_NE(mails[0].find("Subject: Kestrix scores\n"), std::string::npos);
+    EXPECT_NE(mails[0].find("Kestrix System-Level Benchmark"), std::string::npos) << mails[0];
+    EXPECT_NE(mails[0].find("Modulation Iterations per second"), std::string::npos) << mails[0];
+}
+
+TEST_F(SmtpClientTest, KestrixCliSaysWhenTheMailCouldNotBeSent) {
+    const fs::path config = dir_ / "config";
+    fs::create_directories(config / "Shareware");
+    std::ofstream(config / "Shareware" / "Kestrix.ini")
+        << "[General]\nSMTP%20server=127.0.0.1:1\nSender=bench@example.org\nYesNoValue="
+           "0\nLongTestValue=0\n";
+    const std::string command =
+        "env XDG_CONFIG_HOME='" + config.string() +
+        "' '" KESTRIX_CLI_PATH
+        "' --cpu --tests 7 --short --single --mail a@example.org >/dev/null 2>'" +
+        (dir_ / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream err(dir_ / "err.txt");
+    std::stringstream err_text;
+    err_text << err.rdbuf();
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(err_text.str().find("Sockets Exception: "), std::string::npos) << err_text.str();
+    EXPECT_NE(err_text.str().find("gensock_connect"), std::string::npos) << err_text.str();
+}
+
+}  // namespace
