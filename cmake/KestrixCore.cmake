@@ -36,6 +36,7 @@ set(KESTRIX_CORE_SOURCES
   main/videolink/video_branch.cpp
   main/videolink/video_exchange.cpp
   main/videolink/video_results.cpp
+  main/mail/address_book.cpp
   main/mail/mail_body.cpp
   main/mail/smtp_client.cpp
   main/mail/smtp_text.cpp
