@@ -294,6 +294,8 @@ class GensockTest : public ::testing::Test {
         for (void* handle : open_) api_->close(handle);
     }
 
+    void ExpectLocalhostReachesIPv4Peer();
+
     // Opens a listener on `where`, skipping the test with the reason when ::1 cannot
     // be bound here.
     void OpenOrSkip(Listener& listener, const Loopback& where, bool listen = true,
@@ -391,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(Loopback, GensockExchangeTest,
                                            Loopback{"IPv6InBrackets", AF_INET6, "::1", "[::1]"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(GensockTest, ConnectsToAHostName) {
+// A command sent over a connection to "localhost" reaches a peer on 127.0.0.1.
+void GensockTest::ExpectLocalhostReachesIPv4Peer() {
     Listener listener;
     OpenOrSkip(listener, kIPv4);
     ASSERT_FALSE(HasFatalFailure());
@@ -402,6 +405,10 @@ TEST_F(GensockTest, ConnectsToAHostName) {
     EXPECT_EQ(PutText(handle, "NOOP\r\n"), GENSOCK_OK);
     server.Join();
     EXPECT_EQ(command, "NOOP\r\n");
+}
+
+TEST_F(GensockTest, ConnectsToAHostName) {
+    ExpectLocalhostReachesIPv4Peer();
 }
 
 // Where "localhost" resolves to ::1 before 127.0.0.1, a peer on 127.0.0.1 only is
@@ -422,17 +429,7 @@ TEST_F(GensockTest, TriesTheNextAddressWhenOneRefuses) {
     if (!ipv6_first) {
         GTEST_SKIP() << "\"localhost\" does not resolve to an IPv6 address before an IPv4 one here";
     }
-
-    Listener listener;
-    OpenOrSkip(listener, kIPv4);
-    ASSERT_FALSE(HasFatalFailure());
-    std::string command;
-    ServerThread server(listener, [&](int fd) { command = ReadUntil(fd, "\r\n"); });
-    void* handle = Connect("localhost", listener.port());
-    ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(PutText(handle, "NOOP\r\n"), GENSOCK_OK);
-    server.Join();
-    EXPECT_EQ(command, "NOOP\r\n");
+    ExpectLocalhostReachesIPv4Peer();
 }
 
 // Connections that cannot be made.
