@@ -193,6 +193,7 @@ void MainWindow::Command(int command) {
         case cmd::SaveAs: files_->Save(); break;
         case cmd::Close: files_->Close(); break;
         case cmd::Preferences: OpenPreferencesDialog(this); break;
+        case cmd::Mail: OpenMailDialog(this); break;
         case cmd::Exit: Exit(); break;
         case cmd::ResultComparisons:
             comparison_->Create();

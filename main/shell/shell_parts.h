@@ -75,6 +75,7 @@ void PrinterSetup(MainWindow* host);
 // 109 and 137: the modeless Preferences and Configuration dialogs (one of each).
 void OpenPreferencesDialog(MainWindow* host);
 void OpenConfigurationDialog(MainWindow* host);
+void OpenMailDialog(MainWindow* host);
 
 // The help book "KESTRIX.HLP": its contents, "Using help" and the context pages.
 class HelpViewer {

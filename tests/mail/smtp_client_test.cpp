@@ -21,69 +21,14 @@
 
 #include "main/settings/preferences.h"
 #include "platform/message_sink.h"
+#include "support/smtp_server.h"
 #include "support/store_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-int FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t n = sizeof(a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-bool CanConnect(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-    ::close(s);
-    return ok;
-}
-
-// A real SMTP server: Debian's aiosmtpd, storing every mail in a maildir.
-class SmtpServerProcess {
-  public:
-    explicit SmtpServerProcess(const fs::path& maildir) : port_(FreePort()) {
-        // The handler makes the maildir (with its tmp, new and cur) itself.
-        fs::create_directories(maildir.parent_path());
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const std::string listen = "127.0.0.1:" + std::to_string(port_);
-            ::execl("/usr/bin/python3", "python3", "-m", "aiosmtpd", "-n", "-l", listen.c_str(),
-                    "-c", "aiosmtpd.handlers.Mailbox", maildir.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < deadline && !CanConnect(port_))
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ready_ = CanConnect(port_);
-    }
-    ~SmtpServerProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return ready_; }
-    int port() const { return port_; }
-
-  private:
-    int port_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
+using kxtest::SmtpServerProcess;
 
 // A server that answers from a script: the greeting, then one reply per line received.
 // A reply "<close>" closes the connection, "<silent>" sends nothing and waits, "<half>"
@@ -216,18 +161,6 @@ class SmtpClientTest : public kxtest::StoreTest {
     std::vector<int> commands_;
 };
 
-std::vector<std::string> ReadMaildir(const fs::path& maildir) {
-    std::vector<std::string> mails;
-    if (!fs::exists(maildir / "new")) return mails;
-    for (const auto& entry : fs::directory_iterator(maildir / "new")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        mails.push_back(text.str());
-    }
-    return mails;
-}
-
 std::vector<std::string> HeaderNames(const std::string& mail) {
     std::vector<std::string> names;
     std::istringstream in(mail);
@@ -252,7 +185,7 @@ TEST_F(SmtpClientTest, AMailArrivesAtARealServerWithTheHeaderLinesInOrder) {
     EXPECT_TRUE(messages_.messages().empty())
         << messages_.messages()[0].caption << ": " << messages_.messages()[0].text;
     EXPECT_TRUE(kx::LastMailSent());
-    const auto mails = ReadMaildir(maildir);
+    const auto mails = kxtest::ReadMaildir(maildir);
     ASSERT_EQ(mails.size(), 1u);
     const std::string& mail = mails[0];
     auto names = HeaderNames(mail);
@@ -279,7 +212,7 @@ TEST_F(SmtpClientTest, EmptySubjectAndCcLeaveTheirHeadersOut) {
     ASSERT_TRUE(server.ready());
     StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
     ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "body\r\n")));
-    const auto mails = ReadMaildir(maildir);
+    const auto mails = kxtest::ReadMaildir(maildir);
     ASSERT_EQ(mails.size(), 1u);
     const auto names = HeaderNames(mails[0]);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
@@ -447,7 +380,7 @@ TEST_F(SmtpClientTest, KestrixCliMailsTheReport) {
     std::stringstream err_text;
     err_text << err.rdbuf();
     ASSERT_EQ(WEXITSTATUS(status), 0) << err_text.str();
-    const auto mails = ReadMaildir(maildir);
+    const auto mails = kxtest::ReadMaildir(maildir);
     ASSERT_EQ(mails.size(), 1u) << err_text.str();
     EXPECT_NE(mails[0].find("Subject: Kestrix scores\n"), std::string::npos);
     EXPECT_NE(mails[0].find("Kestrix System-Level Benchmark"), std::string::npos) << mails[0];
