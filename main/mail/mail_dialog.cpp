@@ -37,7 +37,7 @@ MailRequest& MailDialog::Fields() {
 }
 
 MailDialog::MailDialog(QWidget* owner, std::function<void(int)> help,
-                       std::function<void(int)> command, const std::vector<std::string>& lines)
+                       std::function<void(int)> command)
     : QDialog(owner), help_(std::move(help)), command_(std::move(command)) {
     setObjectName("MAILDLG");
     setWindowTitle("Mail File");
@@ -96,7 +96,6 @@ MailDialog::MailDialog(QWidget* owner, std::function<void(int)> help,
     connect(b.ok, &QPushButton::clicked, this, &MailDialog::Ok);
     connect(b.cancel, &QPushButton::clicked, this, &QDialog::close);
     connect(b.help, &QPushButton::clicked, this, [this] { help_(261); });
-    (void)lines;
 }
 
 bool MailDialog::Prepare(const std::vector<std::string>& lines) {

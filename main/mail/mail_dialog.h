@@ -20,12 +20,12 @@ class MailDialog : public QDialog {
 
   public:
     // `help` opens the help book at a context; `command` sends the main window a command
-    // (109 opens Preferences); `lines` is the results text.
-    MailDialog(QWidget* owner, std::function<void(int)> help, std::function<void(int)> command,
-               const std::vector<std::string>& lines);
+    // (109 opens Preferences).
+    MailDialog(QWidget* owner, std::function<void(int)> help, std::function<void(int)> command);
 
-    // Prepares the dialog as it opens; false when the mail settings are missing (the
-    // user was told and Preferences opened), in which case the dialog is not shown.
+    // Prepares the dialog as it opens, with `lines` (the results text) as the body; false when the
+    // mail settings are missing (the user was told and Preferences opened), in which case the
+    // dialog is not shown.
     bool Prepare(const std::vector<std::string>& lines);
 
     // The fields the sender reads, mirrored from the dialog on every change and kept

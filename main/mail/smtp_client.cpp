@@ -238,11 +238,8 @@ int SmtpSession::send_smtp_edit_data(const std::string& message) {
 
 // The local time zone's name at `now`: its standard or daylight name as in effect.
 std::string ZoneName(const std::tm& local) {
-#if defined(__USE_MISC) || defined(__APPLE__)
-    if (local.tm_zone) return local.tm_zone;
-#endif
-    ::tzset();
-    return tzname[local.tm_isdst > 0 ? 1 : 0];
+    char name[64] = {};
+    return std::strftime(name, sizeof(name), "%Z", &local) > 0 ? name : "";
 }
 
 // Clears the running flag when a send ends, however it ends.

@@ -60,9 +60,8 @@ void OpenMailDialog(MainWindow* host) {
     }
     auto help = [host](int context) { host->help()->ShowContext(context); };
     auto command = [host](int c) { host->Command(c); };
-    const auto lines = szGreeting().Lines();
-    auto* dialog = new MailDialog(host, help, command, lines);
-    if (!dialog->Prepare(lines)) {
+    auto* dialog = new MailDialog(host, help, command);
+    if (!dialog->Prepare(szGreeting().Lines())) {
         delete dialog;
         return;
     }

@@ -5,9 +5,7 @@
 #include "video/glstuff/render_test.h"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/message_sink.h"
