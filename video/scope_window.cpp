@@ -107,6 +107,7 @@ ScopeWindow::ScopeWindow() : surface_(std::make_shared<Surface>(this)) {
 
 ScopeWindow::~ScopeWindow() {
     g_closing = true;
+    surface_->Detach();
     // Callers still waiting for the window give up once g_closing is set; the threads
     // then end and are waited for by the handles' destructors.
     QCoreApplication::removePostedEvents(this);

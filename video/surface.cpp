@@ -86,21 +86,26 @@ void Surface::Scroll(int dy) {
     RequestRepaint();
 }
 
+void Surface::Detach() {
+    std::lock_guard lock(owner_mutex_);
+    owner_ = nullptr;
+}
+
 void Surface::RequestRepaint() {
     if (repaint_pending_.exchange(true)) return;
-    QPointer<QWidget> owner = owner_;
-    if (!owner) return;
+    std::lock_guard lock(owner_mutex_);
+    if (!owner_) return;
+    // The owner is the call's context: once it is gone, a call not yet run is dropped,
+    // so the call finds the owner (and this surface, which it owns) alive.
+    QWidget* owner = owner_;
     QMetaObject::invokeMethod(
         owner,
         [this, owner] {
-            if (!owner) return;
             const qint64 since = last_paint_.isValid() ? last_paint_.elapsed() : kFrameMs;
             if (since >= kFrameMs)
                 owner->update();
             else
-                QTimer::singleShot(kFrameMs - since, owner, [owner] {
-                    if (owner) owner->update();
-                });
+                QTimer::singleShot(kFrameMs - since, owner, [owner] { owner->update(); });
         },
         Qt::QueuedConnection);
 }
@@ -127,6 +132,10 @@ DrawingContext::~DrawingContext() {
 ChildWindow::ChildWindow(QWidget* parent)
     : QWidget(parent), surface_(std::make_shared<Surface>(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+ChildWindow::~ChildWindow() {
+    surface_->Detach();
 }
 
 void ChildWindow::paintEvent(QPaintEvent* e) {

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -33,6 +32,9 @@ class FairMutex {
 class Surface {
   public:
     explicit Surface(QWidget* owner) : owner_(owner) {}
+    // Called by the owner as it goes: later repaint requests from drawing threads do
+    // nothing. A request that is being posted finishes before this returns.
+    void Detach();
     // Gives the surface a new white image of this size (the window was resized).
     void Resize(int width, int height);
     // Fills the image with white (the window's background) and repaints.
@@ -50,7 +52,10 @@ class Surface {
     friend class DrawingContext;
     FairMutex mutex_;
     QImage image_;
-    QPointer<QWidget> owner_;
+    // Drawing threads post repaints to the owner; the lock keeps the owner alive while
+    // a post is under way (a QPointer may not be read off the owner's thread).
+    std::mutex owner_mutex_;
+    QWidget* owner_;
     std::atomic<bool> repaint_pending_{false};
     QElapsedTimer last_paint_;  // user-interface thread only
 };
@@ -84,6 +89,7 @@ class DrawingContext {
 class ChildWindow : public QWidget {
   public:
     explicit ChildWindow(QWidget* parent);
+    ~ChildWindow() override;
     const std::shared_ptr<Surface>& surface() const { return surface_; }
 
   protected:
