@@ -147,10 +147,10 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
         std::vector<std::string> fields;
         std::string field;
         while (in >> field) fields.push_back(field);
-        // id parent major:minor root mount-point options [optional...] - type source super
+        // id parent major:minor root mount-point options [optional...] - type source super:
+        // six fields before the separator, the separator and three after it.
         auto dash = std::find(fields.begin(), fields.end(), "-");
-        if (fields.size() < 10 || dash == fields.end() || dash - fields.begin() < 6 ||
-            fields.end() - dash < 3)
+        if (dash == fields.end() || dash - fields.begin() < 6 || fields.end() - dash < 4)
             continue;
         MountEntry m;
         const std::string& numbers = fields[2];
