@@ -12,6 +12,7 @@ set(KESTRIX_CORE_SOURCES
   platform/processor_info.cpp
   platform/scratch_file.cpp
   platform/settings_store.cpp
+  platform/settings_text.cpp
   platform/shared_library.cpp
   platform/single_instance.cpp
   platform/threads.cpp
