@@ -251,11 +251,15 @@ std::optional<std::uint64_t> FreeBytes(const std::string& path) {
     return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
 }
 
+std::vector<std::string> TestFileFallbackDirectories() {
+    return {HomeDirectory(), "/var/tmp", "/tmp"};
+}
+
 std::optional<std::string> TestFileDirectory(const std::string& root) {
     struct stat root_st {};
     if (::stat(root.c_str(), &root_st) != 0 || !S_ISDIR(root_st.st_mode)) return std::nullopt;
     if (::access(root.c_str(), W_OK | X_OK) == 0) return root;
-    for (const std::string& dir : {HomeDirectory(), std::string("/var/tmp"), std::string("/tmp")}) {
+    for (const std::string& dir : TestFileFallbackDirectories()) {
         struct stat st {};
         if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (st.st_dev != root_st.st_dev) continue;
