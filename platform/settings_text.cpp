@@ -293,8 +293,9 @@ std::string FormatStoreText(const StoreValues& values) {
     // Group the keys by their section: everything before the first "/".
     std::map<std::string, std::map<std::string, const StoredValue*>> sections;
     for (const auto& [key, value] : values) {
+        // A name that would be empty in the section (a key ending in "/") stays whole.
         const std::size_t slash = key.find('/');
-        if (slash == std::string::npos || slash == 0)
+        if (slash == std::string::npos || slash == 0 || slash + 1 == key.size())
             sections[""][key] = &value;
         else
             sections[key.substr(0, slash)][key.substr(slash + 1)] = &value;

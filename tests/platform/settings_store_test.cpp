@@ -1,4 +1,5 @@
 #include "platform/settings_store.h"
+#include "platform/settings_text.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -165,4 +166,28 @@ TEST_F(SettingsStore, NumbersBeyondThirtyTwoBitsAreMissing) {
         WriteStoreFile(dir_, std::string("[General]\nYesNoValue=") + text + "\n");
         EXPECT_EQ(store::ReadNumber("", "YesNoValue"), want) << text;
     }
+}
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(KX_PLATFORM_FIXTURES) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the store writes for the values it read reads back as the same values; the
+// fixture (found by the fuzzer) holds a key ending in "/", once written as a section of
+// that name with an empty key, which reads as nothing.
+TEST(SettingsText, TheTextWrittenForWhatWasReadReadsBackAlike) {
+    const std::string fixture = ReadFixture("settings_key_ending_in_slash.ini");
+    ASSERT_FALSE(fixture.empty());
+    const std::string cases[] = {
+        fixture,
+        "[General]\nSMTP%20server=\"a;b\" ; comment\nx\\y=1\n[%General]\nk=@@v\n[a\\b]\nc=\\x41\\x42\n",
+        "top=before any section\n[Configuration]\nMake=@Variant(\\0\\0)\nOS%20Info=\"  spaced  \"\n",
+    };
+    for (const std::string& text : cases) {
+        const auto values = store::ParseStoreText(text);
+        EXPECT_FALSE(values.empty());
+        EXPECT_EQ(store::ParseStoreText(store::FormatStoreText(values)), values) << text;
+    }
+    EXPECT_EQ(store::ParseStoreText(fixture).count("Signiature\x10" "Filemho/"), 1u);
 }
