@@ -10,8 +10,10 @@ set(KESTRIX_CORE_SOURCES
   platform/local_pipe.cpp
   platform/message_sink.cpp
   platform/processor_info.cpp
+  platform/runtime_directory.cpp
   platform/scratch_file.cpp
   platform/settings_store.cpp
+  platform/settings_text.cpp
   platform/shared_library.cpp
   platform/single_instance.cpp
   platform/threads.cpp

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <climits>
 #include <string_view>
 
@@ -40,7 +41,9 @@ ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 
 ChildProcess::~ChildProcess() { Stop(); }
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path, std::string* error) {
+std::unique_ptr<ChildProcess> ChildProcess::Start(
+    const std::string& path, std::string* error,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
     QFileInfo info(QString::fromStdString(path));
     if (!info.exists()) {
         *error = "The system cannot find the file specified: " + path;
@@ -52,6 +55,12 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path, std::
     }
     auto impl = std::make_unique<Impl>();
     impl->process.setProgram(info.absoluteFilePath());
+    if (!environment.empty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : environment)
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        impl->process.setProcessEnvironment(env);
+    }
     impl->process.setStandardInputFile(QProcess::nullDevice());
     impl->process.setStandardOutputFile(QProcess::nullDevice());
     impl->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

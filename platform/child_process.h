@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -23,10 +25,13 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts `path` without arguments, in the caller's environment and current
-    // directory; standard input and output are the null device, standard error is the
-    // caller's. Null with the system's text in *error when it cannot be started.
-    static std::unique_ptr<ChildProcess> Start(const std::string& path, std::string* error);
+    // Starts `path` without arguments, in the caller's environment (with `environment`'s
+    // variables set on top) and current directory; standard input and output are the
+    // null device, standard error is the caller's. Null with the system's text in *error
+    // when it cannot be started.
+    static std::unique_ptr<ChildProcess> Start(
+        const std::string& path, std::string* error,
+        const std::vector<std::pair<std::string, std::string>>& environment = {});
 
     std::int64_t pid() const;
     bool Running();

@@ -147,10 +147,10 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
         std::vector<std::string> fields;
         std::string field;
         while (in >> field) fields.push_back(field);
-        // id parent major:minor root mount-point options [optional...] - type source super
+        // id parent major:minor root mount-point options [optional...] - type source super:
+        // six fields before the separator, the separator and three after it.
         auto dash = std::find(fields.begin(), fields.end(), "-");
-        if (fields.size() < 10 || dash == fields.end() || dash - fields.begin() < 6 ||
-            fields.end() - dash < 3)
+        if (dash == fields.end() || dash - fields.begin() < 6 || fields.end() - dash < 4)
             continue;
         MountEntry m;
         const std::string& numbers = fields[2];
@@ -251,11 +251,15 @@ std::optional<std::uint64_t> FreeBytes(const std::string& path) {
     return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
 }
 
+std::vector<std::string> TestFileFallbackDirectories() {
+    return {HomeDirectory(), "/var/tmp", "/tmp"};
+}
+
 std::optional<std::string> TestFileDirectory(const std::string& root) {
     struct stat root_st {};
     if (::stat(root.c_str(), &root_st) != 0 || !S_ISDIR(root_st.st_mode)) return std::nullopt;
     if (::access(root.c_str(), W_OK | X_OK) == 0) return root;
-    for (const std::string& dir : {HomeDirectory(), std::string("/var/tmp"), std::string("/tmp")}) {
+    for (const std::string& dir : TestFileFallbackDirectories()) {
         struct stat st {};
         if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (st.st_dev != root_st.st_dev) continue;

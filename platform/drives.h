@@ -77,6 +77,8 @@ std::optional<std::uint64_t> FreeBytes(const std::string& path);
 // when this user may write there, else the first writable one of the user's home,
 // /var/tmp and /tmp that lies on the same filesystem. Nothing when there is none.
 std::optional<std::string> TestFileDirectory(const std::string& root);
+// The directories a test file goes to where a drive's root is not writable, in order.
+std::vector<std::string> TestFileFallbackDirectories();
 
 // Which filesystem holds `path` (its device number); nothing when it cannot be reached.
 std::optional<std::uint64_t> FilesystemId(const std::string& path);

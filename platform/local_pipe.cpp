@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/runtime_directory.h"
 
 namespace platform {
 namespace {
@@ -53,9 +53,9 @@ void EnsureEventDispatcher() {
 std::string LocalPipePath(const std::string& logical_name) {
     std::string leaf = logical_name;
     if (auto slash = leaf.find_last_of("\\/"); slash != std::string::npos) leaf = leaf.substr(slash + 1);
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return (dir + QLatin1Char('/') + QString::fromStdString(leaf)).toStdString();
+    const std::string dir = UserRuntimeDirectory();
+    if (dir.empty()) return "";
+    return dir + "/" + leaf;
 }
 
 struct PipeServer::Impl {
@@ -73,6 +73,10 @@ std::unique_ptr<PipeServer> PipeServer::Create(const std::string& logical_name, 
     auto impl = std::make_unique<Impl>();
     impl->path = LocalPipePath(logical_name);
     *status = {};
+    if (impl->path.empty()) {
+        *status = {PipeError::Other, "There is no private directory for the pipe."};
+        return nullptr;
+    }
     int probe = ConnectTo(impl->path);
     if (probe >= 0) {
         ::close(probe);
@@ -106,6 +110,10 @@ PipeStatus PipeServer::WaitForConnection(int slice_ms) {
 }
 
 bool PipeServer::connected() const { return impl_->socket != nullptr; }
+
+std::string PipeServer::directory() const {
+    return impl_ ? impl_->path.substr(0, impl_->path.rfind('/')) : "";
+}
 
 PipeStatus PipeServer::Write(const void* data, std::size_t size, int slice_ms) {
     QLocalSocket* s = impl_->socket;

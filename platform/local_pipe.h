@@ -11,7 +11,8 @@
 
 namespace platform {
 
-// The socket file a logical pipe name stands for.
+// The socket file a logical pipe name stands for, in the user's runtime directory
+// (platform/runtime_directory.h); "" when there is none.
 std::string LocalPipePath(const std::string& logical_name);
 
 enum class PipeError {
@@ -43,6 +44,8 @@ public:
     // counts. NoData when the slice ended without a client.
     PipeStatus WaitForConnection(int slice_ms);
     bool connected() const;
+    // The directory of the pipe's socket, for the program that is to connect.
+    std::string directory() const;
     // Writes all of `size` bytes, waiting up to slice_ms for them to leave.
     PipeStatus Write(const void* data, std::size_t size, int slice_ms);
     // Reads what arrives within slice_ms into data + *have, up to `size` bytes in all.

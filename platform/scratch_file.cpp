@@ -1,5 +1,6 @@
 #include "platform/scratch_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/drives.h"
@@ -99,7 +101,50 @@ bool DirectTransferWorks(int fd, std::size_t size, std::size_t alignment) {
     return ::ftruncate(fd, 0) == 0 && ok;
 }
 
+// The process number in a test file's name "<prefix><pid>_XXXXXX.tmp" (the name Create
+// makes); nothing for any other name.
+std::optional<long> PidOfTestFileName(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    std::size_t at = prefix.size();
+    const std::size_t digits = at;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+    const std::size_t count = at - digits;
+    if (count == 0 || count > 9 || name[digits] == '0') return std::nullopt;
+    const std::string rest = name.substr(at);
+    if (rest.size() != 1 + 6 + 4 || rest[0] != '_' || rest.compare(7, 4, ".tmp") != 0) return std::nullopt;
+    for (std::size_t i = 1; i <= 6; ++i) {
+        const char c = rest[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
+    }
+    return std::strtol(name.c_str() + digits, nullptr, 10);
+}
+
+bool ProcessRuns(long pid) {
+    if (pid == static_cast<long>(::getpid())) return true;
+    // EPERM: it runs, under another user.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace
+
+std::vector<std::string> RemoveLeftoverFiles(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> removed;
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return removed;
+    const int dir_fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const auto pid = PidOfTestFileName(name, prefix);
+        if (!pid || ProcessRuns(*pid)) continue;
+        struct stat st {};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::unlinkat(dir_fd, name.c_str(), 0) != 0) continue;
+        removed.push_back(dir + (dir.empty() || dir.back() != '/' ? "/" : "") + name);
+    }
+    ::closedir(listing);
+    return removed;
+}
 
 ScratchFile::~ScratchFile() {
     Close();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -61,5 +62,11 @@ class ScratchFile {
     std::uint64_t alignment_ = 1;
     int slot_ = -1;
 };
+
+// Removes the test files "<prefix><pid>_<6 letters or digits>.tmp" in `dir` that a run
+// of this program left behind: regular files of this user whose process no longer runs
+// (a program killed with SIGKILL gets no chance to remove its file). Nothing else is
+// touched. Returns the paths removed.
+std::vector<std::string> RemoveLeftoverFiles(const std::string& dir, const std::string& prefix);
 
 }  // namespace platform

@@ -17,6 +17,9 @@ std::string StorePath();
 
 // True when the group holds at least one value ("" asks whether the store has any).
 bool GroupExists(const std::string& group);
+// Readers give nothing for a value that is missing or holds a serialised object (which
+// is never decoded). A number outside the 32-bit range is missing too; a text that is
+// no number reads as 0.
 std::optional<std::string> ReadString(const std::string& group, const std::string& name);
 std::optional<std::int32_t> ReadNumber(const std::string& group, const std::string& name);
 // Whether the store can be created or opened for writing at all.

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
+
+#include "platform/runtime_directory.h"
 
 namespace platform {
 
@@ -18,10 +18,11 @@ struct SingleInstance::Impl {
 };
 
 SingleInstance::SingleInstance(const std::string& name) : d_(std::make_unique<Impl>()) {
-    // Both live in the user's runtime directory, which only the user can enter.
+    // Both live in the user's runtime directory, which only the user can enter and a
+    // second copy finds again.
     const QString user = QString::number(::getuid());
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
+    const QString dir = QString::fromStdString(UserRuntimeDirectory());
+    if (dir.isEmpty()) return;
     const QString base = dir + "/" + QString::fromStdString(name) + "-" + user;
     d_->channel = base + ".socket";
     d_->lock_path = base + ".lock";
@@ -30,6 +31,8 @@ SingleInstance::SingleInstance(const std::string& name) : d_(std::make_unique<Im
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Outcome SingleInstance::Claim(int lock_timeout_ms) {
+    // Without a private directory there is no safe place for the lock: this copy runs.
+    if (d_->lock_path.isEmpty()) return Outcome::Primary;
     QLockFile lock(d_->lock_path);
     lock.setStaleLockTime(0);
     if (!lock.tryLock(lock_timeout_ms)) return Outcome::TimedOut;

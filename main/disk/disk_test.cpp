@@ -3,8 +3,10 @@
 #include "main/disk/disk_test.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "main/disk/disk_figures.h"
 #include "main/disk/drive_table.h"
@@ -51,6 +53,18 @@ void PrepareOperation() {
     if (filehandle.bypass() == ScratchFile::Bypass::DropPages) filehandle.DropCachedPages();
 }
 
+// A run killed with SIGKILL leaves its test file behind: before the next test file is
+// made, the ones left in the places a test file can go are removed, and the user told.
+void RemoveLeftoverTestFiles(const std::string& root, const std::string& prefix) {
+    std::vector<std::string> places = platform::TestFileFallbackDirectories();
+    places.insert(places.begin(), root);
+    for (const std::string& place : places) {
+        if (place.empty()) continue;
+        for (const std::string& path : platform::RemoveLeftoverFiles(place, prefix))
+            std::fprintf(stderr, "Removed %s, the test file of a run that was ended by force.\n", path.c_str());
+    }
+}
+
 void SetUp(ScratchFile::Access access) {
     filerror = 0;
     // (No process error mode to set: the system shows no boxes of its own here.)
@@ -74,6 +88,7 @@ void SetUp(ScratchFile::Access access) {
     }
     // The name prefix "tempfile", of which the first three letters are used.
     const std::string prefix = std::string("tempfile").substr(0, 3);
+    RemoveLeftoverTestFiles(thedrive, prefix);
     const auto dir = platform::TestFileDirectory(thedrive);
     if (!dir || !filehandle.Create(*dir, prefix)) {
         errorbuf = Format("Error writing file to disk %s!", thedrive.c_str());

@@ -22,7 +22,7 @@ struct TextValue {
 };
 struct NumberValue {
     int code;
-    const char* name;
+    NumberField stored;
     std::int32_t MachineDescription::*field;
     const char* failure;
 };
@@ -48,10 +48,12 @@ const TextValue kTexts[] = {
      "Error in setting Cache Size value in the registry"},
 };
 const NumberValue kNumbers[] = {
-    {9, "Video Ram Type", &MachineDescription::ramvalue,
+    {9, {"Video Ram Type", 0, 3}, &MachineDescription::ramvalue,
      "Error in setting the Video Ram type value in the registry"},
-    {10, "Disk1 Type", &MachineDescription::disk1value, "Error in setting the Disk1 type value in the registry"},
-    {11, "Disk2 Type", &MachineDescription::disk2value, "Error in setting the Disk2 type value in the registry"},
+    {10, {"Disk1 Type", 0, 6}, &MachineDescription::disk1value,
+     "Error in setting the Disk1 type value in the registry"},
+    {11, {"Disk2 Type", 0, 6}, &MachineDescription::disk2value,
+     "Error in setting the Disk2 type value in the registry"},
 };
 
 void RegistryWarning(const char* text) {
@@ -68,7 +70,7 @@ bool WriteCode(int code, const MachineDescription& from) {
         }
     for (const NumberValue& v : kNumbers)
         if (v.code == code) {
-            if (platform::settings::WriteNumber(kGroup, v.name, from.*v.field)) return true;
+            if (platform::settings::WriteNumber(kGroup, v.stored.name, from.*v.field)) return true;
             RegistryWarning(v.failure);
             return false;
         }
@@ -86,7 +88,7 @@ bool ReadCode(int code, MachineDescription& into) {
         }
     for (const NumberValue& v : kNumbers)
         if (v.code == code) {
-            auto number = platform::settings::ReadNumber(kGroup, v.name);
+            auto number = ReadNumberField(kGroup, v.stored);
             if (!number) return false;
             into.*v.field = *number;
             return true;

@@ -10,6 +10,9 @@ namespace kx {
 namespace {
 
 const std::string kGroup;  // the preferences sit at the top of the store
+// Both switches are off (0) or on (1).
+constexpr NumberField kYesNoValue{"YesNoValue", 0, 1};
+constexpr NumberField kLongTestValue{"LongTestValue", 0, 1};
 
 std::mutex g_mutex;
 Preferences g_preferences;
@@ -42,11 +45,11 @@ int GetRegEntry() {
     preferences.Sender = *sender;
 
     int noted = 0;
-    if (auto yesno = platform::settings::ReadNumber(kGroup, "YesNoValue"))
+    if (auto yesno = ReadNumberField(kGroup, kYesNoValue))
         valueyesno = *yesno;
     else
         noted = 4;
-    if (auto longtest = platform::settings::ReadNumber(kGroup, "LongTestValue"))
+    if (auto longtest = ReadNumberField(kGroup, kLongTestValue))
         valuelongtest = *longtest;
     else
         noted = 5;
@@ -83,11 +86,11 @@ int CreateRegEntry() {
     }
     if (!store::WriteString(kGroup, "Signiature File", p.endmailfile.substr(0, 511)))
         RegistryWarning("Error in setting the signiature file value in the registry");
-    if (!store::WriteNumber(kGroup, "YesNoValue", valueyesno)) {
+    if (!store::WriteNumber(kGroup, kYesNoValue.name, valueyesno)) {
         RegistryWarning("Error in setting thread test value in the registry");
         return 11;
     }
-    if (!store::WriteNumber(kGroup, "LongTestValue", valuelongtest)) {
+    if (!store::WriteNumber(kGroup, kLongTestValue.name, valuelongtest)) {
         RegistryWarning("Error in setting test length value in the registry");
         return 11;
     }

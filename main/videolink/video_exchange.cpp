@@ -11,6 +11,7 @@
 #include "platform/child_process.h"
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
+#include "platform/runtime_directory.h"
 
 namespace kx {
 
@@ -140,7 +141,9 @@ void StartProcessWith(const ExchangeSettings& settings) {
     }
     if (settings.program.empty()) return;
     std::string error;
-    x.process = platform::ChildProcess::Start(settings.program, &error);
+    // The video program is told where the pipe is rather than finding it itself.
+    x.process = platform::ChildProcess::Start(
+        settings.program, &error, {{platform::kRuntimeDirectoryVariable, x.hPipe->directory()}});
     if (!x.process) {
         g_last_error = error;
         ShowErrorMsg();

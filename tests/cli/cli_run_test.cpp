@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -210,6 +211,39 @@ TEST_F(CliRunTest, AReportThatCannotBeSavedEndsWithStatusOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("the report was not saved"), std::string::npos) << run.err;
     EXPECT_FALSE(run.out.empty());
+}
+
+// The store's file as a user may have it, in the private configuration folder.
+void WriteStore(const fs::path& config, const std::string& bytes) {
+    fs::create_directories(config / "Shareware");
+    std::ofstream(config / "Shareware" / "Kestrix.ini", std::ios::binary) << bytes;
+}
+
+// A value in the form of a serialised picture is never decoded: it needs a GUI
+// application, and the CLI, which has none, ended with SIGABRT on every run.
+TEST_F(CliRunTest, ASerialisedPictureInTheStoreIsNotDecoded) {
+    WriteStore(home_ / "config", std::string("[General]\nYesNoValue=@Variant(\\0\\0\\0\\x41\\0)\n", 44));
+    CliResult run = Start({"--tests", "0", "--short", "--single"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("QPixmap"), std::string::npos) << run.err;
+    EXPECT_FALSE(run.out.empty());
+}
+
+// Stored switches of 2 count as missing: the run is a short one with the machine's
+// default threading, and says so in its mode line (which a 2 left out).
+TEST_F(CliRunTest, StoredSwitchesOutsideZeroAndOneCountAsMissing) {
+    WriteStore(home_ / "config",
+               "[General]\nSMTP%20server=h\nSender=s\nSigniature%20File=f\n"
+               "YesNoValue=2\nLongTestValue=2\n");
+    CliResult run = Start({"--tests", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const bool multi = std::any_of(run.out.begin(), run.out.end(), [](const std::string& line) {
+        return line == "Multi-Threaded Short Test On:";
+    });
+    const bool single = std::any_of(run.out.begin(), run.out.end(), [](const std::string& line) {
+        return line == "Single Threaded Short Test On:";
+    });
+    EXPECT_TRUE(multi != single) << run.err;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "main/disk/drive_table.h"
@@ -371,6 +374,24 @@ TEST_F(DiskTestTest, AFailedDeleteIsToldAndTriedAgain) {
     const std::string name = (dir.path() / *left.begin()).string();
     EXPECT_EQ(lines().at(2), "The test file " + name + " could not be removed.");
     fs::remove(name);
+}
+
+// The file of a run killed with SIGKILL (its process has ended) is removed by the next
+// disk test on that drive, which says so on standard error; the user's files stay.
+TEST_F(DiskTestTest, TheNextRunRemovesTheFileOfAKilledRunAndSaysSo) {
+    kxtest::FreshDirectory dir;
+    kxtest::WriteFile(dir.path() / "notes.txt", "user data");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path left = dir.path() / ("tem" + std::to_string(child) + "_Ab12Cd.tmp");
+    kxtest::WriteFile(left, std::string(409600, 'x'));
+    UseDrives({dir.str()});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kx::DoDiskBench(3), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Removed " + left.string() + ","), std::string::npos) << err;
+    EXPECT_EQ(kxtest::FilesIn(dir.path()), std::set<std::string>{"notes.txt"});
 }
 
 }  // namespace

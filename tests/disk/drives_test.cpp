@@ -43,6 +43,25 @@ TEST(MountInfo, FieldsAndEscapesAreRead) {
     EXPECT_TRUE(mounts[2].read_only);  // the superblock is read-only
 }
 
+// Lines that lack one of the three fields after the "-" separator are skipped, never
+// read past their end; the first two are inputs the fuzzer and the sanitizer build found.
+TEST(MountInfo, LinesShortOfTheFieldsAfterTheSeparatorAreSkipped) {
+    const std::string cases[] = {
+        std::string("2 2 : / / \0 i - c c", 19),
+        "36 35 8:1 / /mnt rw,relatime shared:1 master:2 - ext4 /dev/sda1",
+        "36 35 8:1 / /mnt rw - ext4",
+        "36 35 8:1 / /mnt rw -",
+        "36 35 8:1 / /mnt - ext4 /dev/sda1 rw",  // no options before the separator
+    };
+    for (const std::string& line : cases) {
+        EXPECT_TRUE(platform::ParseMountInfo(line).empty()) << line;
+        // The good line after it is still read.
+        const auto mounts = platform::ParseMountInfo(line + "\n1 0 8:1 / / rw - ext4 /dev/sda1 ro\n");
+        ASSERT_EQ(mounts.size(), 1u) << line;
+        EXPECT_TRUE(mounts[0].read_only);
+    }
+}
+
 struct KindCase {
     const char* what;
     const char* line;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/drives.h"
 #include "scratch_mounts.h"
@@ -176,6 +177,71 @@ TEST(ScratchFile, ASignalThatEndsTheProgramRemovesTheFile) {
         EXPECT_FALSE(kxtest::fs::exists(name)) << name;
     }
     EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
+}
+
+// The number of a process that has ended (it is reaped, so the number is free).
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// SIGKILL gives no handler a chance: the file is left, and the next clean-up removes it.
+// Only the program's exact name of a process that no longer runs is removed; a file of
+// a running process, near-miss names, a directory and a symbolic link stay.
+TEST(ScratchFile, AFileLeftByAKilledRunIsRemovedByTheNextCleanUp) {
+    kxtest::FreshDirectory dir;
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        ScratchFile f;
+        if (!f.Create(dir.str(), "tem")) ::_exit(3);
+        const std::string name = f.path() + "\n";
+        (void)::write(channel[1], name.data(), name.size());
+        ::raise(SIGKILL);
+        ::_exit(4);
+    }
+    ::close(channel[1]);
+    char buffer[4096] = {};
+    const ssize_t got = ::read(channel[0], buffer, sizeof(buffer) - 1);
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_GT(got, 1);
+    const std::string left(buffer, static_cast<std::size_t>(got) - 1);
+    ASSERT_TRUE(kxtest::fs::exists(left)) << left;
+
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(::getpid());
+    const std::string kept[] = {
+        "tem" + running + "_aB3dE9.tmp",  // its process runs
+        "tem1_aB3dE9.tmp",                // process 1 always runs
+        "tem" + ended + "_aB3dE.tmp",     "tem" + ended + "_aB3dE9x.tmp",
+        "tem" + ended + "_aB3-E9.tmp",    "tem" + ended + "_aB3dE9.tmp.bak",
+        "tem" + ended + "_aB3dE9.TMP",    "Tem" + ended + "_aB3dE9.tmp",
+        "xtem" + ended + "_aB3dE9.tmp",   "tem" + ended + "aB3dE9.tmp",
+        "tem0" + ended + "_aB3dE9.tmp",   "tem_aB3dE9.tmp",
+        "tempfile" + ended + "_aB3dE9.tmp",
+    };
+    for (const std::string& name : kept) kxtest::WriteFile(dir.path() / name, "user data");
+    kxtest::fs::create_directory(dir.path() / ("tem" + ended + "_dirDIR.tmp"));
+    kxtest::fs::create_symlink(dir.path() / kept[0], dir.path() / ("tem" + ended + "_linkLK.tmp"));
+    const std::string ended_file = "tem" + ended + "_Zz0123.tmp";
+    kxtest::WriteFile(dir.path() / ended_file, "");
+
+    const auto removed = platform::RemoveLeftoverFiles(dir.str(), "tem");
+    EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()),
+              (std::set<std::string>{left, (dir.path() / ended_file).string()}));
+    EXPECT_FALSE(kxtest::fs::exists(left));
+    for (const std::string& name : kept) EXPECT_EQ(kxtest::ReadFile(dir.path() / name), "user data") << name;
+    EXPECT_TRUE(kxtest::fs::is_directory(dir.path() / ("tem" + ended + "_dirDIR.tmp")));
+    EXPECT_TRUE(kxtest::fs::is_symlink(dir.path() / ("tem" + ended + "_linkLK.tmp")));
 }
 
 }  // namespace

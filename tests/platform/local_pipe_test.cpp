@@ -3,7 +3,10 @@
 #include "platform/local_pipe.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,8 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/child_process.h"
+#include "platform/single_instance.h"
 
 namespace {
 
@@ -149,6 +155,96 @@ TEST_F(LocalPipeTest, WhatIsNoProgramIsNotStarted) {
     std::ofstream(text) << "not a program\n";
     EXPECT_FALSE(platform::ChildProcess::Start(text.string(), &error));
     EXPECT_NE(error.find("not an executable"), std::string::npos) << error;
+}
+
+// Without XDG_RUNTIME_DIR the pipe and the single-instance check never use a fixed name
+// in a shared directory. Here the old fallbacks are taken by "another user" first: the
+// runtime directory's name in the temporary directory is a file, and in the temporary
+// directory itself a server listens on the pipe's and the instance channel's names.
+class NoRuntimeDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kx-noruntime-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "tmp");
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "KESTRIX_RUNTIME_DIR"})
+            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("KESTRIX_RUNTIME_DIR");
+        ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+        const passwd* pw = ::getpwuid(::geteuid());
+        ASSERT_NE(pw, nullptr);
+        std::ofstream(dir_ / "tmp" / (std::string("runtime-") + pw->pw_name)) << "not yours";
+        hostile_.push_back(Listen(dir_ / "tmp" / "kxmpipe"));
+        hostile_.push_back(Listen(dir_ / "tmp" / ("kestrix-test-" + std::to_string(::getuid()) + ".socket")));
+    }
+    void TearDown() override {
+        for (int fd : hostile_) ::close(fd);
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "KESTRIX_RUNTIME_DIR"})
+            ::unsetenv(name);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        fs::remove_all(dir_);
+    }
+    static int Listen(const fs::path& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
+        EXPECT_EQ(::listen(fd, 4), 0);
+        return fd;
+    }
+    fs::path dir_;
+    std::vector<int> hostile_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(NoRuntimeDirectoryTest, ThePipeLivesInTheUsersOwnCacheDirectoryAndWorks) {
+    const fs::path own = dir_ / "cache" / "kestrix";
+    EXPECT_EQ(platform::LocalPipePath(kName), (own / "kxmpipe").string());
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    platform::PipeStatus status;
+    auto server = platform::PipeServer::Create(kName, &status);
+    ASSERT_TRUE(server) << status.text;
+    EXPECT_EQ(server->directory(), own.string());
+    auto client = platform::PipeClient::Open(kName, &status);
+    ASSERT_TRUE(client) << status.text;
+    ASSERT_TRUE(server->WaitForConnection(1000).ok());
+    const std::uint8_t command[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(server->Write(command, 4, 1000).ok());
+    std::uint8_t got[4] = {};
+    ASSERT_TRUE(client->ReadAll(got, 4).ok());
+    EXPECT_EQ(got[0], 1);
+    EXPECT_TRUE(fs::is_socket(dir_ / "tmp" / "kxmpipe"));  // the other user's is untouched
+}
+
+TEST_F(NoRuntimeDirectoryTest, TheSingleInstanceCheckStillFindsTheFirstCopy) {
+    platform::SingleInstance first("kestrix-test");
+    EXPECT_EQ(first.Claim(2000), platform::SingleInstance::Outcome::Primary);
+    platform::SingleInstance second("kestrix-test");
+    EXPECT_EQ(second.Claim(2000), platform::SingleInstance::Outcome::AnotherRuns);
+    EXPECT_TRUE(fs::exists(dir_ / "cache" / "kestrix" / ("kestrix-test-" + std::to_string(::getuid()) + ".socket")));
+}
+
+// A cache directory that is a symbolic link (or not this user's) is never used; the
+// directory a starting program gives its child is used when it is private.
+TEST_F(NoRuntimeDirectoryTest, OnlyAPrivateDirectoryOfThisUserIsUsed) {
+    fs::create_directories(dir_ / "elsewhere");
+    fs::create_directories(dir_ / "cache");
+    fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "cache" / "kestrix");
+    EXPECT_EQ(platform::LocalPipePath(kName), "");
+    platform::PipeStatus status;
+    EXPECT_FALSE(platform::PipeServer::Create(kName, &status));
+    EXPECT_EQ(status.error, PipeError::Other);
+    EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+
+    fs::create_directories(dir_ / "given");
+    fs::permissions(dir_ / "given", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all,
+                    fs::perm_options::replace);
+    ::setenv("KESTRIX_RUNTIME_DIR", (dir_ / "given").c_str(), 1);
+    EXPECT_EQ(platform::LocalPipePath(kName), (dir_ / "given" / "kxmpipe").string());
+    EXPECT_EQ(fs::status(dir_ / "given").permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 }  // namespace

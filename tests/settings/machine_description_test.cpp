@@ -100,4 +100,39 @@ TEST_F(MachineDescriptionTest, AValueTooWideForItsFieldCannotBeRead) {
     EXPECT_EQ(kx::CurrentMachineDescription().os, std::string(49, 'x'));
 }
 
+// A stored number outside the values of its field counts as missing: the read stops with
+// the field's code and the field keeps what it held (4294967297 once wrapped to 1 and was
+// printed as "Fast SCSI II").
+TEST_F(MachineDescriptionTest, ANumberOutsideItsFieldCountsAsMissing) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        int code;
+    } cases[] = {{"Video Ram Type", "4", 9},         {"Video Ram Type", "-1", 9},
+                 {"Disk1 Type", "7", 10},             {"Disk1 Type", "4294967297", 10},
+                 {"Disk1 Type", "-4294967295", 10},   {"Disk2 Type", "99999999999", 11},
+                 {"Disk2 Type", "-1", 11}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        WriteAllBut("");
+        ASSERT_TRUE(store::WriteString(kGroup, c.name, c.stored));
+        EXPECT_EQ(kx::GetRegEntry2(), c.code) << c.name << "=" << c.stored;
+        const kx::MachineDescription m = kx::CurrentMachineDescription();
+        EXPECT_EQ(m.ramvalue, c.code == 9 ? 0 : 3) << c.name << "=" << c.stored;
+        EXPECT_EQ(m.disk1value, c.code <= 10 ? 0 : 4) << c.name << "=" << c.stored;
+        EXPECT_EQ(m.disk2value, 5) << c.name << "=" << c.stored;  // the read stops before it or at it
+    }
+    // The ends of each range are values of the field.
+    WriteAllBut("");
+    ASSERT_TRUE(store::WriteNumber(kGroup, "Video Ram Type", 0));
+    ASSERT_TRUE(store::WriteNumber(kGroup, "Disk1 Type", 6));
+    ASSERT_TRUE(store::WriteNumber(kGroup, "Disk2 Type", 0));
+    EXPECT_EQ(kx::GetRegEntry2(), 0);
+    const kx::MachineDescription m = kx::CurrentMachineDescription();
+    EXPECT_EQ(m.ramvalue, 0);
+    EXPECT_EQ(m.disk1value, 6);
+    EXPECT_EQ(m.disk2value, 0);
+}
+
 }  // namespace

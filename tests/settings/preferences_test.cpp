@@ -68,4 +68,33 @@ TEST_F(PreferencesTest, ASignaturePathOfMoreThan255CharactersCannotBeReadBack) {
     EXPECT_EQ(kx::CurrentPreferences().endmailfile, std::string(255, 'p'));
 }
 
+// A stored switch other than 0 or 1 counts as missing (its code, its variable as it was):
+// LongTestValue=2 announced a short video test and sent kxscope a command it ignores,
+// YesNoValue=2 left out the mode line and scored single-threaded passes as multi-threaded.
+TEST_F(PreferencesTest, ASwitchOtherThanZeroOrOneCountsAsMissing) {
+    ASSERT_TRUE(store::WriteString("", "SMTP server", "h"));
+    ASSERT_TRUE(store::WriteString("", "Sender", "s"));
+    ASSERT_TRUE(store::WriteString("", "Signiature File", "f"));
+    struct Case {
+        const char* yesno;
+        const char* longtest;
+        int code;
+        int want_yesno;
+        int want_longtest;
+    } cases[] = {
+        {"1", "2", 5, 1, 7},           {"0", "-1", 5, 0, 7},       {"1", "4294967297", 5, 1, 7},
+        {"2", "1", 4, 7, 1},           {"-1", "0", 4, 7, 0},       {"99999999999", "1", 4, 7, 1},
+        {"4294967297", "0", 4, 7, 0},  {"2", "2", 5, 7, 7},        {"0", "1", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        kx::valueyesno = 7;
+        kx::valuelongtest = 7;
+        ASSERT_TRUE(store::WriteString("", "YesNoValue", c.yesno));
+        ASSERT_TRUE(store::WriteString("", "LongTestValue", c.longtest));
+        EXPECT_EQ(kx::GetRegEntry(), c.code) << c.yesno << " " << c.longtest;
+        EXPECT_EQ(kx::valueyesno, c.want_yesno) << c.yesno << " " << c.longtest;
+        EXPECT_EQ(kx::valuelongtest, c.want_longtest) << c.yesno << " " << c.longtest;
+    }
+}
+
 }  // namespace

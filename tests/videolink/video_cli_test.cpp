@@ -1,14 +1,19 @@
 // kestrix-cli --video as a user runs it: the real CLI starts the real kxscope from its
 // own directory and prints the video lines, the total and the comparison.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -52,7 +57,13 @@ class VideoCliTest : public ::testing::Test {
             env.insert("DISPLAY", display);
             env.remove("WAYLAND_DISPLAY");
         }
-        for (const auto& [name, value] : extra_env) env.insert(name, value);
+        // A null value takes the variable away.
+        for (const auto& [name, value] : extra_env) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(home_.string()));
         process.start(KESTRIX_CLI_PATH, args);
@@ -101,6 +112,37 @@ TEST_F(VideoCliTest, ShortVideoTestPrintsTheVideoLinesTotalAndComparison) {
             R"(This Video Card is \d+\.\d% (faster|slower) than a Matrox Impression Plus/220 4 MB VRAM)")))
         << out[i + 12];
     EXPECT_EQ(out[i + 13], std::string(78, '*'));
+}
+
+// Without XDG_RUNTIME_DIR the pipe goes to the user's own cache directory and kxscope is
+// told where it is: names another user took first in the temporary directory (the old
+// fallback's runtime directory as a file, a server listening on "kxmpipe") change nothing.
+TEST_F(VideoCliTest, WithoutARuntimeDirectoryTheVideoTestStillRuns) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "kxscope needs a display";
+    const fs::path tmp = home_ / "tmp";
+    fs::create_directories(tmp);
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    std::ofstream(tmp / (std::string("runtime-") + pw->pw_name)) << "not yours";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (tmp / "kxmpipe").c_str(), sizeof(address.sun_path) - 1);
+    const int hostile = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(hostile, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(hostile, 4), 0);
+    CliResult run = Run({"--video", "--short"}, true, {},
+                        {{"XDG_RUNTIME_DIR", QString()},
+                         {"TMPDIR", QString::fromStdString(tmp.string())},
+                         {"XDG_CACHE_HOME", QString::fromStdString((home_ / "cache").string())}});
+    ::close(hostile);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto at = std::find(run.out.begin(), run.out.end(), "Performing Short Video Test...");
+    ASSERT_NE(at, run.out.end()) << run.err;
+    EXPECT_TRUE(std::any_of(run.out.begin(), run.out.end(), [](const std::string& line) {
+        return std::regex_match(line, std::regex(R"(Total Video Score:  [1-9]\d* VideoMarks)"));
+    })) << run.err;
+    EXPECT_TRUE(fs::is_directory(home_ / "cache" / "kestrix"));
 }
 
 // The first line a command prints, or "" (xdotool's window ids).

@@ -1,0 +1,30 @@
+// Fuzzes kestrix-cli's command line with any arguments (the input cut at zero bytes):
+// the parser either names an error or gives options within their ranges.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "main/cli/cli_options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> args;
+    std::string current;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            args.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(data[i]));
+        }
+    }
+    if (!current.empty()) args.push_back(current);
+    const kx::cli::ParseResult result = kx::cli::ParseArguments(args);
+    if (result.error.empty()) {
+        const auto& o = result.options;
+        if (o.test_value > 3) __builtin_trap();
+        if (o.longtest && *o.longtest != 0 && *o.longtest != 1) __builtin_trap();
+        if (o.multithread && *o.multithread != 0 && *o.multithread != 1) __builtin_trap();
+    }
+    return 0;
+}
