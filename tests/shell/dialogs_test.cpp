@@ -2,11 +2,13 @@
 // check.
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
 #include <thread>
 
+#include "main/engine/pass_frame.h"
 #include "main/settings/preferences.h"
 #include "platform/message_sink.h"
 #include "platform/single_instance.h"
@@ -104,6 +106,32 @@ private slots:
         QCOMPARE(answer, platform::MessageAnswer::Ok);
         QCOMPARE(title, QString("Thread Exception"));
         QCOMPARE(text, QString("Operation Failed!"));
+    }
+
+    // The box keeps its text; the reason the engine gives goes into its detail text.
+    void aBoxFromAKernelThreadCarriesItsDetailText() {
+        QString title, text, detail;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return false;
+            title = box->windowTitle();
+            text = box->text();
+            detail = box->detailedText();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        kx::valueyesno = 1;
+        bool done = false;
+        std::thread kernel([&] {
+            kx::AbortTestForMemory(kx::TooFastDetail(1001, "numeric sort"));
+            done = true;
+        });
+        QVERIFY(WaitUntil([&] { return done; }, 5000));
+        kernel.join();
+        QCOMPARE(title, QString("Memory Exception"));
+        QCOMPARE(text, QString("Allocation Error!"));
+        QCOMPARE(detail, QString("1001 arrays were sorted within 60 ms; this machine is too fast for the "
+                                 "multi-threaded numeric sort; a single-threaded run times it"));
     }
 
     void aSecondCopyAsksTheFirstToComeToTheFront() {
