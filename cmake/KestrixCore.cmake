@@ -12,6 +12,7 @@ set(KESTRIX_CORE_SOURCES
   platform/processor_info.cpp
   platform/scratch_file.cpp
   platform/settings_store.cpp
+  platform/system_description.cpp
   platform/shared_library.cpp
   platform/single_instance.cpp
   platform/threads.cpp
@@ -40,6 +41,7 @@ set(KESTRIX_CORE_SOURCES
   main/mail/mail_body.cpp
   main/mail/smtp_client.cpp
   main/mail/smtp_text.cpp
+  main/settings/detected_description.cpp
   main/settings/machine_description.cpp
   main/settings/preferences.cpp
 )

@@ -22,6 +22,7 @@
 #include "main/engine/test_table.h"
 #include "main/mail/mail_body.h"
 #include "main/mail/smtp_client.h"
+#include "main/settings/detected_description.h"
 #include "main/settings/preferences.h"
 #include "main/videolink/video_branch.h"
 #include "platform/drives.h"
@@ -249,6 +250,9 @@ int main(int argc, char** argv) {
     else
         kx::SelectAllTests();
 
+    // The header describes the machine as the system tells it where the store holds
+    // nothing; every run reads the store over it (the CLI never writes the store).
+    kx::SetMachineDescription(kx::DetectedMachineDescription());
     PrintLinesAsAppended();
     kx::GoMain();
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "main/engine/processor_detection.h"
+#include "main/settings/detected_description.h"
 #include "main/settings/machine_description.h"
 
 namespace kx {
@@ -73,11 +74,19 @@ QGroupBox* RadioGroup(QWidget* parent, const QString& title, const char* const* 
 
 }  // namespace
 
-ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)> help) : QDialog(owner) {
+ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)> help,
+                                         const std::function<MachineDescription()>& detect)
+    : QDialog(owner) {
     setObjectName("CONFIG");
     setWindowTitle("Configuration");
     setModal(false);
-    (void)GetRegEntry2();
+    // Nothing stored yet: what the system tells is offered, for the user to change or
+    // confirm; only OK stores it. What was typed before (and cancelled) stays.
+    if (GetRegEntry2() == 1) {
+        MachineDescription m = CurrentMachineDescription();
+        OfferDescription(m, detect ? detect() : DetectedMachineDescription());
+        SetMachineDescription(m);
+    }
 
     auto* top = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

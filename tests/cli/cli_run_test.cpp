@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "main/engine/test_table.h"
+#include "main/settings/detected_description.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -76,8 +78,15 @@ TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     // Standard output is the report alone; the detection line went to standard error.
     EXPECT_EQ(out[0], "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)");
     EXPECT_EQ(out[1], "");
-    EXPECT_EQ(out[2].rfind("Computer Manufacturer: ", 0), 0u);
+    // Nothing is stored: the header describes the machine as the system tells it.
+    const kx::MachineDescription system = kx::DetectedMachineDescription();
+    ASSERT_FALSE(system.memory.empty());
+    ASSERT_FALSE(system.os.empty());
+    EXPECT_EQ(out[2], "Computer Manufacturer: " + system.manufacturer + "; Model: " + system.make);
     EXPECT_EQ(out[3].rfind("Microprocessor:  ", 0), 0u);
+    EXPECT_TRUE(out[3].ends_with(" running at " + system.speed + " MHz")) << out[3];
+    EXPECT_EQ(out[4], "OS Info:  " + system.os);
+    EXPECT_EQ(out[5], "Memory/Cache: " + system.memory + " MBs of RAM; " + system.cachesize + " KBs CPU Cache");
     EXPECT_EQ(out[6].rfind("Video Info:", 0), 0u);
     for (std::size_t j = 0; j < drives; ++j)
         EXPECT_EQ(out[7 + 2 * j], "Hard Drive Info Physical Disk " + std::to_string(j) + ": ");
@@ -105,6 +114,27 @@ TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     EXPECT_EQ(contents.str(), expected);
     // The store is read, never written.
     EXPECT_FALSE(fs::exists(home_ / "config" / "Shareware" / "Kestrix.ini"));
+}
+
+// A stored description is what the header prints, whatever the system tells.
+TEST_F(CliRunTest, AStoredDescriptionWinsOverTheSystems) {
+    platform::settings::UseDirectory((home_ / "config").string());
+    const std::pair<const char*, const char*> texts[] = {
+        {"Manufacturer", "Acme"}, {"Make", "Roadrunner"}, {"Video Adapter", ""},
+        {"Processor Speed", "90"}, {"Memory Size", "16"}, {"Physical Disk1", ""},
+        {"Physical Disk2", ""},   {"Video Ram", ""},       {"OS Info", "Windows 95"},
+        {"CPU Cache Size", "256"}};
+    for (const auto& [name, value] : texts) platform::settings::WriteString("Configuration", name, value);
+    for (const char* name : {"Video Ram Type", "Disk1 Type", "Disk2 Type"})
+        platform::settings::WriteNumber("Configuration", name, 0);
+    platform::settings::UseDirectory("");
+    CliResult run = Start({"--tests", "7", "--short", "--single"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_GE(run.out.size(), 6u);
+    EXPECT_EQ(run.out[2], "Computer Manufacturer: Acme; Model: Roadrunner");
+    EXPECT_TRUE(run.out[3].ends_with(" running at 90 MHz")) << run.out[3];
+    EXPECT_EQ(run.out[4], "OS Info:  Windows 95");
+    EXPECT_EQ(run.out[5], "Memory/Cache: 16 MBs of RAM; 256 KBs CPU Cache");
 }
 
 TEST_F(CliRunTest, UsageErrorsRunNothing) {
