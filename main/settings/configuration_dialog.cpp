@@ -6,6 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 
 #include "main/settings/dialog_buttons.h"
@@ -72,6 +75,19 @@ QGroupBox* RadioGroup(QWidget* parent, const QString& title, const char* const* 
     return box;
 }
 
+// The renderer OpenGL names ("Mesa Intel(R) UHD Graphics 630 (CFL GT2)") where a
+// context can be had: the adapter's name on machines whose /sys tells none.
+std::string OpenGlRenderer() {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) return {};
+    const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const std::string renderer = text ? text : "";
+    context.doneCurrent();
+    return renderer;
+}
+
 }  // namespace
 
 ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)> help,
@@ -83,8 +99,10 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)
     // Nothing stored yet: what the system tells is offered, for the user to change or
     // confirm; only OK stores it. What was typed before (and cancelled) stays.
     if (GetRegEntry2() == 1) {
+        MachineDescription offered = detect ? detect() : DetectedMachineDescription();
+        if (offered.videoadapter.empty()) offered.videoadapter = OpenGlRenderer().substr(0, 99);
         MachineDescription m = CurrentMachineDescription();
-        OfferDescription(m, detect ? detect() : DetectedMachineDescription());
+        OfferDescription(m, offered);
         SetMachineDescription(m);
     }
 

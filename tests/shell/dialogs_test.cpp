@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
@@ -176,6 +179,29 @@ private slots:
         kx::ConfigurationDialog again(window.get(), [](int) {}, detect);
         QCOMPARE(Control<QLineEdit>(&again, "12")->text(), QString());
         QCOMPARE(Control<QLineEdit>(&again, "11")->text(), QString("OptiPlex 7060 Micro"));
+        platform::settings::UseDirectory(store->path().toStdString());
+    }
+
+    // Where /sys names no adapter, the renderer OpenGL names is offered.
+    void configurationOffersTheOpenGlRendererWhereNoAdapterIsTold() {
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
+            QSKIP("no OpenGL context can be had here");
+        const QString renderer =
+            QString::fromLatin1(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
+        context.doneCurrent();
+        QVERIFY(!renderer.isEmpty());
+
+        QTemporaryDir empty;
+        platform::settings::UseDirectory(empty.path().toStdString());
+        kx::SetMachineDescription({});
+        kx::MachineDescription system;
+        system.memory = "15936";
+        kx::ConfigurationDialog d(window.get(), [](int) {}, [&] { return system; });
+        QCOMPARE(Control<QLineEdit>(&d, "12")->text(), renderer.left(99));
+        QCOMPARE(Control<QLineEdit>(&d, "19")->text(), QString("15936"));
         platform::settings::UseDirectory(store->path().toStdString());
     }
 
