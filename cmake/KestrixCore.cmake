@@ -14,6 +14,7 @@ set(KESTRIX_CORE_SOURCES
   platform/scratch_file.cpp
   platform/settings_store.cpp
   platform/settings_text.cpp
+  platform/system_description.cpp
   platform/shared_library.cpp
   platform/single_instance.cpp
   platform/threads.cpp
@@ -42,6 +43,7 @@ set(KESTRIX_CORE_SOURCES
   main/mail/mail_body.cpp
   main/mail/smtp_client.cpp
   main/mail/smtp_text.cpp
+  main/settings/detected_description.cpp
   main/settings/machine_description.cpp
   main/settings/preferences.cpp
 )

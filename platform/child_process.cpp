@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <climits>
+#include <cstring>
+#include <fstream>
 #include <string_view>
 
 namespace platform {
@@ -103,10 +105,35 @@ void ChildProcess::Stop() {
     impl_.reset();
 }
 
+std::string ChildProcess::EndDescription() {
+    if (!impl_ || Running()) return {};
+    const int code = impl_->process.exitCode();
+    if (impl_->process.exitStatus() == QProcess::NormalExit) return "it exited with status " + std::to_string(code);
+    // QProcess gives the signal's number as the exit code of a program a signal ended.
+    const char* abbrev = ::sigabbrev_np(code);
+    return "it was killed by signal " + std::to_string(code) +
+           (abbrev ? std::string(" (SIG") + abbrev + ")" : std::string());
+}
+
+std::string ChildProcess::Name() const {
+    const std::int64_t id = pid();
+    if (id <= 0) return {};
+    std::ifstream comm("/proc/" + std::to_string(id) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 }  // namespace platform
 
 #include <fcntl.h>
 
 namespace platform {
 bool StandardInputValid() { return ::fcntl(0, F_GETFD) != -1; }
+
+void SetOwnProcessName(const std::string& name) {
+    // /proc/self/comm names the process's main thread from whichever thread writes it.
+    std::ofstream comm("/proc/self/comm");
+    comm << name.substr(0, 15);
+}
 }  // namespace platform

@@ -39,6 +39,12 @@ public:
     bool WaitForExit(int ms);
     // Asks the program to end, then ends it by force after a short grace; reaps it.
     void Stop();
+    // How the program ended once it has: "it exited with status 3", "it was killed by
+    // signal 9 (SIGKILL)"; empty while it runs.
+    std::string EndDescription();
+    // The system's name of the running program (its process name, which a program may
+    // change); empty when it cannot be read.
+    std::string Name() const;
 
     struct Impl;
 
@@ -52,4 +58,7 @@ private:
 namespace platform {
 // False when the process's standard input is not an open handle.
 bool StandardInputValid();
+// Sets the system's name of this process (as ChildProcess::Name reads it in the parent;
+// the system keeps at most 15 characters). Silently kept as it was where not permitted.
+void SetOwnProcessName(const std::string& name);
 }  // namespace platform

@@ -29,18 +29,19 @@ MessageSink InstallMessageSink(MessageSink sink) {
 }
 
 MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
-                          MessageButtons buttons) {
+                          MessageButtons buttons, const std::string& detail) {
     MessageSink sink;
     {
         std::lock_guard lock(g_sink_mutex);
         sink = g_sink;
     }
-    Message message{text, caption, icon, buttons};
+    Message message{text, caption, icon, buttons, detail};
     return sink ? sink(message) : StderrMessageSink(message);
 }
 
 MessageAnswer StderrMessageSink(const Message& message) {
     std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
+    if (!message.detail.empty()) std::fprintf(stderr, "  %s\n", message.detail.c_str());
     std::fflush(stderr);
     return DefaultAnswer(message.buttons);
 }

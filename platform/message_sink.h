@@ -1,5 +1,6 @@
 // The one way the engine talks to the user: a message box with a text, a caption, an
-// icon and a set of buttons, answered by the installed sink. The GUI shows a modal box
+// icon and a set of buttons (and, where the text alone does not tell the user why, a
+// detail text), answered by the installed sink. The GUI shows a modal box
 // (the calling thread waits for the answer), the CLI prints "Caption: text" on standard
 // error and takes the default answer, tests record the calls.
 #pragma once
@@ -20,6 +21,8 @@ struct Message {
     std::string caption;
     MessageIcon icon;
     MessageButtons buttons = MessageButtons::Ok;
+    // Why it happened, where the text (kept as it always reads) does not say; may be empty.
+    std::string detail = {};
 };
 
 using MessageSink = std::function<MessageAnswer(const Message&)>;
@@ -32,9 +35,11 @@ MessageSink InstallMessageSink(MessageSink sink);
 
 // Shows a message through the installed sink (standard error when none is installed).
 MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
-                          MessageIcon icon, MessageButtons buttons = MessageButtons::Ok);
+                          MessageIcon icon, MessageButtons buttons = MessageButtons::Ok,
+                          const std::string& detail = {});
 
-// Prints "Caption: text" on standard error and gives the default answer.
+// Prints "Caption: text" on standard error (a detail text on the next line, indented)
+// and gives the default answer.
 MessageAnswer StderrMessageSink(const Message& message);
 
 // Records every message; answers with a scripted answer, else the default one.

@@ -19,6 +19,7 @@
 
 #include "main/engine/support.h"
 #include "main/shell/message_box.h"
+#include "main/videolink/test_announcement.h"
 #include "platform/child_process.h"
 #include "platform/message_sink.h"
 #include "video/glstuff/gl_context.h"
@@ -219,6 +220,7 @@ bool ScopeWindow::Main_OnCreate() {
 }
 
 void ScopeWindow::ReleaseFigureThreads() {
+    platform::SetOwnProcessName(kx::VideoTestProgramName(1));
     Blocking([this] {
         for (int i = 0; i < 4; ++i) {
             hThread[i].SetBelowNormalPriority();
@@ -296,6 +298,7 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             SetTitle(kFontTitle);
             update();
             kx::MinimiseHeap();
+            platform::SetOwnProcessName(kx::VideoTestProgramName(2));
             t.Release();
             break;
         }
@@ -304,6 +307,7 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             SetTitle(kLineArcTitle);
             update();
             kx::MinimiseHeap();
+            platform::SetOwnProcessName(kx::VideoTestProgramName(3));
             for (auto& h2 : t2) h2.Release();
             break;
         case 4:
@@ -312,6 +316,7 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             SetTitle(kBmpTitle);
             update();
             kx::MinimiseHeap();
+            platform::SetOwnProcessName(kx::VideoTestProgramName(4));
             t3.Release();
             break;
         case 5:
@@ -323,6 +328,7 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             nYClnt = h;
             test_windows_ = std::make_unique<TestWindowSet>(this, ClientRect());
             kx::MinimiseHeap();
+            platform::SetOwnProcessName(kx::VideoTestProgramName(5));
             t4.Release();
             break;
         case 6:
@@ -336,6 +342,7 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             update();
             resize3D();
             kx::MinimiseHeap();
+            platform::SetOwnProcessName(kx::VideoTestProgramName(6));
             t5.Release();
             break;
         case 7:

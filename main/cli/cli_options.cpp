@@ -113,7 +113,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string UsageText() {
+std::string UsageText(const std::vector<std::string>& test_names) {
+    std::string tests = "                   the CPU tests:";
+    for (std::size_t k = 0; k < test_names.size(); ++k)
+        tests += (k % 3 == 0 ? "\n                     " : ", ") + std::to_string(k) + " " + test_names[k];
     return "Usage: kestrix-cli [--all|--cpu|--disk|--video] [--short|--long] [--single|--multi]\n"
            "                   [--tests LIST] [--drive PATH]... [--save FILE]\n"
            "                   [--mail TO [--cc CC] [--subject TEXT]]\n"
@@ -129,7 +132,8 @@ std::string UsageText() {
            "  --single, --multi\n"
            "                   single- or multi-threaded passes (default: the stored\n"
            "                   preference, else multi-threaded on more than one processor)\n"
-           "  --tests LIST     only these CPU tests, e.g. 0,3,5 (indexes 0-10)\n"
+           "  --tests LIST     only these CPU tests, e.g. 0,3,5 (indexes 0-10);\n" +
+           tests + "\n"
            "  --drive PATH     test the fixed drive that holds PATH (repeatable; default:\n"
            "                   the first fixed drive)\n"
            "  --list-drives    list the fixed drives: position, root path, filesystem and\n"

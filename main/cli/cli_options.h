@@ -29,7 +29,8 @@ struct ParseResult {
 };
 
 ParseResult ParseArguments(const std::vector<std::string>& args);
-std::string UsageText();
+// The usage text; `test_names` are the CPU tests by index (the engine's test table).
+std::string UsageText(const std::vector<std::string>& test_names);
 std::string VersionText();
 
 }  // namespace kx::cli

@@ -2,8 +2,10 @@
 // they are appended, progress captions and messages to standard error.
 #include <QGuiApplication>
 #include <QScreen>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +19,10 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
+#include "main/engine/test_table.h"
 #include "main/mail/mail_body.h"
 #include "main/mail/smtp_client.h"
+#include "main/settings/detected_description.h"
 #include "main/settings/preferences.h"
 #include "main/videolink/video_branch.h"
 #include "platform/drives.h"
@@ -30,11 +34,23 @@ constexpr int kCompleted = 0;
 constexpr int kEndedEarly = 1;
 constexpr int kUsage = 2;
 
+// Standard output carries the run's report alone, exactly the lines a saved file holds.
 void PrintLinesAsAppended() {
     kx::szGreeting().SetListener([](std::size_t, const std::string& line) {
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+    });
+}
+
+// What is written before the run starts (the drive enumeration's complaints, the
+// processor detection's "Detected" line) goes to standard error; the banner and the
+// empty line the results window opens with are left out, the report repeats them.
+void PrintLinesBeforeTheRun() {
+    kx::szGreeting().SetListener([](std::size_t, const std::string& line) {
+        if (line.empty() || line == kx::kBanner) return;
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
     });
 }
 
@@ -47,6 +63,11 @@ void PrintProgressCaptions() {
         std::fprintf(stderr, "%s\n", caption.c_str());
         std::fflush(stderr);
     });
+}
+
+// The CPU tests by index, as the engine's test table names them.
+std::vector<std::string> CpuTestNames() {
+    return std::vector<std::string>(std::begin(kx::testnames), std::end(kx::testnames));
 }
 
 bool HaveDisplay() {
@@ -95,6 +116,15 @@ void ListDrives() {
 bool ChooseDrives(const std::vector<std::string>& paths) {
     std::vector<int> chosen;
     for (const std::string& path : paths) {
+        // A path that cannot be reached at all is told as such, not as a drive question.
+        std::error_code reach;
+        (void)std::filesystem::status(path, reach);
+        if (reach) {
+            std::string why = reach.message();
+            if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+            std::fprintf(stderr, "kestrix-cli: --drive %s: %s\n", path.c_str(), why.c_str());
+            return false;
+        }
         const auto position = kx::DrivePositionOf(path);
         if (!position) {
             std::fprintf(
@@ -149,12 +179,12 @@ int main(int argc, char** argv) {
     kx::cli::ParseResult parsed = kx::cli::ParseArguments(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "kestrix-cli: %s\n\n%s", parsed.error.c_str(),
-                     kx::cli::UsageText().c_str());
+                     kx::cli::UsageText(CpuTestNames()).c_str());
         return kUsage;
     }
     const kx::cli::Options& options = parsed.options;
     if (options.help) {
-        std::fputs(kx::cli::UsageText().c_str(), stdout);
+        std::fputs(kx::cli::UsageText(CpuTestNames()).c_str(), stdout);
         return kCompleted;
     }
     if (options.version) {
@@ -195,7 +225,7 @@ int main(int argc, char** argv) {
     }
 
     platform::InstallMessageSink(platform::StderrMessageSink);
-    PrintLinesAsAppended();
+    PrintLinesBeforeTheRun();
     PrintProgressCaptions();
 
     EnumerateDrivesAtStart();
@@ -220,6 +250,10 @@ int main(int argc, char** argv) {
     else
         kx::SelectAllTests();
 
+    // The header describes the machine as the system tells it where the store holds
+    // nothing; every run reads the store over it (the CLI never writes the store).
+    kx::SetMachineDescription(kx::DetectedMachineDescription());
+    PrintLinesAsAppended();
     kx::GoMain();
 
     int status = kCompleted;

@@ -1,6 +1,7 @@
 #include "main/engine/pass_frame.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -96,10 +97,25 @@ TimedRun RunTimedPasses(std::uint32_t request_secs, const std::function<std::uin
     });
 }
 
-void AbortTestForMemory() {
-    platform::ShowMessage("Allocation Error!", "Memory Exception", platform::MessageIcon::Error);
+void AbortTestForMemory(const std::string& detail) {
+    platform::ShowMessage("Allocation Error!", "Memory Exception", platform::MessageIcon::Error,
+                          platform::MessageButtons::Ok, detail);
     passtring("Test Aborted!");
     NoteTestAborted();
+}
+
+std::string TooFastDetail(std::uint32_t arrays, const char* test_name) {
+    char text[256];
+    if (valueyesno == 1)
+        std::snprintf(text, sizeof text,
+                      "%u arrays were sorted within %u ms; this machine is too fast for the "
+                      "multi-threaded %s; a single-threaded run times it",
+                      arrays, global_min_ticks, test_name);
+    else
+        std::snprintf(text, sizeof text,
+                      "%u arrays were sorted within %u ms; this machine is too fast for the %s",
+                      arrays, global_min_ticks, test_name);
+    return text;
 }
 
 std::uint32_t RunPass(const PassJobs& jobs) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "main/engine/support.h"
 #include "main/engine/test_records.h"
@@ -75,16 +76,30 @@ TimedRun RunTimedPasses(std::uint32_t request_secs,
                         const std::function<std::uint32_t(double* units)>& pass);
 
 // The "Test Aborted!" end of a test entry: the box "Allocation Error!" / "Memory
-// Exception" with the error icon and the results line.
-void AbortTestForMemory();
+// Exception" with the error icon and the results line. `detail` goes with the box where
+// the reason is not memory that was short.
+void AbortTestForMemory(const std::string& detail = {});
+
+// The largest count a calibration may reach, and the test's name for telling the user
+// when even that count is done within global_min_ticks.
+struct CountLimit {
+    std::uint32_t most;
+    const char* test_name;
+};
+
+// Why a sort calibrated up to its largest count ends: the machine sorted `arrays` arrays
+// within global_min_ticks, which is no memory shortage (multi-threaded runs are told that
+// a single-threaded run times the test).
+std::string TooFastDetail(std::uint32_t arrays, const char* test_name);
 
 // The kernel frame's first step for a test that sizes its work by a count. With `adjust`
 // 0 the count starts at 1 and grows by one until a pass over a freshly allocated block
-// lasts more than global_min_ticks, giving up after `most` counts when that is given;
-// otherwise the block is allocated once for the kept count. False when the test ends
-// here: "Test Aborted!" has been written, or `stop` said so after a pass.
+// lasts more than global_min_ticks, giving up after `limit->most` counts when a limit is
+// given (the box then carries TooFastDetail); otherwise the block is allocated once for
+// the kept count. False when the test ends here: "Test Aborted!" has been written, or
+// `stop` said so after a pass.
 template <typename Count>
-bool CalibrateCount(int adjust, Count& count, std::optional<std::uint32_t> most,
+bool CalibrateCount(int adjust, Count& count, std::optional<CountLimit> limit,
                     const std::function<WorkBlock(Count)>& allocate, WorkBlock& block,
                     const std::function<std::uint32_t()>& pass,
                     const std::function<bool()>& stop = {}) {
@@ -104,8 +119,8 @@ bool CalibrateCount(int adjust, Count& count, std::optional<std::uint32_t> most,
         if (stop && stop()) return false;
         if (ticks > global_min_ticks) return true;
         block.reset();
-        if (most && count >= *most) {
-            AbortTestForMemory();
+        if (limit && count >= limit->most) {
+            AbortTestForMemory(TooFastDetail(limit->most, limit->test_name));
             return false;
         }
         ++count;

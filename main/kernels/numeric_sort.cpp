@@ -10,6 +10,7 @@
 #include "main/engine/random_sequence.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
+#include "main/engine/test_table.h"
 
 namespace kx {
 namespace {
@@ -71,7 +72,7 @@ unsigned DoNumSort() {
     SortStruct& s = global_numsortstruct;
     WorkBlock block;
     const bool calibrated = CalibrateCount<std::uint16_t>(
-        s.adjust, s.numarrays, kMostArrays,
+        s.adjust, s.numarrays, CountLimit{kMostArrays, testnames[0]},
         [&](std::uint16_t n) { return WorkBlock(BlockBytes(s.arraysize, n)); }, block,
         [&] { return DoNumSortIteration(block.as<std::int32_t>(), s.arraysize, s.numarrays); });
     if (!calibrated) return 0;

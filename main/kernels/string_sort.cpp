@@ -16,6 +16,7 @@
 #include "main/engine/random_sequence.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
+#include "main/engine/test_table.h"
 
 namespace kx {
 namespace {
@@ -207,7 +208,7 @@ unsigned DoStringSort() {
     };
 
     const bool calibrated = CalibrateCount<std::uint16_t>(
-        s.adjust, s.numarrays, kMostArrays,
+        s.adjust, s.numarrays, CountLimit{kMostArrays, testnames[1]},
         [&](std::uint16_t n) { return AllocateStringBlock(s.arraysize, n); }, block, pass,
         [&] { return offsets_missing; });
     if (!calibrated) return 0;

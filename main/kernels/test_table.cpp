@@ -1,4 +1,4 @@
-// The test table's entries and run flags: index k runs funcpointer[k]. A null entry
+// The test table's entries, names and run flags: index k runs funcpointer[k]. A null entry
 // would be a test this build does not carry; the runner passes it over.
 #include "main/engine/test_table.h"
 
@@ -28,6 +28,20 @@ TestEntry funcpointer[kNumTests] = {
     DoComp,
     DoNNET,
     DoMatrixOps,  // 10
+};
+
+const char* const testnames[kNumTests] = {
+    "numeric sort",  // 0
+    "string sort",
+    "bitfield operations",
+    "flops",
+    "integration",
+    "transformation",  // 5
+    "assignment",
+    "modular arithmetic",
+    "compression",
+    "neural net",
+    "matrix operations",  // 10
 };
 
 int tests_to_do[kNumTests] = {};

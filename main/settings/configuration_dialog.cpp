@@ -6,6 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 
 #include "main/settings/dialog_buttons.h"
@@ -13,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "main/engine/processor_detection.h"
+#include "main/settings/detected_description.h"
 #include "main/settings/machine_description.h"
 
 namespace kx {
@@ -71,13 +75,36 @@ QGroupBox* RadioGroup(QWidget* parent, const QString& title, const char* const* 
     return box;
 }
 
+// The renderer OpenGL names ("Mesa Intel(R) UHD Graphics 630 (CFL GT2)") where a
+// context can be had: the adapter's name on machines whose /sys tells none.
+std::string OpenGlRenderer() {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) return {};
+    const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const std::string renderer = text ? text : "";
+    context.doneCurrent();
+    return renderer;
+}
+
 }  // namespace
 
-ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)> help) : QDialog(owner) {
+ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)> help,
+                                         const std::function<MachineDescription()>& detect)
+    : QDialog(owner) {
     setObjectName("CONFIG");
     setWindowTitle("Configuration");
     setModal(false);
-    (void)GetRegEntry2();
+    // Nothing stored yet: what the system tells is offered, for the user to change or
+    // confirm; only OK stores it. What was typed before (and cancelled) stays.
+    if (GetRegEntry2() == 1) {
+        MachineDescription offered = detect ? detect() : DetectedMachineDescription();
+        if (offered.videoadapter.empty()) offered.videoadapter = OpenGlRenderer().substr(0, 99);
+        MachineDescription m = CurrentMachineDescription();
+        OfferDescription(m, offered);
+        SetMachineDescription(m);
+    }
 
     auto* top = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

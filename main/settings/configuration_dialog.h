@@ -5,13 +5,18 @@
 #include <QDialog>
 #include <functional>
 
+#include "main/settings/machine_description.h"
+
 namespace kx {
 
 class ConfigurationDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ConfigurationDialog(QWidget* owner, std::function<void(int)> help);
+    // With no description stored, the empty fields start with what `detect` tells of
+    // the machine (the running system's description unless a test gives another).
+    ConfigurationDialog(QWidget* owner, std::function<void(int)> help,
+                        const std::function<MachineDescription()>& detect = {});
 };
 
 }  // namespace kx

@@ -10,6 +10,7 @@ platform::MessageAnswer ShowMessageBox(QWidget* owner, const platform::Message& 
     QMessageBox box(owner);
     box.setWindowTitle(QString::fromStdString(m.caption));
     box.setText(QString::fromStdString(m.text));
+    if (!m.detail.empty()) box.setDetailedText(QString::fromStdString(m.detail));
     if (on_top) box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     switch (m.icon) {
         case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;

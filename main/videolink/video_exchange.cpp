@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "main/engine/run_mode.h"
+#include "main/videolink/test_announcement.h"
 #include "platform/child_process.h"
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
@@ -36,14 +37,36 @@ struct Exchange {
     int bound_ms = 0;
     std::array<std::uint8_t, kTimesSize> record{};
     std::size_t have = 0;
+    int test = 0;  // the test the video program last announced (0: none yet)
 };
 
 Exchange* g_exchange = nullptr;
 bool g_record_received = false;
 std::string g_last_error = "The operation completed successfully.";
 
-void PipeException(const std::string& text) {
-    platform::ShowMessage(text, "Pipe Exception", platform::MessageIcon::Error);
+void PipeException(const std::string& text, const std::string& detail = {}) {
+    platform::ShowMessage(text, "Pipe Exception", platform::MessageIcon::Error, platform::MessageButtons::Ok,
+                          detail);
+}
+
+// The test the video program names itself after, read while it runs (and while an
+// ended program has not been reaped yet, so a short last test is still seen).
+void NoteAnnouncedTest(Exchange& x) {
+    if (!x.process) return;
+    if (auto test = VideoTestOfProgramName(x.process->Name())) x.test = *test;
+}
+
+// Why the record did not come, where the video program ended by itself: during which
+// test, and its exit status or the signal that ended it. Empty when it still runs.
+std::string EndedDetail(Exchange& x) {
+    if (!x.process) return {};
+    NoteAnnouncedTest(x);
+    // The pipe can break a moment before the program's end can be seen.
+    x.process->WaitForExit(2000);
+    const std::string how = x.process->EndDescription();
+    if (how.empty()) return {};
+    const std::string when = x.test ? "during test " + std::to_string(x.test) : "before its first test";
+    return "The video program ended " + when + "; " + how + ".";
 }
 
 bool PastDeadline() { return g_exchange && Clock::now() >= g_exchange->deadline; }
@@ -95,6 +118,7 @@ int DoRead() {
     platform::PipeStatus status = x.hPipe->Read(x.record.data(), x.record.size(), &x.have, kSliceMs);
     if (status.ok()) return complete();
     if (status.error == platform::PipeError::NoData) {
+        NoteAnnouncedTest(x);
         // A video program that has ended counts as a broken pipe, even where something
         // else still holds its end of the pipe open.
         if (x.process && !x.process->Running()) {
@@ -111,15 +135,16 @@ int DoRead() {
         }
     }
     g_last_error = status.text;
+    const std::string detail = EndedDetail(x);
     x.process.reset();
     if (status.error == platform::PipeError::BrokenPipe && x.have > 0) {
         char text[128];
         std::snprintf(text, sizeof(text),
                       "The video program sent %zu of the %zu bytes of its timing record.",
                       x.have, kTimesSize);
-        PipeException(text);
+        PipeException(text, detail);
     } else {
-        PipeException("Bad Read Handle!");
+        PipeException("Bad Read Handle!", detail);
     }
     return 1;
 }

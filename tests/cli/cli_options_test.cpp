@@ -93,7 +93,7 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
 }
 
 TEST(CliOptions, UsageNamesEveryOption) {
-    const std::string usage = kx::cli::UsageText();
+    const std::string usage = kx::cli::UsageText({});
     for (const char* option : {"--all", "--cpu", "--disk", "--video", "--short", "--long",
                                "--single", "--multi", "--tests", "--drive", "--list-drives",
                                "--save", "--mail", "--cc", "--subject", "--help", "--version"})

@@ -13,6 +13,10 @@
 #include <set>
 #include <sstream>
 
+#include "main/engine/test_table.h"
+#include "main/settings/detected_description.h"
+#include "platform/settings_store.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,39 +75,67 @@ TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     std::size_t drives = 0;
     for (const auto& line : out) drives += line.rfind("Hard Drive Info Physical Disk ", 0) == 0;
     const std::size_t d = 2 * drives;
-    ASSERT_EQ(out.size(), 3u + 8u + d + 7u) << run.err;
-    // The detection lines, then the run's own report.
+    ASSERT_EQ(out.size(), 8u + d + 7u) << run.err;
+    // Standard output is the report alone; the detection line went to standard error.
     EXPECT_EQ(out[0], "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)");
-    EXPECT_EQ(out[2].rfind("Detected: ", 0), 0u);
-    EXPECT_EQ(out[3], "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)");
-    EXPECT_EQ(out[5], "Computer Manufacturer: ; Model: ");
-    EXPECT_EQ(out[6].rfind("Microprocessor:  ", 0), 0u);
-    EXPECT_EQ(out[9], "Video Info:");
+    EXPECT_EQ(out[1], "");
+    // Nothing is stored: the header describes the machine as the system tells it.
+    const kx::MachineDescription system = kx::DetectedMachineDescription();
+    ASSERT_FALSE(system.memory.empty());
+    ASSERT_FALSE(system.os.empty());
+    EXPECT_EQ(out[2], "Computer Manufacturer: " + system.manufacturer + "; Model: " + system.make);
+    EXPECT_EQ(out[3].rfind("Microprocessor:  ", 0), 0u);
+    EXPECT_TRUE(out[3].ends_with(" running at " + system.speed + " MHz")) << out[3];
+    EXPECT_EQ(out[4], "OS Info:  " + system.os);
+    EXPECT_EQ(out[5], "Memory/Cache: " + system.memory + " MBs of RAM; " + system.cachesize + " KBs CPU Cache");
+    EXPECT_EQ(out[6].rfind("Video Info:", 0), 0u);
     for (std::size_t j = 0; j < drives; ++j)
-        EXPECT_EQ(out[10 + 2 * j], "Hard Drive Info Physical Disk " + std::to_string(j) + ": ");
-    EXPECT_EQ(out[11 + d], "Single Threaded Short Test On:");
-    EXPECT_EQ(out[12 + d], "");
-    EXPECT_TRUE(std::regex_match(out[13 + d], std::regex(R"(test 1\.\) Sorts/Hashes per second:  \d+\.\d;  Score:  \d+)")))
+        EXPECT_EQ(out[7 + 2 * j], "Hard Drive Info Physical Disk " + std::to_string(j) + ": ");
+    EXPECT_EQ(out[8 + d], "Single Threaded Short Test On:");
+    EXPECT_EQ(out[9 + d], "");
+    EXPECT_TRUE(std::regex_match(out[10 + d], std::regex(R"(test 1\.\) Sorts/Hashes per second:  \d+\.\d;  Score:  \d+)")))
+        << out[10 + d];
+    EXPECT_EQ(out[11 + d], std::string(61, '*'));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(out[12 + d], m, std::regex(R"(OVERALL SCORE: (\d+) KXMMarks  RidavovIdar:  (\d+)  VERArar:  0)")))
+        << out[12 + d];
+    EXPECT_EQ(m[1], m[2]);  // one integer test ran: both averages are its score
+    EXPECT_TRUE(std::regex_match(out[13 + d], std::regex(R"(This CPU is -?\d+\.\d% (faster|slower) than a Micron P90 PowerStation\.)")))
         << out[13 + d];
     EXPECT_EQ(out[14 + d], std::string(61, '*'));
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(out[15 + d], m, std::regex(R"(OVERALL SCORE: (\d+) KXMMarks  RidavovIdar:  (\d+)  VERArar:  0)")))
-        << out[15 + d];
-    EXPECT_EQ(m[1], m[2]);  // one integer test ran: both averages are its score
-    EXPECT_TRUE(std::regex_match(out[16 + d], std::regex(R"(This CPU is -?\d+\.\d% (faster|slower) than a Micron P90 PowerStation\.)")))
-        << out[16 + d];
-    EXPECT_EQ(out[17 + d], std::string(61, '*'));
     EXPECT_NE(run.err.find("Performing Hashing/Sorting algorithms - 0% finished"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Detected: "), std::string::npos) << run.err;
 
-    // The saved file holds the run's text, CR LF after every line.
+    // Standard output carries exactly the lines of the saved file (CR LF after each).
     std::ifstream in(saved, std::ios::binary);
     std::stringstream contents;
     contents << in.rdbuf();
     std::string expected;
-    for (std::size_t i = 3; i < out.size(); ++i) expected += out[i] + "\r\n";
+    for (const std::string& line : out) expected += line + "\r\n";
     EXPECT_EQ(contents.str(), expected);
     // The store is read, never written.
     EXPECT_FALSE(fs::exists(home_ / "config" / "Shareware" / "Kestrix.ini"));
+}
+
+// A stored description is what the header prints, whatever the system tells.
+TEST_F(CliRunTest, AStoredDescriptionWinsOverTheSystems) {
+    platform::settings::UseDirectory((home_ / "config").string());
+    const std::pair<const char*, const char*> texts[] = {
+        {"Manufacturer", "Acme"}, {"Make", "Roadrunner"}, {"Video Adapter", ""},
+        {"Processor Speed", "90"}, {"Memory Size", "16"}, {"Physical Disk1", ""},
+        {"Physical Disk2", ""},   {"Video Ram", ""},       {"OS Info", "Windows 95"},
+        {"CPU Cache Size", "256"}};
+    for (const auto& [name, value] : texts) platform::settings::WriteString("Configuration", name, value);
+    for (const char* name : {"Video Ram Type", "Disk1 Type", "Disk2 Type"})
+        platform::settings::WriteNumber("Configuration", name, 0);
+    platform::settings::UseDirectory("");
+    CliResult run = Start({"--tests", "7", "--short", "--single"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_GE(run.out.size(), 6u);
+    EXPECT_EQ(run.out[2], "Computer Manufacturer: Acme; Model: Roadrunner");
+    EXPECT_TRUE(run.out[3].ends_with(" running at 90 MHz")) << run.out[3];
+    EXPECT_EQ(run.out[4], "OS Info:  Windows 95");
+    EXPECT_EQ(run.out[5], "Memory/Cache: 16 MBs of RAM; 256 KBs CPU Cache");
 }
 
 TEST_F(CliRunTest, UsageErrorsRunNothing) {
@@ -186,12 +218,21 @@ TEST_F(CliRunTest, DiskRunOnTheFirstFixedDriveReportsBothPassesAndLeavesNothing)
 }
 
 TEST_F(CliRunTest, ADrivePathOnNoFixedDriveIsAUsageError) {
-    CliResult run = Start({"--disk", "--drive", "/proc/self"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("no fixed drive holds this path"), std::string::npos) << run.err;
-    // Nothing ran: at most what the drive enumeration had to say.
-    for (const auto& line : run.out)
-        EXPECT_TRUE(line == "Can't determine disk drives" || line == "root directory doesn't exist") << line;
+    const fs::path missing = home_ / "no" / "such" / "dir";
+    const struct {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {"/proc/self", "no fixed drive holds this path"},
+        {missing.string(), "--drive " + missing.string() + ": no such file or directory"},
+    };
+    for (const auto& c : cases) {
+        CliResult run = Start({"--disk", "--drive", QString::fromStdString(c.path)});
+        EXPECT_EQ(run.status, 2) << c.path;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        // Nothing ran, and nothing went to standard output.
+        EXPECT_TRUE(run.out.empty()) << run.out.front();
+    }
 }
 
 TEST_F(CliRunTest, HelpAndVersion) {
@@ -199,6 +240,23 @@ TEST_F(CliRunTest, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     ASSERT_FALSE(help.out.empty());
     EXPECT_EQ(help.out[0].rfind("Usage: kestrix-cli", 0), 0u);
+    // The eleven CPU tests by index, named as the engine's test table names them.
+    std::vector<std::string> listed;
+    bool in_list = false;
+    for (const std::string& line : help.out) {
+        if (line.find("the CPU tests:") != std::string::npos) {
+            in_list = true;
+            continue;
+        }
+        if (!in_list) continue;
+        if (line.find("  --") == 0) break;
+        std::stringstream items(line);
+        std::string item;
+        while (std::getline(items, item, ',')) listed.push_back(item.substr(item.find_first_not_of(' ')));
+    }
+    std::vector<std::string> expected;
+    for (int k = 0; k < kx::kNumTests; ++k) expected.push_back(std::to_string(k) + " " + kx::testnames[k]);
+    EXPECT_EQ(listed, expected);
     CliResult version = Start({"--version"});
     EXPECT_EQ(version.status, 0);
     ASSERT_EQ(version.out.size(), 1u);

@@ -240,3 +240,67 @@ TEST_F(PassFrameTest, TimedLoopTakesTheUnitsEachPassReports) {
 }
 
 }  // namespace
+
+namespace {
+
+// A calibration that reaches its largest count without a pass longer than
+// global_min_ticks ends the test the memory way, but the box says why.
+TEST_F(PassFrameTest, ACalibrationThatReachesItsLargestCountTellsThatTheMachineIsTooFast) {
+    const struct {
+        int mode;
+        std::uint32_t ticks;  // of every calibration pass
+        const char* detail;   // null: the calibration ends normally at the largest count
+    } cases[] = {
+        {1, 60,
+         "5 arrays were sorted within 60 ms; this machine is too fast for the multi-threaded "
+         "numeric sort; a single-threaded run times it"},
+        {0, 60, "5 arrays were sorted within 60 ms; this machine is too fast for the numeric sort"},
+        {1, 61, nullptr},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        kx::szGreeting().Clear();
+        kx::ResetRunStatus();
+        kx::valueyesno = c.mode;
+        std::uint16_t count = 0;
+        int passes = 0;
+        kx::WorkBlock block;
+        const bool calibrated = kx::CalibrateCount<std::uint16_t>(
+            0, count, kx::CountLimit{5, "numeric sort"},
+            [](std::uint16_t n) { return kx::WorkBlock(64u * n); }, block,
+            [&] {
+                ++passes;
+                return passes < 5 ? 10u : c.ticks;
+            });
+        EXPECT_EQ(passes, 5);
+        if (!c.detail) {
+            EXPECT_TRUE(calibrated);
+            EXPECT_EQ(count, 5);
+            EXPECT_TRUE(messages.messages().empty());
+            EXPECT_TRUE(lines().empty());
+            continue;
+        }
+        EXPECT_FALSE(calibrated);
+        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].detail, c.detail);
+        EXPECT_EQ(lines(), std::vector<std::string>{"Test Aborted!"});
+        EXPECT_TRUE(kx::TestAbortedThisRun());
+    }
+}
+
+// A real allocation that fails is a memory shortage: the box carries no reason of its own.
+TEST_F(PassFrameTest, ACalibrationWhoseBlockCannotBeHadShowsTheBoxWithoutADetail) {
+    kx::valueyesno = 1;
+    std::uint16_t count = 0;
+    kx::WorkBlock block;
+    const bool calibrated = kx::CalibrateCount<std::uint16_t>(
+        0, count, kx::CountLimit{5, "numeric sort"}, [](std::uint16_t) { return kx::WorkBlock(); },
+        block, [] { return 10u; });
+    EXPECT_FALSE(calibrated);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].text, "Allocation Error!");
+    EXPECT_EQ(messages.messages()[0].detail, "");
+}
+
+}  // namespace

@@ -44,3 +44,30 @@ TEST(MessageSink, RecorderPutsThePreviousSinkBack) {
     ASSERT_EQ(outer.messages().size(), 1u);
     EXPECT_EQ(outer.messages()[0].text, "outer");
 }
+
+// The CLI's sink: "Caption: text", and a detail text on the line after it.
+TEST(MessageSink, StderrSinkPrintsTheDetailOnTheLineAfterTheText) {
+    const struct {
+        std::string detail;
+        std::string printed;
+    } cases[] = {
+        {"", "Pipe Exception: Bad Read Handle!\n"},
+        {"the video program was killed", "Pipe Exception: Bad Read Handle!\n  the video program was killed\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const MessageAnswer answer = platform::StderrMessageSink(
+            {"Bad Read Handle!", "Pipe Exception", MessageIcon::Error, MessageButtons::Ok, c.detail});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+        EXPECT_EQ(answer, MessageAnswer::Ok);
+    }
+}
+
+TEST(MessageSink, TheDetailTravelsWithTheMessage) {
+    platform::MessageRecorder recorder;
+    platform::ShowMessage("Allocation Error!", "Memory Exception", MessageIcon::Error, MessageButtons::Ok,
+                          "too fast");
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].detail, "too fast");
+    EXPECT_EQ(recorder.messages()[0].text, "Allocation Error!");
+}

@@ -2,11 +2,18 @@
 // check.
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
 #include <thread>
 
+#include "main/engine/pass_frame.h"
+#include "main/settings/configuration_dialog.h"
+#include "main/settings/machine_description.h"
 #include "main/settings/preferences.h"
 #include "platform/message_sink.h"
 #include "platform/single_instance.h"
@@ -24,7 +31,7 @@ class DialogsTest : public QObject, ShellFixture {
         return d && d->isVisible() ? d : nullptr;
     }
     template <typename T>
-    T* Control(QDialog* d, const char* id) {
+    T* Control(QWidget* d, const char* id) {
         return d->findChild<T*>(id);
     }
 
@@ -104,6 +111,98 @@ private slots:
         QCOMPARE(answer, platform::MessageAnswer::Ok);
         QCOMPARE(title, QString("Thread Exception"));
         QCOMPARE(text, QString("Operation Failed!"));
+    }
+
+    // The box keeps its text; the reason the engine gives goes into its detail text.
+    void aBoxFromAKernelThreadCarriesItsDetailText() {
+        QString title, text, detail;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return false;
+            title = box->windowTitle();
+            text = box->text();
+            detail = box->detailedText();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        kx::valueyesno = 1;
+        bool done = false;
+        std::thread kernel([&] {
+            kx::AbortTestForMemory(kx::TooFastDetail(1001, "numeric sort"));
+            done = true;
+        });
+        QVERIFY(WaitUntil([&] { return done; }, 5000));
+        kernel.join();
+        QCOMPARE(title, QString("Memory Exception"));
+        QCOMPARE(text, QString("Allocation Error!"));
+        QCOMPARE(detail, QString("1001 arrays were sorted within 60 ms; this machine is too fast for the "
+                                 "multi-threaded numeric sort; a single-threaded run times it"));
+    }
+
+    // With nothing stored the dialog offers the system's description; what OK stores is
+    // what the user left there or typed. Once stored, nothing is offered any more.
+    void configurationOffersTheSystemsDescriptionUntilOneIsStored() {
+        QTemporaryDir empty;
+        platform::settings::UseDirectory(empty.path().toStdString());
+        kx::SetMachineDescription({});
+        kx::MachineDescription system;
+        system.manufacturer = "Dell Inc.";
+        system.make = "OptiPlex 7060";
+        system.speed = "4600";
+        system.memory = "15936";
+        system.cachesize = "12288";
+        system.os = "Debian GNU/Linux 12, Linux 6.1.0-18-amd64";
+        system.videoadapter = "Intel Corporation CoffeeLake-S GT2 [UHD Graphics 630]";
+        system.harddisk1 = "Samsung SSD 970 EVO Plus 1TB";
+        const auto detect = [&] { return system; };
+        {
+            kx::ConfigurationDialog d(window.get(), [](int) {}, detect);
+            const std::pair<const char*, std::string> offered[] = {
+                {"10", system.manufacturer}, {"11", system.make},      {"12", system.videoadapter},
+                {"18", system.speed},        {"19", system.memory},    {"35", system.cachesize},
+                {"20", system.os},           {"21", system.harddisk1}, {"22", ""},
+                {"24", ""}};
+            for (const auto& [id, text] : offered)
+                QCOMPARE(Control<QLineEdit>(&d, id)->text().toStdString(), text);
+            Control<QLineEdit>(&d, "11")->setText("OptiPlex 7060 Micro");
+            Control<QRadioButton>(&d, "28")->click();  // disk 1: IDE
+            Control<QPushButton>(&d, "1")->click();
+        }
+        QCOMPARE(platform::settings::ReadString("Configuration", "Manufacturer"), std::optional<std::string>("Dell Inc."));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Make"), std::optional<std::string>("OptiPlex 7060 Micro"));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Memory Size"), std::optional<std::string>("15936"));
+        QCOMPARE(platform::settings::ReadNumber("Configuration", "Disk1 Type"), std::optional<std::int32_t>(4));
+
+        // Stored: a field the user emptied stays empty, whatever the system tells.
+        platform::settings::WriteString("Configuration", "Video Adapter", "");
+        kx::SetMachineDescription({});
+        kx::ConfigurationDialog again(window.get(), [](int) {}, detect);
+        QCOMPARE(Control<QLineEdit>(&again, "12")->text(), QString());
+        QCOMPARE(Control<QLineEdit>(&again, "11")->text(), QString("OptiPlex 7060 Micro"));
+        platform::settings::UseDirectory(store->path().toStdString());
+    }
+
+    // Where /sys names no adapter, the renderer OpenGL names is offered.
+    void configurationOffersTheOpenGlRendererWhereNoAdapterIsTold() {
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
+            QSKIP("no OpenGL context can be had here");
+        const QString renderer =
+            QString::fromLatin1(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
+        context.doneCurrent();
+        QVERIFY(!renderer.isEmpty());
+
+        QTemporaryDir empty;
+        platform::settings::UseDirectory(empty.path().toStdString());
+        kx::SetMachineDescription({});
+        kx::MachineDescription system;
+        system.memory = "15936";
+        kx::ConfigurationDialog d(window.get(), [](int) {}, [&] { return system; });
+        QCOMPARE(Control<QLineEdit>(&d, "12")->text(), renderer.left(99));
+        QCOMPARE(Control<QLineEdit>(&d, "19")->text(), QString("15936"));
+        platform::settings::UseDirectory(store->path().toStdString());
     }
 
     void aSecondCopyAsksTheFirstToComeToTheFront() {

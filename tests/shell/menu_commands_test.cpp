@@ -7,6 +7,7 @@
 
 #include "main/resources/menu_table.h"
 #include "main/settings/machine_description.h"
+#include "main/settings/detected_description.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"
 
@@ -150,6 +151,7 @@ class MenuCommandsTest : public QObject, ShellFixture {
     }
 
     void firstStartOpensTheConfigurationDialogUntilOneIsStored() {
+        kx::SetMachineDescription({});  // a fresh program
         MakeWindow(false);
         QDialog* config = nullptr;
         QVERIFY(WaitUntil(
@@ -159,12 +161,19 @@ class MenuCommandsTest : public QObject, ShellFixture {
             },
             3000));
         QCOMPARE(config->windowTitle(), QString("Configuration"));
+        // The fields start with what the system tells of the machine.
+        const kx::MachineDescription system = kx::DetectedMachineDescription();
+        QVERIFY(!system.memory.empty());
+        QCOMPARE(config->findChild<QLineEdit*>("19")->text().toStdString(), system.memory);
+        QCOMPARE(config->findChild<QLineEdit*>("20")->text().toStdString(), system.os);
         config->findChild<QLineEdit*>("10")->setText("Micron");
         config->findChild<QLineEdit*>("18")->setText("90");
         config->findChild<QPushButton*>("1")->click();
         QCOMPARE(kx::GetRegEntry2(), 0);
         QCOMPARE(platform::settings::ReadString("Configuration", "Manufacturer"),
                  std::optional<std::string>("Micron"));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Processor Speed"), std::optional<std::string>("90"));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Memory Size"), std::optional<std::string>(system.memory));
 
         // A second start finds the description and opens nothing.
         const std::string dir = store->path().toStdString();

@@ -8,14 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
+#include "main/videolink/test_announcement.h"
 #include "main/videolink/video_branch.h"
 #include "main/videolink/video_results.h"
 #include "platform/child_process.h"
@@ -224,6 +227,7 @@ struct FaultCase {
     const char* name;
     const char* then;  // what the stand-in does after reading the command
     const char* message;
+    const char* detail;  // how the program ended, where it ended by itself
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -241,6 +245,9 @@ TEST_P(StandInFaultTest, EndsTheExchangeWithItsMessageAndTimesUnchanged) {
     kx::StartProcessWith(With(program, 2000));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     ExpectPipeException(c.message);
+    if (!messages.messages().empty()) {
+        EXPECT_EQ(messages.messages()[0].detail, c.detail);
+    }
     EXPECT_EQ(kx::times, kEarlier);
     EXPECT_FALSE(kx::RecordReceived());
     EXPECT_FALSE(ProcessAlive(StandInPid(c.name))) << "the stand-in was left running";
@@ -249,19 +256,81 @@ TEST_P(StandInFaultTest, EndsTheExchangeWithItsMessageAndTimesUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, StandInFaultTest,
     ::testing::Values(
-        FaultCase{"dies_after_connecting", "sys.exit(1)\n", "Bad Read Handle!"},
+        FaultCase{"dies_after_connecting", "sys.exit(1)\n", "Bad Read Handle!",
+                  "The video program ended before its first test; it exited with status 1."},
         FaultCase{"short_record", "s.sendall(bytes(range(1, 21)))\ns.close()\n",
-                  "The video program sent 20 of the 32 bytes of its timing record."},
+                  "The video program sent 20 of the 32 bytes of its timing record.",
+                  "The video program ended before its first test; it exited with status 0."},
         FaultCase{"short_record_then_hangs", "s.sendall(bytes(20))\ntime.sleep(600)\n",
-                  "The video program sent no timings within 2000 ms; it was stopped."},
+                  "The video program sent no timings within 2000 ms; it was stopped.", ""},
         // Its pipe stays open in a child of its own after it has ended.
         FaultCase{"ends_but_its_pipe_stays_open",
                   "if os.fork() == 0:\n    os.closerange(0, 3)\n    time.sleep(4)\n    "
                   "sys.exit(0)\nsys.exit(1)\n",
-                  "Bad Read Handle!"},
+                  "Bad Read Handle!",
+                  "The video program ended before its first test; it exited with status 1."},
         FaultCase{"hangs", "time.sleep(600)\n",
-                  "The video program sent no timings within 2000 ms; it was stopped."}),
+                  "The video program sent no timings within 2000 ms; it was stopped.", ""}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// The process of ours whose system name is `name` (a child of this test), or 0.
+long ChildNamed(const std::string& name) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        const auto open = line.find('(');
+        if (close == std::string::npos || open == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == ::getpid() && line.substr(open + 1, close - open - 1) == name) return std::stol(pid);
+    }
+    return 0;
+}
+
+// The real video program, ended by a signal in the middle of one of its tests: the
+// box stays "Bad Read Handle!", its detail names the test and the signal.
+TEST_F(VideoExchangeTest, VideoProgramKilledDuringATestIsNamedWithTheTestAndTheSignal) {
+    if (!HaveDisplay()) GTEST_SKIP() << "kxscope needs a display";
+    const struct {
+        int test;
+        int signal;
+        const char* detail;
+    } cases[] = {
+        {2, SIGKILL, "The video program ended during test 2; it was killed by signal 9 (SIGKILL)."},
+        {4, SIGTERM, "The video program ended during test 4; it was killed by signal 15 (SIGTERM)."},
+        {5, SIGSEGV, "The video program ended during test 5; it was killed by signal 11 (SIGSEGV)."},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        kx::times = kEarlier;
+        kx::valuelongtest = 0;
+        std::atomic<bool> killed = false;
+        std::thread killer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (long pid = ChildNamed(kx::VideoTestProgramName(c.test))) {
+                    killed = ::kill(static_cast<pid_t>(pid), c.signal) == 0;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        kx::StartProcessWith(With(KXSCOPE_PATH, 4 * 60 * 1000));
+        killer.join();
+        ASSERT_TRUE(killed) << "kxscope never announced test " << c.test;
+        ExpectPipeException("Bad Read Handle!");
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].detail, c.detail);
+        EXPECT_EQ(kx::times, kEarlier);
+        EXPECT_FALSE(kx::RecordReceived());
+    }
+}
 
 TEST_F(VideoExchangeTest, VideoProgramThatExitsBeforeConnecting) {
     kx::times = kEarlier;
