@@ -82,11 +82,15 @@ bool SourceNamesAHost(const std::string& source) {
     return colon != std::string::npos && colon > 0 && !StartsWith(source, "/");
 }
 
-std::string ReadFirstLine(const std::string& path) {
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
 }
 
 // The directory of the whole disk under /sys for a device number; empty when unknown.
@@ -95,10 +99,9 @@ std::string SysDiskDirectory(unsigned major, unsigned minor) {
         "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
     char resolved[PATH_MAX];
     if (::realpath(link.c_str(), resolved) == nullptr) return {};
-    std::string dir = resolved;
+    const std::string dir = resolved;
     struct stat st {};
-    if (::stat((dir + "/partition").c_str(), &st) == 0) dir = dir.substr(0, dir.rfind('/'));
-    return dir;
+    return WholeDiskDirectory(dir, ::stat((dir + "/partition").c_str(), &st) == 0);
 }
 
 // The device number of a mount's block device: its source when that is a device node
@@ -119,8 +122,8 @@ BlockDevice DeviceFromSys(const MountEntry& mount) {
     const std::string dir = SysDiskDirectory(major, minor);
     if (dir.empty()) return device;
     device.known = true;
-    device.name = dir.substr(dir.rfind('/') + 1);
-    device.removable = ReadFirstLine(dir + "/removable") == "1";
+    device.name = DiskNameOfDirectory(dir);
+    device.removable = RemovableFromSys(ReadFile(dir + "/removable"));
     return device;
 }
 
@@ -169,6 +172,25 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
         mounts.push_back(std::move(m));
     }
     return mounts;
+}
+
+bool RemovableFromSys(const std::string& text) {
+    return FirstLine(text) == "1";
+}
+
+unsigned LogicalBlockSizeFromSys(const std::string& text) {
+    const std::string line = FirstLine(text);
+    char* end = nullptr;
+    const unsigned long size = std::strtoul(line.c_str(), &end, 10);
+    return line.empty() || *end != '\0' ? 0 : static_cast<unsigned>(size);
+}
+
+std::string WholeDiskDirectory(const std::string& device_dir, bool partition) {
+    return partition ? device_dir.substr(0, device_dir.rfind('/')) : device_dir;
+}
+
+std::string DiskNameOfDirectory(const std::string& disk_dir) {
+    return disk_dir.substr(disk_dir.rfind('/') + 1);
 }
 
 bool IsPseudoFilesystem(const MountEntry& mount) {
@@ -279,10 +301,7 @@ unsigned LogicalBlockSize(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || ::major(st.st_dev) == 0) return 0;
     const std::string dir = SysDiskDirectory(::major(st.st_dev), ::minor(st.st_dev));
     if (dir.empty()) return 0;
-    const std::string text = ReadFirstLine(dir + "/queue/logical_block_size");
-    char* end = nullptr;
-    const unsigned long size = std::strtoul(text.c_str(), &end, 10);
-    return text.empty() || *end != '\0' ? 0 : static_cast<unsigned>(size);
+    return LogicalBlockSizeFromSys(ReadFile(dir + "/queue/logical_block_size"));
 }
 
 }  // namespace platform
