@@ -10,13 +10,15 @@
 
 namespace {
 
-// The first line's digits as a number, when the line is digits only and the number fits.
+// The line's digits as a number, when the line is digits only and the number fits in
+// 32 bits (leading zeros allowed).
 bool DecimalLine(const std::string& line, std::uint64_t& value) {
-    if (line.empty() || line.size() > 19) return false;
+    if (line.empty()) return false;
     value = 0;
     for (char c : line) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > UINT32_MAX) return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -179,10 +180,15 @@ bool RemovableFromSys(const std::string& text) {
 }
 
 unsigned LogicalBlockSizeFromSys(const std::string& text) {
+    // Digits only, the whole line: no sign, blank or NUL byte taken for part of a number,
+    // and nothing that would not fit.
     const std::string line = FirstLine(text);
-    char* end = nullptr;
-    const unsigned long size = std::strtoul(line.c_str(), &end, 10);
-    return line.empty() || *end != '\0' ? 0 : static_cast<unsigned>(size);
+    const char* const end = line.data() + line.size();
+    unsigned size = 0;
+    const auto [stop, error] = std::from_chars(line.data(), end, size);
+    if (error != std::errc() || stop != end) return 0;
+    // Buffers are aligned to it: what is no power of two is no block size.
+    return (size & (size - 1)) == 0 ? size : 0;
 }
 
 std::string WholeDiskDirectory(const std::string& device_dir, bool partition) {

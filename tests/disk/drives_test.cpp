@@ -204,6 +204,21 @@ TEST(SysBlock, LogicalBlockSizeIsTheNumberOnTheFirstLine) {
         EXPECT_EQ(platform::LogicalBlockSizeFromSys(c.text), c.size) << c.text;
 }
 
+TEST(SysBlock, WhatIsNoBlockSizeReadsAsNone) {
+    // The first two were found by the fuzzer: a number that is no power of two (buffers
+    // are aligned to the size), and digits cut short by a NUL byte. The rest were read as
+    // numbers too: a sign, a leading blank, and a size too large for 32 bits that wrapped
+    // round to 512.
+    const std::string cases[] = {
+        "4960\n", std::string("4\0\0", 3), "-512\n", "+512\n", " 512\n", "\t4096\n",
+        "4294967808\n", "18446744073709551104\n", "0\n", "6\n",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(platform::LogicalBlockSizeFromSys(text), 0u) << text;
+    EXPECT_EQ(platform::LogicalBlockSizeFromSys("0512\n"), 512u);
+    EXPECT_EQ(platform::LogicalBlockSizeFromSys("65536\n"), 65536u);
+}
+
 TEST(SysBlock, APartitionsDiskIsTheDirectoryAboveIt) {
     EXPECT_EQ(platform::WholeDiskDirectory("/sys/devices/pci0000:00/block/sda/sda1", true),
               "/sys/devices/pci0000:00/block/sda");
