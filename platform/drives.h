@@ -69,7 +69,8 @@ std::vector<LogicalDrive> DrivesOfMounts(
 // The readers of what /sys says of a block device, on the files' text.
 // The disk's "removable" flag: its first line is "1".
 bool RemovableFromSys(const std::string& text);
-// The "queue/logical_block_size" value: the number on the first line (0 when there is none).
+// The "queue/logical_block_size" value: the number its first line holds in digits alone,
+// when it is a power of two that fits in 32 bits; else 0.
 unsigned LogicalBlockSizeFromSys(const std::string& text);
 // The whole disk's directory under /sys, given the directory a device number's link
 // resolves to and whether that device is a partition (a partition's directory lies in
