@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -82,11 +83,15 @@ bool SourceNamesAHost(const std::string& source) {
     return colon != std::string::npos && colon > 0 && !StartsWith(source, "/");
 }
 
-std::string ReadFirstLine(const std::string& path) {
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
 }
 
 // The directory of the whole disk under /sys for a device number; empty when unknown.
@@ -95,10 +100,9 @@ std::string SysDiskDirectory(unsigned major, unsigned minor) {
         "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
     char resolved[PATH_MAX];
     if (::realpath(link.c_str(), resolved) == nullptr) return {};
-    std::string dir = resolved;
+    const std::string dir = resolved;
     struct stat st {};
-    if (::stat((dir + "/partition").c_str(), &st) == 0) dir = dir.substr(0, dir.rfind('/'));
-    return dir;
+    return WholeDiskDirectory(dir, ::stat((dir + "/partition").c_str(), &st) == 0);
 }
 
 // The device number of a mount's block device: its source when that is a device node
@@ -119,8 +123,8 @@ BlockDevice DeviceFromSys(const MountEntry& mount) {
     const std::string dir = SysDiskDirectory(major, minor);
     if (dir.empty()) return device;
     device.known = true;
-    device.name = dir.substr(dir.rfind('/') + 1);
-    device.removable = ReadFirstLine(dir + "/removable") == "1";
+    device.name = DiskNameOfDirectory(dir);
+    device.removable = RemovableFromSys(ReadFile(dir + "/removable"));
     return device;
 }
 
@@ -169,6 +173,30 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
         mounts.push_back(std::move(m));
     }
     return mounts;
+}
+
+bool RemovableFromSys(const std::string& text) {
+    return FirstLine(text) == "1";
+}
+
+unsigned LogicalBlockSizeFromSys(const std::string& text) {
+    // Digits only, the whole line: no sign, blank or NUL byte taken for part of a number,
+    // and nothing that would not fit.
+    const std::string line = FirstLine(text);
+    const char* const end = line.data() + line.size();
+    unsigned size = 0;
+    const auto [stop, error] = std::from_chars(line.data(), end, size);
+    if (error != std::errc() || stop != end) return 0;
+    // Buffers are aligned to it: what is no power of two is no block size.
+    return (size & (size - 1)) == 0 ? size : 0;
+}
+
+std::string WholeDiskDirectory(const std::string& device_dir, bool partition) {
+    return partition ? device_dir.substr(0, device_dir.rfind('/')) : device_dir;
+}
+
+std::string DiskNameOfDirectory(const std::string& disk_dir) {
+    return disk_dir.substr(disk_dir.rfind('/') + 1);
 }
 
 bool IsPseudoFilesystem(const MountEntry& mount) {
@@ -279,10 +307,7 @@ unsigned LogicalBlockSize(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || ::major(st.st_dev) == 0) return 0;
     const std::string dir = SysDiskDirectory(::major(st.st_dev), ::minor(st.st_dev));
     if (dir.empty()) return 0;
-    const std::string text = ReadFirstLine(dir + "/queue/logical_block_size");
-    char* end = nullptr;
-    const unsigned long size = std::strtoul(text.c_str(), &end, 10);
-    return text.empty() || *end != '\0' ? 0 : static_cast<unsigned>(size);
+    return LogicalBlockSizeFromSys(ReadFile(dir + "/queue/logical_block_size"));
 }
 
 }  // namespace platform

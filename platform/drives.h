@@ -66,6 +66,19 @@ std::vector<LogicalDrive> DrivesOfMounts(
     const std::function<BlockDevice(const MountEntry&)>& device_of,
     const std::function<RootState(const std::string& path)>& root_state);
 
+// The readers of what /sys says of a block device, on the files' text.
+// The disk's "removable" flag: its first line is "1".
+bool RemovableFromSys(const std::string& text);
+// The "queue/logical_block_size" value: the number its first line holds in digits alone,
+// when it is a power of two that fits in 32 bits; else 0.
+unsigned LogicalBlockSizeFromSys(const std::string& text);
+// The whole disk's directory under /sys, given the directory a device number's link
+// resolves to and whether that device is a partition (a partition's directory lies in
+// its disk's).
+std::string WholeDiskDirectory(const std::string& device_dir, bool partition);
+// The disk's name ("sda", "zram0") from its directory under /sys.
+std::string DiskNameOfDirectory(const std::string& disk_dir);
+
 // The drives of this machine, from /proc/self/mountinfo and /sys.
 std::vector<LogicalDrive> ListLogicalDrives();
 

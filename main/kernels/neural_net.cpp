@@ -7,11 +7,10 @@
 #include "main/kernels/neural_net.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
+#include "main/kernels/pattern_table.h"
 #include "platform/message_sink.h"
 #include "platform/threads.h"
 
@@ -55,7 +55,6 @@ constexpr double kTolerance = 0.1;
 constexpr double kDivergence = 16.0;
 constexpr std::uint32_t kMostLoops = 50000;
 constexpr std::uint32_t kSetUpWaitMs = 20000;
-constexpr int kPixelsPerRow = 5;
 // Patterns at the end of the table that are loaded but never presented in training.
 constexpr int kUnpresentedPatterns = 4;
 
@@ -300,31 +299,6 @@ const char* const kLetterTable[] = {
     "0  1  0  1  1  0  1  0",
 };
 
-// Reads up to `wanted` whole numbers from `text` the way "%d  %d ..." scans them and
-// returns how many it read; a number outside the int range ends the scan.
-int ReadNumbers(const char* text, int wanted, int* values) {
-    int read = 0;
-    const char* at = text;
-    while (read < wanted) {
-        char* end = nullptr;
-        errno = 0;
-        long value = std::strtol(at, &end, 10);
-        if (end == at || errno == ERANGE || value < std::numeric_limits<int>::min() ||
-            value > std::numeric_limits<int>::max())
-            break;
-        values[read++] = static_cast<int>(value);
-        at = end;
-    }
-    return read;
-}
-
-// The table's pattern geometry must keep every pixel inside the 35 inputs.
-bool GeometryFits(int xinsize, int yinsize) {
-    if (xinsize < 0 || yinsize < 0) return false;
-    if (yinsize == 0) return true;
-    return static_cast<long long>(yinsize - 1) * xinsize + (kPixelsPerRow - 1) < kNetInputs;
-}
-
 int TableLineFailed() {
     platform::ShowMessage("Operation Failed!", "Exception Violation",
                           platform::MessageIcon::Warning);
@@ -424,40 +398,16 @@ std::span<const char* const> BuiltInLetterTable() {
 std::span<const char* const> nnetbuffer = kLetterTable;
 
 int read_data_file() {
-    std::size_t next_line = 0;
-    auto read_line = [&](int wanted, int* values) {
-        if (next_line >= nnetbuffer.size()) return false;  // the table ended early
-        const char* text = nnetbuffer[next_line++];
-        return text != nullptr && ReadNumbers(text, wanted, values) == wanted;
-    };
-
-    int header[3];
-    if (!read_line(3, header) || !GeometryFits(header[0], header[1])) return TableLineFailed();
-    const int xinsize = header[0];
-    const int yinsize = header[1];  // header[2], the outputs per pattern, is not used
-
-    int count = 0;
-    if (!read_line(1, &count)) return TableLineFailed();
-    numpats = std::clamp(count, 0, kMostPatterns);
+    const std::optional<PatternTable> table = ReadPatternTable(nnetbuffer);
+    if (!table) return TableLineFailed();
+    numpats = table->count;
     // The errors belong to the patterns: a pattern that is never presented keeps 0.
     std::fill(std::begin(tot_out_error), std::end(tot_out_error), 0.0);
     std::fill(std::begin(avg_out_error), std::end(avg_out_error), 0.0);
-
+    // Patterns past the count keep what they held.
     for (int p = 0; p < numpats; ++p) {
-        double* inputs = in_pats[p];
-        std::fill(inputs, inputs + kNetInputs, 0.0);
-        for (int r = 0; r < yinsize; ++r) {
-            int pixels[kPixelsPerRow];
-            if (!read_line(kPixelsPerRow, pixels)) return TableLineFailed();
-            for (int c = 0; c < kPixelsPerRow; ++c) inputs[r * xinsize + c] = pixels[c];
-        }
-        for (int i = 0; i < kNetInputs; ++i) {
-            if (inputs[i] >= 0.9) inputs[i] = 0.9;
-            if (inputs[i] <= 0.1) inputs[i] = 0.1;
-        }
-        int targets[kNetOutputs];
-        if (!read_line(kNetOutputs, targets)) return TableLineFailed();
-        for (int n = 0; n < kNetOutputs; ++n) out_pats[p][n] = targets[n];
+        std::copy(std::begin(table->inputs[p]), std::end(table->inputs[p]), in_pats[p]);
+        std::copy(std::begin(table->targets[p]), std::end(table->targets[p]), out_pats[p]);
     }
     return 0;
 }

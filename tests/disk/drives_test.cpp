@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "scratch_mounts.h"
 
@@ -180,6 +182,76 @@ TEST(MountInfo, ATmpfsMountedForTheTestIsARamDrive) {
     ASSERT_TRUE(free);
     EXPECT_EQ(*free, 64u * 1024u);
     EXPECT_FALSE(platform::FreeBytes(dir.str() + "/no/such/place"));
+}
+
+TEST(SysBlock, RemovableFlagIsTheFirstLineBeingOne) {
+    struct Case {
+        std::string text;
+        bool removable;
+    } cases[] = {{"1\n", true}, {"1", true},     {"0\n", false}, {"", false},
+                 {"1 \n", false}, {"11\n", false}, {"\n1\n", false}, {"1\nwhatever", true}};
+    for (const Case& c : cases) EXPECT_EQ(platform::RemovableFromSys(c.text), c.removable) << c.text;
+}
+
+TEST(SysBlock, LogicalBlockSizeIsTheNumberOnTheFirstLine) {
+    struct Case {
+        std::string text;
+        unsigned size;
+    } cases[] = {{"512\n", 512},   {"4096\n", 4096}, {"4096", 4096}, {"512\n4096\n", 512},
+                 {"", 0},          {"\n", 0},        {"512 \n", 0},  {"5x12\n", 0},
+                 {"sector\n", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::LogicalBlockSizeFromSys(c.text), c.size) << c.text;
+}
+
+TEST(SysBlock, WhatIsNoBlockSizeReadsAsNone) {
+    // The first two were found by the fuzzer: a number that is no power of two (buffers
+    // are aligned to the size), and digits cut short by a NUL byte. The rest were read as
+    // numbers too: a sign, a leading blank, and a size too large for 32 bits that wrapped
+    // round to 512.
+    const std::string cases[] = {
+        "4960\n", std::string("4\0\0", 3), "-512\n", "+512\n", " 512\n", "\t4096\n",
+        "4294967808\n", "18446744073709551104\n", "0\n", "6\n",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(platform::LogicalBlockSizeFromSys(text), 0u) << text;
+    EXPECT_EQ(platform::LogicalBlockSizeFromSys("0512\n"), 512u);
+    EXPECT_EQ(platform::LogicalBlockSizeFromSys("65536\n"), 65536u);
+}
+
+TEST(SysBlock, APartitionsDiskIsTheDirectoryAboveIt) {
+    EXPECT_EQ(platform::WholeDiskDirectory("/sys/devices/pci0000:00/block/sda/sda1", true),
+              "/sys/devices/pci0000:00/block/sda");
+    EXPECT_EQ(platform::WholeDiskDirectory("/sys/devices/virtual/block/zram0", false),
+              "/sys/devices/virtual/block/zram0");
+    EXPECT_EQ(platform::DiskNameOfDirectory("/sys/devices/pci0000:00/block/sda"), "sda");
+    EXPECT_EQ(platform::DiskNameOfDirectory("nvme0n1"), "nvme0n1");
+    EXPECT_EQ(platform::DiskNameOfDirectory("/sys/block/"), "");
+}
+
+TEST(SysBlock, ThisMachinesDisksReadAsTheKernelWritesThem) {
+    // Every disk's own files: the flag is 0 or 1, the block size a power of two the
+    // kernel allows (512 bytes up to a page and beyond, never below 512).
+    std::error_code error;
+    int disks = 0;
+    for (const auto& entry : kxtest::fs::directory_iterator("/sys/block", error)) {
+        auto read = [&](const char* name) {
+            std::ifstream in(entry.path() / name);
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        };
+        const std::string removable = read("removable");
+        if (removable.empty()) continue;
+        ++disks;
+        EXPECT_EQ(platform::RemovableFromSys(removable), removable == "1\n") << entry.path();
+        const unsigned size = platform::LogicalBlockSizeFromSys(read("queue/logical_block_size"));
+        EXPECT_GE(size, 512u) << entry.path();
+        EXPECT_EQ(size & (size - 1), 0u) << entry.path();
+        EXPECT_EQ(platform::DiskNameOfDirectory(entry.path().string()),
+                  entry.path().filename().string());
+    }
+    if (disks == 0) GTEST_SKIP() << "no disks under /sys/block";
 }
 
 TEST(TestFileDirectory, TheRootWhenWritableElseAWritablePlaceOnTheSameFilesystem) {

@@ -283,6 +283,21 @@ TEST_F(NeuralNetTest, ALineWithoutItsNumbersFailsTheLoad) {
     EXPECT_TRUE(lines().empty());
 }
 
+TEST_F(NeuralNetTest, AFailedLoadLeavesTheLoadedPatternsAsTheyWere) {
+    ASSERT_EQ(kx::read_data_file(), 0);
+    std::vector<std::string> lines = LettersTable("7", 7);
+    lines[2 + 8 * 5] = "1  1";  // the sixth pattern's first row
+    for (int p = 0; p < 7; ++p) lines[2 + 8 * p + 7] = "1  1  1  1  1  1  1  1";
+    Table table(lines);
+    kx::nnetbuffer = table.span();
+    EXPECT_EQ(kx::read_data_file(), -1);
+    EXPECT_EQ(kx::numpats, 10);
+    EXPECT_EQ(std::vector<double>(kx::out_pats[0], kx::out_pats[0] + 8), CodeBits('A'));
+    EXPECT_EQ(std::vector<double>(kx::out_pats[4], kx::out_pats[4] + 8), CodeBits('E'));
+    EXPECT_EQ(std::vector<double>(kx::in_pats[5], kx::in_pats[5] + kx::kNetInputs),
+              Inputs("11111 10000 10000 11100 10000 10000 10000"));
+}
+
 TEST_F(NeuralNetTest, ShorterRowsAndSeparatorsThatScanAlikeAreAccepted) {
     // Four columns per row: row r starts at input 4r and the rows overlap by one pixel.
     std::vector<std::string> lines = LettersTable("1", 1);
