@@ -29,6 +29,7 @@ set(KESTRIX_CORE_SOURCES
   main/engine/report_lines.cpp
   main/engine/result_file.cpp
   main/engine/results_text.cpp
+  main/engine/run_figures.cpp
   main/engine/run_mode.cpp
   main/engine/suite_runner.cpp
   main/engine/support.cpp

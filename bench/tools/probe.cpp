@@ -3,8 +3,12 @@
 // count, the run's wall time and the time spent inside passes. With --all it runs the
 // whole suite (CPU tests, the disk test on the chosen drives, the video test with
 // kxscope) and also says how long each part took and how much of it was measured.
+// The reference workload is the machine's own noise floor: a fixed arithmetic loop, run
+// like a test's entry (one fresh thread at below-normal priority) and timed alone.
 //   kestrix-probe --test K [--single|--multi] [--long]
 //   kestrix-probe --suite [--single|--multi] [--all]
+//   kestrix-probe --reference-for MS    (the loop's iterations that last about MS)
+//   kestrix-probe --reference N         (runs N iterations: their time and rate)
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -32,6 +36,7 @@
 #include "platform/child_process.h"
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
+#include "platform/threads.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -106,6 +111,51 @@ extern "C" bool __wrap__ZN8platform12ChildProcess11WaitForExitEi(platform::Child
 }
 
 namespace {
+
+// The reference workload: a chain of dependent shifts and exclusive ors on one register.
+// It touches no memory, allocates nothing and cannot be folded or vectorised, so its
+// time varies only with what the machine does to the thread running it.
+// Where the loop's result goes, so that the loop is not left out.
+volatile std::uint64_t reference_sink = 0;
+
+std::uint64_t ReferenceLoop(std::uint64_t iterations) {
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t i = 0; i < iterations; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+    }
+    return x;
+}
+
+// Milliseconds the loop takes for `iterations`, on a fresh thread at the priority the
+// harness gives a test's entry; negative when the thread could not be made.
+double TimeReferenceLoop(std::uint64_t iterations) {
+    double ms = -1.0;
+    platform::GatedThread thread = platform::GatedThread::Create([&] {
+        const auto start = Clock::now();
+        reference_sink = ReferenceLoop(iterations);
+        ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    });
+    if (!thread.valid()) return -1.0;
+    thread.SetBelowNormalPriority();
+    thread.Release();
+    thread.Join();
+    return ms;
+}
+
+// The iterations that last about `ms`: the count is doubled until a run lasts 50 ms,
+// then scaled by the best rate of three such runs.
+std::uint64_t ReferenceIterationsFor(double ms) {
+    std::uint64_t n = 1u << 20;
+    while (TimeReferenceLoop(n) < 50.0 && n < (1ull << 40)) n *= 2;
+    double best = 1e300;
+    for (int k = 0; k < 3; ++k) {
+        const double t = TimeReferenceLoop(n);
+        if (t > 0 && t < best) best = t;
+    }
+    return static_cast<std::uint64_t>(static_cast<double>(n) * ms / best);
+}
 
 // The jobs one pass of test k runs (workers per pass in multi-threaded mode).
 double JobsPerPass(int k) {
@@ -269,6 +319,8 @@ int RunWholeSuite(int argc, char** argv) {
 int main(int argc, char** argv) {
     int test = -1;
     bool suite = false, all = false;
+    double reference_for_ms = -1.0;
+    long long reference_iterations = -1;
     int multi = -1, longtest = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--test") && i + 1 < argc) test = std::atoi(argv[++i]);
@@ -277,11 +329,26 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--single")) multi = 0;
         else if (!std::strcmp(argv[i], "--multi")) multi = 1;
         else if (!std::strcmp(argv[i], "--long")) longtest = 1;
+        else if (!std::strcmp(argv[i], "--reference-for") && i + 1 < argc) reference_for_ms = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--reference") && i + 1 < argc) reference_iterations = std::atoll(argv[++i]);
         else {
             std::fprintf(stderr,
-                         "usage: kestrix-probe --test K|--suite [--all] [--single|--multi] [--long]\n");
+                         "usage: kestrix-probe --test K|--suite [--all] [--single|--multi] [--long]\n"
+                         "       kestrix-probe --reference-for MS | --reference N\n");
             return 2;
         }
+    }
+    if (reference_for_ms > 0) {
+        std::printf("reference_iterations=%llu\n",
+                    static_cast<unsigned long long>(ReferenceIterationsFor(reference_for_ms)));
+        return 0;
+    }
+    if (reference_iterations > 0) {
+        const double ms = TimeReferenceLoop(static_cast<std::uint64_t>(reference_iterations));
+        if (ms <= 0) return 1;
+        std::printf("reference_iterations=%lld reference_ms=%.3f reference_rate=%.6g\n", reference_iterations,
+                    ms, static_cast<double>(reference_iterations) / ms * 1000.0);
+        return 0;
     }
     if (!suite && (test < 0 || test > 10)) {
         std::fprintf(stderr, "kestrix-probe: --test needs an index 0-10, or --suite\n");

@@ -1,5 +1,6 @@
 #include "main/cli/cli_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -39,12 +40,23 @@ std::optional<std::array<bool, 11>> ParseTestList(const std::string& list, std::
     return flags;
 }
 
+// Parses the number of runs: a whole number from 1 to kMostRuns, digits only.
+constexpr long kMostRuns = 1000;
+std::optional<int> ParseRunCount(const std::string& text) {
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value < 1 || value > kMostRuns) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
-    bool kind_given = false, cc_given = false, subject_given = false;
+    bool kind_given = false, cc_given = false, subject_given = false, repeat_given = false;
     auto fail = [&](const std::string& message) {
         result.error = message;
         return result;
@@ -73,6 +85,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             std::string error;
             o.tests = ParseTestList(*list, &error);
             if (!o.tests) return fail(error);
+        } else if (a == "--repeat") {
+            if (repeat_given) return fail("--repeat may be given once");
+            repeat_given = true;
+            auto count = value();
+            if (!count) return fail("--repeat needs the number of runs");
+            auto runs = ParseRunCount(*count);
+            if (!runs)
+                return fail("--repeat needs a whole number of runs from 1 to " + std::to_string(kMostRuns) +
+                            ", not \"" + *count + "\"");
+            o.repeat = *runs;
         } else if (a == "--drive") {
             auto path = value();
             if (!path || path->empty()) return fail("--drive needs a path");
@@ -108,7 +130,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (!o.drives.empty() && (o.test_value == 1 || o.test_value == 3))
         return fail("--drive selects drives for the disk test; it needs --disk or --all");
     if (o.list_drives && (kind_given || o.longtest || o.multithread || o.tests ||
-                          !o.drives.empty() || o.save || o.mail_to))
+                          !o.drives.empty() || o.save || o.mail_to || repeat_given))
         return fail("--list-drives runs no test; it takes no other options");
     return result;
 }
@@ -118,7 +140,7 @@ std::string UsageText(const std::vector<std::string>& test_names) {
     for (std::size_t k = 0; k < test_names.size(); ++k)
         tests += (k % 3 == 0 ? "\n                     " : ", ") + std::to_string(k) + " " + test_names[k];
     return "Usage: kestrix-cli [--all|--cpu|--disk|--video] [--short|--long] [--single|--multi]\n"
-           "                   [--tests LIST] [--drive PATH]... [--save FILE]\n"
+           "                   [--tests LIST] [--drive PATH]... [--repeat N] [--save FILE]\n"
            "                   [--mail TO [--cc CC] [--subject TEXT]]\n"
            "       kestrix-cli --list-drives | --help | --version\n"
            "\n"
@@ -138,7 +160,11 @@ std::string UsageText(const std::vector<std::string>& test_names) {
            "                   the first fixed drive)\n"
            "  --list-drives    list the fixed drives: position, root path, filesystem and\n"
            "                   free bytes\n"
-           "  --save FILE      save the report as a result file when the run ends\n"
+           "  --repeat N       run the chosen tests N times (default 1); after the last\n"
+           "                   run's report, a table of each test's median, minimum,\n"
+           "                   maximum and coefficient of variation over the N runs\n"
+           "  --save FILE      save the report as a result file when the run ends (the\n"
+           "                   last run's report with --repeat)\n"
            "  --mail TO        mail the report (and the signature file) to TO when the run\n"
            "                   ends, through the stored SMTP server and sender\n"
            "  --cc CC          copy recipients of the mail\n"

@@ -15,6 +15,8 @@ struct Options {
     std::optional<std::array<bool, 11>> tests;
     std::vector<std::string> drives;
     std::optional<std::string> save;
+    // --repeat N: the chosen parts N times over, then the spread of every figure.
+    int repeat = 1;
     // --mail TO [--cc CC] [--subject TEXT]: mail the report when the run ends.
     std::optional<std::string> mail_to;
     std::string mail_cc, mail_subject;

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "main/cli/cli_options.h"
+#include "main/cli/repeat_statistics.h"
 #include "main/disk/disk_test.h"
 #include "main/disk/drive_table.h"
 #include "main/engine/processor_detection.h"
 #include "main/engine/progress.h"
 #include "main/engine/result_file.h"
 #include "main/engine/results_text.h"
+#include "main/engine/run_figures.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
 #include "main/engine/test_table.h"
@@ -254,11 +256,28 @@ int main(int argc, char** argv) {
     // nothing; every run reads the store over it (the CLI never writes the store).
     kx::SetMachineDescription(kx::DetectedMachineDescription());
     PrintLinesAsAppended();
-    kx::GoMain();
-
+    // Every run writes its own report; the last one is what is saved and mailed.
     int status = kCompleted;
-    if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
-        status = kEndedEarly;
+    std::vector<std::vector<kx::RunFigure>> figures;
+    for (int run = 1; run <= options.repeat; ++run) {
+        if (options.repeat > 1) {
+            std::fprintf(stderr, "kestrix-cli: run %d of %d\n", run, options.repeat);
+            std::fflush(stderr);
+        }
+        kx::GoMain();
+        if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
+            status = kEndedEarly;
+        if (kx::FatalShutdownRequested()) break;
+        figures.push_back(kx::RunFigures());
+    }
+    // The spread follows the last report on standard output, only when it was asked for.
+    if (options.repeat > 1 && !kx::FatalShutdownRequested()) {
+        std::fputc('\n', stdout);
+        for (const std::string& line :
+             kx::cli::SpreadTable(kx::cli::SpreadOverRuns(figures), figures.size()))
+            std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
     if (options.save && !kx::FatalShutdownRequested()) {
         std::string error;
         if (!kx::SaveResultFile(*options.save, kx::szGreeting().Lines(), &error)) {

@@ -13,6 +13,7 @@
 #include "main/engine/progress.h"
 #include "main/engine/report_lines.h"
 #include "main/engine/results_text.h"
+#include "main/engine/run_figures.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
 #include "platform/beep.h"
@@ -214,6 +215,7 @@ long DoDiskTest(int nloops) {
         }
         const double mbytes_per_sec = MegabytesPerSecond(blocksize, filesize, nloops, total);
         passtring(CachedLine(mbytes_per_sec, thedrive));
+        RecordRunFigure({"cached I/O " + thedrive, "Megabytes/sec", mbytes_per_sec, 2});
 
         const long total2 = RunPass(diskionocache, nloops, globalpercent);
         if (total2 <= 0) {
@@ -223,6 +225,7 @@ long DoDiskTest(int nloops) {
         }
         const double mbytes_per_sec2 = MegabytesPerSecond(blocksize, filesize, nloops, total2);
         passtring(UncachedLine(mbytes_per_sec2, thedrive));
+        RecordRunFigure({"uncached I/O " + thedrive, "Megabytes/sec", mbytes_per_sec2, 2});
         CloseProgressWindow();
         for (const std::string& line : TotalLines(thedrive, mbytes_per_sec, mbytes_per_sec2))
             passtring(line);

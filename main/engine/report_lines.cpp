@@ -41,79 +41,56 @@ std::string SortLine(double rate, long score) {
     return Format("test %d.) Sorts/Hashes per second:  %.1f;  Score:  %ld", 1, rate, score);
 }
 
-void DoStringInput(int i, float theMean, float theIndex) {
+ReportFigure ReportedFigure(int i, float theMean, float theIndex) {
     // Products with a whole-number constant stay in single precision, those with a
     // fractional constant are formed in double, as the operand types make them.
+    switch (i) {
+        case 0:
+        case 1: return {"Sorts/Hashes per second", theMean, 1};
+        case 2: return {"BitOps per second", theMean * 0.001, 0};
+        case 3: return {"KFlops per second", theMean, 0};
+        case 4: return {"Integrations per second", double{theMean}, 2};
+        case 5: return {"Transformations per second", double{theMean}, 1};
+        case 6: return {"Pointer Iterations per second", theMean * 100.0f, 0};
+        case 7: return {"Modulation Iterations per second", theMean * 10000.0f, 0};
+        case 8: return {"KB/s Compressed & Decompressed", theMean * 0.001, 0};
+        case 9: return {"Patterns Iterated per second", theMean * theIndex * 100.0f, 0};
+        case 10: return {"MatrixOps per second", theMean, 0};
+        default: return {"", 0.0, 0};
+    }
+}
+
+void DoStringInput(int i, float theMean, float theIndex) {
+    if (i < 0 || i > 10) return;
     const float index100 = theIndex * 100.0f;
     switch (i) {
         case 0:
             globalindex = theIndex;
             intindex = theIndex;
             tempindex2 = theMean;
-            break;
+            return;
         case 1:
             globalindex += theIndex;
             intindex += theIndex;
             passtring(SortLine((tempindex2 + theMean) * 0.5, Trunc(globalindex * 0.5 * 100)));
-            break;
-        case 2:
-            passtring(Format("test %d.) BitOps per second:  %ld;  Score:  %ld", 2,
-                             Trunc(theMean * 0.001), Trunc(index100)));
-            globalindex += theIndex;
-            intindex += theIndex;
-            break;
-        case 3:
-            globalindex += theIndex;
-            fpindex = theIndex;
-            passtring(Format("test %d.) KFlops per second:  %ld;  Score:  %ld", 3, Trunc(theMean),
-                             Trunc(index100)));
-            break;
-        case 4:
-            globalindex += theIndex;
-            fpindex += theIndex;
-            passtring(Format("test %d.) Integrations per second:  %.2f;  Score:  %ld", 4, double{theMean},
-                             Trunc(index100)));
-            break;
-        case 5:
-            globalindex += theIndex;
-            fpindex += theIndex;
-            passtring(Format("test %d.) Transformations per second:  %.1f;  Score:  %ld", 5, double{theMean},
-                             Trunc(index100)));
-            break;
-        case 6:
-            passtring(Format("test %d.) Pointer Iterations per second:  %ld;  Score:  %ld", 6,
-                             Trunc(theMean * 100.0f), Trunc(index100)));
-            globalindex += theIndex;
-            intindex += theIndex;
-            break;
-        case 7:
-            passtring(Format("test %d.) Modulation Iterations per second:  %ld;  Score:  %ld", 7,
-                             Trunc(theMean * 10000.0f), Trunc(index100)));
-            globalindex += theIndex;
-            intindex += theIndex;
-            break;
-        case 8:
-            passtring(Format("test %d.) KB/s Compressed & Decompressed:  %ld;  Score:  %ld", 8,
-                             Trunc(theMean * 0.001), Trunc(index100)));
-            globalindex += theIndex;
-            intindex += theIndex;
-            break;
-        case 9:
-            globalindex += theIndex;
-            fpindex += theIndex;
-            passtring(Format("test %d.) Patterns Iterated per second:  %ld;  Score:  %ld", 9,
-                             Trunc(theMean * theIndex * 100.0f), Trunc(index100)));
-            break;
-        case 10:
-            globalindex += theIndex;
-            fpindex += theIndex;
-            passtring(Format("test %d.) MatrixOps per second:  %ld;  Score:  %ld", 10,
-                             Trunc(theMean), Trunc(index100)));
-            passtring("");
-            break;
+            return;
         default:
             break;
     }
+    globalindex += theIndex;
+    if (IsIntegerTest(i))
+        intindex += theIndex;
+    else if (i == 3)
+        fpindex = theIndex;  // the first floating-point test starts its sum
+    else
+        fpindex += theIndex;
+    const ReportFigure figure = ReportedFigure(i, theMean, theIndex);
+    const std::string value = figure.decimals == 0
+                                  ? std::to_string(Trunc(figure.value))
+                                  : Format("%.*f", figure.decimals, figure.value);
+    passtring(Format("test %d.) %s:  %s;  Score:  %ld", i, figure.label, value.c_str(),
+                     Trunc(index100)));
+    if (i == 10) passtring("");
 }
 
 std::optional<std::string> DriveKindLine(std::int32_t kind, const std::string& name) {

@@ -32,6 +32,16 @@ extern float tempindex2;
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The figure test i's line states before it is printed, with its label and the digits
+// the line prints after the point (0: truncated to a whole number). The sorts, which
+// share line 1, each give their own rate.
+struct ReportFigure {
+    const char* label;
+    double value;
+    int decimals;
+};
+ReportFigure ReportedFigure(int i, float theMean, float theIndex);
+
 // Writes test i's line (if it has one) and accumulates its index.
 void DoStringInput(int i, float theMean, float theIndex);
 // The combined sort line, numbered 1.

@@ -7,6 +7,7 @@
 #include "main/engine/progress.h"
 #include "main/engine/report_lines.h"
 #include "main/engine/results_text.h"
+#include "main/engine/run_figures.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
 #include "main/engine/test_table.h"
@@ -74,6 +75,8 @@ bool RunCpuSuite() {
         const double reference = multi ? bindex1[k] : bindex[k];
         const float mean = static_cast<float>(bmean);
         const float index = static_cast<float>(bmean / reference);
+        const ReportFigure figure = ReportedFigure(k, mean, index);
+        RecordRunFigure({testnames[k], figure.label, figure.value, figure.decimals});
         if (k == 1 && !tests_to_do[0]) {
             globalindex += index;
             intindex += index;
@@ -115,6 +118,7 @@ long GoMain() {
         tests_to_do[k] = g_selection[static_cast<std::size_t>(k)] && funcpointer[k] != nullptr;
 
     szGreeting().Clear();
+    ClearRunFigures();
     ResetRunStatus();
     globalindex = intindex = fpindex = tempindex2 = 0.0f;
 

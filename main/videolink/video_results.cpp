@@ -2,6 +2,7 @@
 
 #include "main/engine/report_lines.h"
 #include "main/engine/results_text.h"
+#include "main/engine/run_figures.h"
 #include "main/videolink/video_exchange.h"
 
 namespace kx {
@@ -38,31 +39,42 @@ long double RateSeconds(std::int32_t e) {
     return static_cast<long double>(e) * 0.001L;
 }
 
-std::string VideoLine(int i, const TIMES& r, long vidtest, long score) {
+namespace {
+
+// Each test's name and the label of its rate: figures, screens, lines and so on drawn
+// per second.
+struct VideoTestText {
+    const char* name;
+    const char* drawn;
+};
+constexpr VideoTestText kVideoTests[6] = {
+    {"Figure Drawing Test", "figures drawn per second"},
+    {"Font Scrolling Test", "screens drawn per second"},
+    {"Line/Arc Drawing Test", "lines drawn per second"},
+    {"BMP Drawing Test", "BMPs drawn per second"},
+    {"Window Invocation Test", "windows drawn per second"},
+    {"3-D Rendering Test", "3-D renders per second"},
+};
+
+}  // namespace
+
+long double VideoRate(int i, const TIMES& r, long vidtest) {
     const long double secs = RateSeconds(VideoDuration(r, i));
-    auto per_second = [&](long double items) -> long double { return secs > 0 ? items / secs : 0.0L; };
-    switch (i) {
-        case 0:
-            return Format("1.) Figure Drawing Test:  %ld figures drawn per second; Score:  %ld",
-                          static_cast<long>(per_second(r.rectcount1)), score);
-        case 1:
-            return Format("2.) Font Scrolling Test:  %.1f screens drawn per second; Score:  %ld",
-                          static_cast<double>(per_second(vidtest)), score);
-        case 2:
-            return Format("3.) Line/Arc Drawing Test:  %ld lines drawn per second; Score:  %ld",
-                          static_cast<long>(per_second(r.rectcount2)), score);
-        case 3:
-            return Format("4.) BMP Drawing Test:  %.1f BMPs drawn per second; Score:  %ld",
-                          static_cast<double>(per_second(vidtest)), score);
-        case 4:
-            return Format("5.) Window Invocation Test:  %.1f windows drawn per second; Score:  %ld",
-                          static_cast<double>(per_second(vidtest)), score);
-        case 5:
-            return Format("6.) 3-D Rendering Test:  %.1f 3-D renders per second; Score:  %ld",
-                          static_cast<double>(per_second(vidtest)), score);
-        default:
-            return {};
-    }
+    if (secs <= 0) return 0.0L;
+    // The figure and line tests count what they drew; the others draw a fixed number.
+    const long double items = i == 0 ? r.rectcount1 : i == 2 ? r.rectcount2 : vidtest;
+    return items / secs;
+}
+
+int VideoRateDecimals(int i) { return i == 0 || i == 2 ? 0 : 1; }
+
+std::string VideoLine(int i, const TIMES& r, long vidtest, long score) {
+    if (i < 0 || i > 5) return {};
+    const long double rate = VideoRate(i, r, vidtest);
+    const std::string value = VideoRateDecimals(i) == 0 ? std::to_string(static_cast<long>(rate))
+                                                        : Format("%.1f", static_cast<double>(rate));
+    return Format("%d.) %s:  %s %s; Score:  %ld", i + 1, kVideoTests[i].name, value.c_str(),
+                  kVideoTests[i].drawn, score);
 }
 
 void DoVideoInput(int i, long vidtest, long scores) {
@@ -74,6 +86,8 @@ void DoVideoInput(int i, long vidtest, long scores) {
         videoglobal = static_cast<std::int32_t>(static_cast<std::uint32_t>(videoglobal) +
                                                 static_cast<std::uint32_t>(score));
     passtring(VideoLine(i, times, vidtest, score));
+    RecordRunFigure({Format("video %d.) %s", i + 1, kVideoTests[i].name), kVideoTests[i].drawn,
+                     static_cast<double>(VideoRate(i, times, vidtest)), VideoRateDecimals(i)});
 }
 
 VideoTotal ComputeVideoTotal(std::int32_t sum) {

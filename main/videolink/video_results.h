@@ -30,6 +30,11 @@ long VideoScore(std::int32_t ref, std::int32_t e);
 // its true duration; 0 for a test that did not run.
 long double RateSeconds(std::int32_t e);
 
+// Test i's rate as its line states it (what it drew per second of RateSeconds), and the
+// digits after the point the line prints it with.
+long double VideoRate(int i, const TIMES& record, long vidtest);
+int VideoRateDecimals(int i);
+
 // Test i's line for this record, with its score.
 std::string VideoLine(int i, const TIMES& record, long vidtest, long score);
 

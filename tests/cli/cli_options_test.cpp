@@ -45,6 +45,14 @@ TEST(CliOptions, ValidCommandLines) {
     EXPECT_EQ(r.options.mail_cc, "c@x.org");
     EXPECT_EQ(r.options.mail_subject, "Kestrix scores");
     EXPECT_FALSE(ParseArguments({"--cpu"}).options.mail_to);
+
+    EXPECT_EQ(ParseArguments({}).options.repeat, 1);
+    const std::pair<std::string, int> counts[] = {{"1", 1}, {"3", 3}, {"010", 10}, {"1000", 1000}};
+    for (const auto& [text, count] : counts) {
+        r = ParseArguments({"--video", "--repeat", text});
+        ASSERT_TRUE(r.error.empty()) << text << ": " << r.error;
+        EXPECT_EQ(r.options.repeat, count) << text;
+    }
 }
 
 TEST(CliOptions, BadCommandLinesAreUsageErrors) {
@@ -83,6 +91,19 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
         {"--subject", "Scores"},
         {"--mail", "a@x.org", "--cc"},
         {"--list-drives", "--mail", "a@x.org"},
+        {"--repeat"},
+        {"--repeat", "--short"},
+        {"--repeat", "0"},
+        {"--repeat", "-1"},
+        {"--repeat", "+3"},
+        {"--repeat", "three"},
+        {"--repeat", "3x"},
+        {"--repeat", "2.5"},
+        {"--repeat", ""},
+        {"--repeat", "1001"},
+        {"--repeat", "99999999999999999999"},
+        {"--repeat", "2", "--repeat", "3"},
+        {"--list-drives", "--repeat", "2"},
     };
     for (const auto& args : bad) {
         auto r = ParseArguments(args);
@@ -96,7 +117,7 @@ TEST(CliOptions, UsageNamesEveryOption) {
     const std::string usage = kx::cli::UsageText({});
     for (const char* option : {"--all", "--cpu", "--disk", "--video", "--short", "--long",
                                "--single", "--multi", "--tests", "--drive", "--list-drives",
-                               "--save", "--mail", "--cc", "--subject", "--help", "--version"})
+                               "--repeat", "--save", "--mail", "--cc", "--subject", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -115,6 +116,137 @@ TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     EXPECT_EQ(contents.str(), expected);
     // The store is read, never written.
     EXPECT_FALSE(fs::exists(home_ / "config" / "Shareware" / "Kestrix.ini"));
+}
+
+// The output of a run with --repeat: the reports one after another (each opens with the
+// banner), then an empty line and the spread table.
+struct RepeatedOutput {
+    std::vector<std::vector<std::string>> reports;
+    std::vector<std::string> table;
+};
+
+RepeatedOutput SplitRepeatedOutput(const std::vector<std::string>& out) {
+    RepeatedOutput split;
+    std::size_t k = 0;
+    for (; k < out.size() && out[k].rfind("Spread over ", 0) != 0; ++k) {
+        if (out[k] == "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)") split.reports.emplace_back();
+        if (!split.reports.empty()) split.reports.back().push_back(out[k]);
+    }
+    // The empty line before the table belongs to no report.
+    if (k < out.size() && !split.reports.empty() && split.reports.back().back().empty())
+        split.reports.back().pop_back();
+    split.table.assign(out.begin() + static_cast<std::ptrdiff_t>(k), out.end());
+    return split;
+}
+
+// The table's row of a figure: median, minimum, maximum, CV; empty when there is none.
+std::vector<std::string> SpreadRow(const std::vector<std::string>& table, const std::string& name) {
+    const std::regex row("(.+?) +(\\S+) +(\\S+) +(\\S+) +(\\d+\\.\\d\\d)  ([A-Za-z].*)");
+    for (const std::string& line : table) {
+        std::smatch m;
+        if (std::regex_match(line, m, row) && m[1] == name) return {m[2], m[3], m[4], m[5], m[6]};
+    }
+    return {};
+}
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+std::string WithCrLf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// Three runs of the modular arithmetic test in one process: three whole reports, then
+// the spread of the three rates the reports state; the saved file is the last report.
+TEST_F(CliRunTest, RepeatPrintsEveryReportThenTheSpreadOfTheirRates) {
+    const fs::path saved = home_ / "repeat.bmf";
+    CliResult run = Start({"--tests", "7", "--short", "--single", "--repeat", "3", "--save",
+                           QString::fromStdString(saved.string())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RepeatedOutput split = SplitRepeatedOutput(run.out);
+    ASSERT_EQ(split.reports.size(), 3u) << run.err;
+    std::vector<long> rates;
+    const std::regex line(R"(test 7\.\) Modulation Iterations per second:  (\d+);  Score:  \d+)");
+    for (const auto& report : split.reports) {
+        for (const std::string& text : report) {
+            std::smatch m;
+            if (std::regex_match(text, m, line)) rates.push_back(std::stol(m[1]));
+        }
+        EXPECT_EQ(report.back(), std::string(61, '*'));
+    }
+    ASSERT_EQ(rates.size(), 3u);
+    std::vector<long> sorted = rates;
+    std::sort(sorted.begin(), sorted.end());
+
+    ASSERT_EQ(split.table.size(), 3u);  // heading, columns, the one test that ran
+    EXPECT_EQ(split.table[0], "Spread over 3 runs:");
+    const auto row = SpreadRow(split.table, "modular arithmetic");
+    ASSERT_EQ(row.size(), 5u) << split.table[2];
+    EXPECT_EQ(row[0], std::to_string(sorted[1]));
+    EXPECT_EQ(row[1], std::to_string(sorted[0]));
+    EXPECT_EQ(row[2], std::to_string(sorted[2]));
+    EXPECT_EQ(row[4], "Modulation Iterations per second");
+    // The CV is taken over the untruncated rates; the reports' truncated ones are within
+    // a unit of them.
+    const double mean = (rates[0] + rates[1] + rates[2]) / 3.0;
+    double squares = 0.0;
+    for (long r : rates) squares += (r - mean) * (r - mean);
+    EXPECT_NEAR(std::stod(row[3]), 100.0 * std::sqrt(squares / 2.0) / mean, 0.06) << row[3];
+
+    EXPECT_EQ(FileBytes(saved), WithCrLf(split.reports.back()));
+    EXPECT_NE(run.err.find("kestrix-cli: run 3 of 3"), std::string::npos) << run.err;
+}
+
+TEST_F(CliRunTest, ARunCountThatIsNoWholeNumberFromOneIsAUsageError) {
+    for (const char* count : {"0", "-1", "three", "1001"}) {
+        CliResult run = Start({"--tests", "7", "--short", "--repeat", count});
+        EXPECT_EQ(run.status, 2) << count;
+        EXPECT_TRUE(run.out.empty()) << count;
+        EXPECT_NE(run.err.find(std::string("kestrix-cli: --repeat needs a whole number of runs from 1 to 1000, not \"") +
+                               count + "\""),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+// The disk test repeated: two reports, and the spread of both passes' throughput.
+TEST_F(CliRunTest, RepeatedDiskTestGivesTheSpreadOfEachPass) {
+    CliResult run = Start({"--disk", "--short", "--repeat", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RepeatedOutput split = SplitRepeatedOutput(run.out);
+    ASSERT_EQ(split.reports.size(), 2u) << run.err;
+    std::vector<std::vector<double>> rates(2);
+    std::string drive;
+    const std::regex line(R"((Cached|Uncached) I/O performance is: ([0-9.e+]+) Megabytes/sec for drive (.+))");
+    for (const auto& report : split.reports)
+        for (const std::string& text : report) {
+            std::smatch m;
+            if (!std::regex_match(text, m, line)) continue;
+            rates[m[1] == "Cached" ? 0 : 1].push_back(std::stod(m[2]));
+            drive = m[3];
+        }
+    ASSERT_EQ(rates[0].size(), 2u);
+    ASSERT_EQ(rates[1].size(), 2u);
+    ASSERT_EQ(split.table.size(), 4u);
+    EXPECT_EQ(split.table[0], "Spread over 2 runs:");
+    const char* names[2] = {"cached I/O ", "uncached I/O "};
+    for (int k = 0; k < 2; ++k) {
+        const auto row = SpreadRow(split.table, names[k] + drive);
+        ASSERT_EQ(row.size(), 5u) << names[k] << drive;
+        EXPECT_EQ(row[4], "Megabytes/sec");
+        // The report states two or three significant digits, the table two decimals.
+        const double low = std::min(rates[k][0], rates[k][1]), high = std::max(rates[k][0], rates[k][1]);
+        EXPECT_NEAR(std::stod(row[1]), low, 0.051 * low + 0.01) << row[1];
+        EXPECT_NEAR(std::stod(row[2]), high, 0.051 * high + 0.01) << row[2];
+        EXPECT_LE(std::stod(row[1]), std::stod(row[0]));
+        EXPECT_LE(std::stod(row[0]), std::stod(row[2]));
+    }
 }
 
 // A stored description is what the header prints, whatever the system tells.

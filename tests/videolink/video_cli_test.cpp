@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -112,6 +113,42 @@ TEST_F(VideoCliTest, ShortVideoTestPrintsTheVideoLinesTotalAndComparison) {
             R"(This Video Card is \d+\.\d% (faster|slower) than a Matrox Impression Plus/220 4 MB VRAM)")))
         << out[i + 12];
     EXPECT_EQ(out[i + 13], std::string(78, '*'));
+}
+
+// Two exchanges with kxscope in one process: two whole video reports, then the spread
+// of each video test's rate, whose extremes are the rates the two reports state.
+TEST_F(VideoCliTest, RepeatedVideoTestGivesTheSpreadOfEachTestsRate) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "kxscope needs a display";
+    CliResult run = Run({"--video", "--short", "--repeat", "2"}, true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto& out = run.out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), "Performing Short Video Test..."), 2) << run.err;
+    auto heading = std::find(out.begin(), out.end(), "Spread over 2 runs:");
+    ASSERT_NE(heading, out.end()) << run.err;
+    ASSERT_EQ(out.end() - heading, 2 + 6);
+    const std::regex line(R"((\d)\.\) (.+ Test):  (\d+(?:\.\d)?) (.+ per second); Score:  \d+)");
+    std::map<std::string, std::vector<std::string>> rates;  // by row name
+    std::map<std::string, std::string> units;
+    for (auto it = out.begin(); it != heading; ++it) {
+        std::smatch m;
+        if (!std::regex_match(*it, m, line)) continue;
+        const std::string name = "video " + m[1].str() + ".) " + m[2].str();
+        rates[name].push_back(m[3]);
+        units[name] = m[4];
+    }
+    ASSERT_EQ(rates.size(), 6u);
+    const std::regex row(R"((video \d\.\) .+ Test) +(\S+) +(\S+) +(\S+) +\d+\.\d\d  (.+))");
+    for (auto it = heading + 2; it != out.end(); ++it) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(*it, m, row)) << *it;
+        const auto& two = rates[m[1]];
+        ASSERT_EQ(two.size(), 2u) << m[1];
+        const bool first_lower = std::stod(two[0]) <= std::stod(two[1]);
+        EXPECT_EQ(m[3], first_lower ? two[0] : two[1]) << *it;
+        EXPECT_EQ(m[4], first_lower ? two[1] : two[0]) << *it;
+        EXPECT_EQ(m[5], units[m[1]]);
+    }
 }
 
 // Without XDG_RUNTIME_DIR the pipe goes to the user's own cache directory and kxscope is
