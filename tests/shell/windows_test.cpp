@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "main/engine/progress.h"
 #include "main/resources/comparison_sheets.h"
@@ -138,6 +139,28 @@ private slots:
                 if (w->objectName() == "Scroller" && w->isVisible()) return false;
             return true;
         }, 2000));
+    }
+
+    void aProgressWindowClosedDuringARunComesBackWithTheNextTest() {
+        RunOnlyCpuTests({0, 2});
+        bool finished = false;
+        connect(window.get(), &kx::MainWindow::runFinished, this, [&] { finished = true; });
+        window->Command(kx::cmd::NewTest);
+        QVERIFY(WaitUntil([&] { return progressBar() != nullptr; }, 30000));
+        const QPointer<QWidget> first = progressBar();
+        QVERIFY(first->windowTitle().startsWith("Performing Hashing/Sorting algorithms"));
+        first->close();  // the user closes it while the first test runs
+        QVERIFY(WaitUntil([&] { return !first; }, 5000));
+        QVERIFY(!kx::ProgressWindowExists());
+
+        QString caption;
+        QVERIFY(WaitUntil([&] {
+            if (QWidget* bar = progressBar()) caption = bar->windowTitle();
+            return !caption.isEmpty() || finished;
+        }, 120000));
+        QCOMPARE(caption, QString("Performing Bitwise Operations - 0% finished"));
+        QVERIFY(WaitUntil([&] { return finished; }, 120000));
+        QVERIFY(WaitUntil([&] { return progressBar() == nullptr; }, 2000));
     }
 };
 
