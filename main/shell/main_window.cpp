@@ -79,7 +79,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    setGeometry(available.x(), available.y(), available.width() * 3 / 4, available.height() * 3 / 4);
+    // move() places the frame, so the caption bar sits at the corner and stays on the
+    // screen; setGeometry() would put the client area there and the frame above it.
+    move(available.topLeft());
+    resize(available.width() * 3 / 4, available.height() * 3 / 4);
 
     // Without a stored machine description the Configuration dialog opens by itself.
     if (GetRegEntry2() == 1) PostCommand(cmd::Configuration);
