@@ -26,10 +26,11 @@ namespace {
 
 class ProgressBarWindow : public QWidget {
 public:
-    // `user_closed` runs when the user closes the window (not when the program does,
-    // see Dismiss).
+    // A tool window of the main window: the window system keeps it above its owner, so
+    // a click into the main window does not bury it. `user_closed` runs when the user
+    // closes it (not when the program does, see Dismiss).
     ProgressBarWindow(QWidget* owner, std::function<void()> user_closed)
-        : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+        : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
           user_closed_(std::move(user_closed)) {
         setObjectName("Scroller");
         setAttribute(Qt::WA_DeleteOnClose);
@@ -78,7 +79,7 @@ struct ProgressWindow::Impl {
                 if (window) window->Dismiss();
                 // The window's destroy step: hWndBar becomes null, so the next test's
                 // caption opens a new window.
-                window = new ProgressBarWindow(nullptr, [this] {
+                window = new ProgressBarWindow(host, [this] {
                     window = nullptr;
                     ProgressWindowDestroyed();
                 });

@@ -62,6 +62,20 @@ private slots:
         QVERIFY(window->geometry().top() > available.top());
     }
 
+    void theProgressWindowStaysAboveTheMainWindowAfterAClickIntoIt() {
+        QWidget* bar = ShowFullProgressBar();
+        QVERIFY(bar);
+        const QPoint middle = bar->mapToGlobal(bar->rect().center());
+        QCOMPARE(ScreenColor(middle), QColor(Qt::black));
+
+        const QPoint into_results = window->results()->mapToGlobal(QPoint(40, 40));
+        QVERIFY(!bar->frameGeometry().contains(into_results));
+        QVERIFY(Click(into_results));
+        QVERIFY(WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(ScreenColor(middle), QColor(Qt::black));
+    }
+
     void closingTheProgressWindowThroughTheWindowManagerTellsTheEngine() {
         QPointer<QWidget> bar = ShowFullProgressBar();
         QVERIFY(bar);
