@@ -43,6 +43,8 @@ namespace {
 MainWindow* g_main_window = nullptr;
 
 constexpr const char* kSaveQuestion = "Do you want to save this test?";
+constexpr const char* kCloseDuringRun =
+    "A test is running and cannot be stopped part-way.\nClose Kestrix as soon as the run ends?";
 
 }  // namespace
 
@@ -260,7 +262,7 @@ void MainWindow::OnRunFinished() {
     SetInputEnabled(true);
     results_->viewport()->update();
     emit runFinished();
-    if (FatalShutdownRequested()) close();
+    if (FatalShutdownRequested() || close_after_run_) close();
 }
 
 void MainWindow::SetInputEnabled(bool enabled) {
@@ -300,12 +302,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (running()) {
         // A run cannot be stopped part-way; its threads are waited for, never killed.
         event->ignore();
+        AskToCloseAfterRun();
         return;
     }
     killTimer(timer_id_);
     timer_id_ = 0;
     event->accept();
     QApplication::quit();
+}
+
+void MainWindow::AskToCloseAfterRun() {
+    if (close_question_open_ || close_after_run_) return;
+    close_question_open_ = true;
+    const bool yes = QMessageBox::question(this, szTitle, kCloseDuringRun, QMessageBox::Yes | QMessageBox::No) ==
+                     QMessageBox::Yes;
+    close_question_open_ = false;
+    if (!yes) return;
+    close_after_run_ = true;
+    setWindowTitle(QString("%1 - closes when the run ends").arg(szTitle));
+    if (!running()) close();  // the run ended while the question was open
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -79,6 +79,8 @@ private:
     void About();
     void SetInputEnabled(bool enabled);
     void OnRunFinished();
+    // A close during a run: says why it waits and, if the user agrees, closes at its end.
+    void AskToCloseAfterRun();
 
     QMdiArea* mdi_ = nullptr;
     QMdiSubWindow* results_frame_ = nullptr;
@@ -92,6 +94,8 @@ private:
     std::unique_ptr<HelpViewer> help_;
     int timer_id_ = 0;
     bool exiting_ = false;
+    bool close_question_open_ = false;
+    bool close_after_run_ = false;
 };
 
 // The main window, for the parts of the shell that issue commands.

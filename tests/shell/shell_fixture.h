@@ -40,6 +40,8 @@ protected:
         QApplication::processEvents();
     }
     void DropWindow() {
+        // A run a failed test left going ends first: a close during a run asks the user.
+        if (window) WaitUntil([&] { return !window->running(); }, 120000);
         if (window) window->close();
         window.reset();
         kx::SelectAllTests();
