@@ -252,6 +252,7 @@ void MainWindow::NewTest() {
     szGreeting().Clear();
     results_frame_->setWindowTitle(files_->CurrentFile());
     results_->ResetScrolling();
+    results_->FollowRun(true);
     results_->viewport()->update();
     for (int c : {cmd::Save, cmd::SaveAs, cmd::Print, cmd::Mail}) SetItemEnabled(c, true);
     SetInputEnabled(false);
@@ -259,6 +260,7 @@ void MainWindow::NewTest() {
 }
 
 void MainWindow::OnRunFinished() {
+    results_->FollowRun(false);  // the run's lines were delivered before its end
     SetInputEnabled(true);
     results_->viewport()->update();
     emit runFinished();

@@ -38,8 +38,26 @@ ResultsWindow::ResultsWindow(QWidget* parent) : ScrolledText(parent) {
     DetectProcessors();
     // Lines may come from any thread; the repaint is posted, never waited for.
     szGreeting().SetListener([this](std::size_t, const std::string&) {
-        QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { LineAppended(); }, Qt::QueuedConnection);
     });
+}
+
+void ResultsWindow::FollowRun(bool on) {
+    following_ = on;
+    held_by_user_ = false;
+}
+
+void ResultsWindow::LineAppended() {
+    if (following_ && !held_by_user_) KeepLineVisible(static_cast<int>(szGreeting().num()) - 1);
+    viewport()->update();
+}
+
+void ResultsWindow::Stepped(Qt::Orientation orientation, int step) {
+    if (orientation != Qt::Vertical) return;
+    if (step < 0)
+        held_by_user_ = true;
+    else if (LineVisible(static_cast<int>(szGreeting().num()) - 1))
+        held_by_user_ = false;
 }
 
 ResultsWindow::~ResultsWindow() { szGreeting().SetListener(nullptr); }
