@@ -325,13 +325,24 @@ void MainWindow::AskToCloseAfterRun() {
     if (!running()) close();  // the run ended while the question was open
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!running() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+bool MainWindow::AcceptDrag(QDropEvent* event) const {
+    // Refused during a run, so the cursor tells the user; taken as a copy, never as a
+    // move, so the program the file came from keeps it.
+    if (running() || !event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
 
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptDrag(event); }
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) { AcceptDrag(event); }
+
 void MainWindow::dropEvent(QDropEvent* event) {
-    event->acceptProposedAction();
-    HandleDrop(event->mimeData()->urls());
+    if (AcceptDrag(event)) HandleDrop(event->mimeData()->urls());
 }
 
 void MainWindow::HandleDrop(const QList<QUrl>& urls) {

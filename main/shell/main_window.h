@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QDropEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -55,6 +56,9 @@ public:
 
     // A drop on the main or the results window: the save question, then the first file.
     void HandleDrop(const QList<QUrl>& urls);
+    // Drag enter, move and drop on the main or the results window: accepts the drag as
+    // a copy of files, or refuses it (during a run, or without a copy of files offered).
+    bool AcceptDrag(QDropEvent* event) const;
 
     // Asks "Do you want to save this test?"; true for Yes.
     bool AskToSave(const QString& caption);
@@ -66,6 +70,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 

@@ -72,13 +72,19 @@ int ResultsWindow::PageLines() const { return std::max(1, client_height_ / metri
 
 std::vector<std::string> ResultsWindow::Lines() const { return szGreeting().Lines(); }
 
-void ResultsWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+// Drops here follow the main window's rules (refused during a run, taken as a copy).
+static bool AcceptDrag(QDropEvent* event) {
+    MainWindow* main = TheMainWindow();
+    if (!main) event->ignore();
+    return main && main->AcceptDrag(event);
 }
 
+void ResultsWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptDrag(event); }
+
+void ResultsWindow::dragMoveEvent(QDragMoveEvent* event) { AcceptDrag(event); }
+
 void ResultsWindow::dropEvent(QDropEvent* event) {
-    if (MainWindow* main = TheMainWindow()) main->HandleDrop(event->mimeData()->urls());
-    event->acceptProposedAction();
+    if (AcceptDrag(event)) TheMainWindow()->HandleDrop(event->mimeData()->urls());
 }
 
 }  // namespace kx

@@ -22,6 +22,7 @@ public:
 protected:
     std::vector<std::string> Lines() const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void Stepped(Qt::Orientation orientation, int step) override;
 

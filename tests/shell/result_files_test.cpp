@@ -1,6 +1,9 @@
 // Result files through the menu: Save with its overwrite question, Close, Open and
 // drops, and the menu states each leaves.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QUrl>
 
 #include "main/engine/result_file.h"
@@ -18,6 +21,33 @@ class ResultFilesTest : public QObject, ShellFixture {
         return f.readAll();
     }
     bool Enabled(int c) { return item(c)->isEnabled(); }
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = store->filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    // Drags a file onto `target` as a file manager would, proposing a move (Shift held)
+    // while offering a copy too; records whether each event was accepted, and how.
+    struct DragOutcome {
+        Qt::DropAction proposed;
+        bool enter, move, drop;
+        Qt::DropAction action;
+    };
+    static DragOutcome DragFileOnto(QWidget* target, const QString& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        const QPointF at(20, 20);
+        QDragEnterEvent enter(at.toPoint(), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QDragMoveEvent move(at.toPoint(), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QDropEvent drop(at, offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &enter);
+        QApplication::sendEvent(target, &move);
+        QApplication::sendEvent(target, &drop);
+        return {enter.proposedAction(), enter.isAccepted(), move.isAccepted(), drop.isAccepted(), drop.dropAction()};
+    }
 
 private slots:
     void init() {
@@ -118,6 +148,33 @@ private slots:
         ChooseFile(path);
         window->Command(kx::cmd::Open);
         QCOMPARE(lines(), std::vector<std::string>{"x "});
+    }
+
+    void aDropIsTakenAsACopyAndRefusedEverywhereDuringARun() {
+        const QString path = WriteFile("dropped.bmf", "dropped line\r\n");
+        const std::vector<std::string> expected{"dropped line "};
+        QWidget* targets[] = {window.get(), window->results()->viewport()};
+        for (QWidget* target : targets) {
+            window->isnew = 0;
+            kx::szGreeting().Clear();
+            const DragOutcome outcome = DragFileOnto(target, path);
+            QCOMPARE(outcome.proposed, Qt::MoveAction);
+            QVERIFY(outcome.enter && outcome.move && outcome.drop);
+            QCOMPARE(outcome.action, Qt::CopyAction);
+            QCOMPARE(lines(), expected);
+        }
+
+        RunOnlyCpuTests({0});
+        window->Command(kx::cmd::NewTest);
+        QVERIFY(window->running());
+        for (QWidget* target : targets) {
+            const DragOutcome outcome = DragFileOnto(target, path);
+            QVERIFY(!outcome.enter && !outcome.move && !outcome.drop);
+        }
+        QVERIFY(WaitUntil([&] { return !window->running(); }, 120000));
+        QApplication::processEvents();
+        QCOMPARE(caption(), QString("Kestrix"));
+        QVERIFY(lines() != expected);
     }
 
     void aFileThatCannotBeOpenedLeavesTheResultsAlone() {
