@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPrinter>
 #include <QScreen>
 #include <QTimerEvent>
 #include <QUrl>
@@ -174,6 +175,11 @@ QAction* MainWindow::AddDriveItem(int command, const QString& text, bool before_
 HelpViewer* MainWindow::help() {
     if (!help_) help_ = std::make_unique<HelpViewer>(this);
     return help_.get();
+}
+
+QPrinter* MainWindow::printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return printer_.get();
 }
 
 bool MainWindow::running() const { return run_ && run_->running(); }

@@ -14,6 +14,7 @@ class QDropEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 
 namespace kx {
 
@@ -47,6 +48,8 @@ public:
     ResultFiles* files() const { return files_.get(); }
     ComparisonView* comparison() const { return comparison_.get(); }
     HelpViewer* help();
+    // The printer and page set-up chosen in Printer setup and Print, kept for the next print.
+    QPrinter* printer();
     bool running() const;
     // Client size of the main window's work area (nXClnt, nYClnt).
     QSize clientSize() const;
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<RunController> run_;
     std::unique_ptr<HelpViewer> help_;
+    std::unique_ptr<QPrinter> printer_;
     int timer_id_ = 0;
     bool exiting_ = false;
     bool close_question_open_ = false;
