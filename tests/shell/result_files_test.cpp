@@ -1,13 +1,20 @@
 // Result files through the menu: Save with its overwrite question, Close, Open and
 // drops, and the menu states each leaves.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
+#include <memory>
+#include <optional>
+#include <unistd.h>
 
 #include "main/engine/result_file.h"
 #include "shell_fixture.h"
+#include "support/scoped_mount.h"
 #include "shell_tests.h"
 
 namespace kxtest {
@@ -175,6 +182,64 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(caption(), QString("Kestrix"));
         QVERIFY(lines() != expected);
+    }
+
+    void aFileTheUserMayOnlyReadOpensAndSavingOverItFailsAsAnySaveDoes() {
+        // Root is not stopped by file modes: there the file sits on a read-only mount.
+        const QString source = store->filePath("source");
+        QDir().mkpath(source);
+        const QByteArray bytes = "kept line\r\n";
+        {
+            QFile f(source + "/kept.bmf");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QString dir = source;
+        std::optional<ScopedMount> mount;
+        if (::geteuid() == 0) {
+            const QString where = store->filePath("read-only");
+            mount.emplace(ScopedMount::ReadOnlyBind(source.toStdString(), where.toStdString()));
+            if (!mount->ok()) QSKIP(mount->reason().c_str());
+            dir = where;
+        } else {
+            QVERIFY(QFile::setPermissions(source + "/kept.bmf", QFile::ReadOwner | QFile::ReadGroup));
+        }
+        const QString path = dir + "/kept.bmf";
+        QFile probe(path);
+        QVERIFY(!probe.open(QIODevice::ReadWrite));
+
+        window->isnew = 0;
+        auto refused = std::make_shared<QString>();
+        auto during_open = std::make_shared<bool>(true);
+        WhenModal([refused, during_open](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!*during_open || !box || box->text() != "Could not open the file.") return false;
+            *refused = box->text();
+            box->accept();
+            return true;
+        });
+        ChooseFile(path);
+        window->Command(kx::cmd::Open);
+        *during_open = false;
+        QCOMPARE(*refused, QString());
+        QCOMPARE(lines(), std::vector<std::string>{"kept line "});
+        QCOMPARE(caption(), path);
+        QCOMPARE(window->isnew, 0);
+
+        QString question, failure;
+        ChooseFile(path);
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return false;
+            question = box->text();
+            AnswerBox("OK", nullptr, &failure);  // the box that follows Yes
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        window->Command(kx::cmd::SaveAs);
+        QCOMPARE(question, QString("File Already Exists!  Overwrite?"));
+        QCOMPARE(failure, QString("Error Writing file!"));
+        QCOMPARE(Read(path), bytes);
     }
 
     void aFileThatCannotBeOpenedLeavesTheResultsAlone() {
