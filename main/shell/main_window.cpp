@@ -24,6 +24,7 @@
 #include "main/settings/machine_description.h"
 #include "main/settings/preferences.h"
 #include "main/shell/gui_message_sink.h"
+#include "main/shell/message_box.h"
 #include "main/shell/results_window.h"
 #include "main/shell/run_controller.h"
 #include "main/shell/shell_parts.h"
@@ -243,7 +244,7 @@ void MainWindow::ToggleDrive(int command) {
 }
 
 void MainWindow::About() {
-    QMessageBox::information(results_, "About Kestrix", "Kestrix 1.0 beta 3");
+    ShowMessageBox(results_, {"Kestrix 1.0 beta 3", "About Kestrix", platform::MessageIcon::Information}, false);
 }
 
 void MainWindow::NewTest() {

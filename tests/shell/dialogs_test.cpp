@@ -70,6 +70,16 @@ private slots:
         QCOMPARE(platform::settings::ReadNumber("", "LongTestValue"), std::optional<std::int32_t>(1));
     }
 
+    void theYesAndNoButtonsOfBothSettingsStandInColumns() {
+        QDialog* d = Preferences();
+        QVERIFY(d);
+        auto x = [&](const char* id) { return Control<QRadioButton>(d, id)->mapTo(d, QPoint(0, 0)).x(); };
+        QCOMPARE(x("11"), x("15"));  // Yes
+        QCOMPARE(x("13"), x("14"));  // No
+        QCOMPARE(x("11"), Control<QLineEdit>(d, "10")->mapTo(d, QPoint(0, 0)).x());
+        d->close();
+    }
+
     void cancelKeepsTheFlagsButNotTheStoreAndNewTestReadsTheStore() {
         QDialog* d = Preferences();
         QVERIFY(d);
