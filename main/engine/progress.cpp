@@ -65,4 +65,9 @@ void CloseProgressWindow() {
     Notify(lock, ProgressEvent::Closed);
 }
 
+void ProgressWindowDestroyed() {
+    std::lock_guard lock(g_mutex);
+    g_open = false;
+}
+
 }  // namespace kx

@@ -26,5 +26,8 @@ void SetProgressCaption(const std::string& caption);
 // Asks the window to paint globalpercent again.
 void RepaintProgress();
 void CloseProgressWindow();
+// The window's own destroy step (the user closed it): hWndBar becomes null without an
+// event, so the next OpenProgressWindow creates a window again.
+void ProgressWindowDestroyed();
 
 }  // namespace kx

@@ -17,13 +17,13 @@
 namespace kx {
 namespace {
 
-// A Yes/No pair whose buttons exclude each other only through the handling below.
-QWidget* YesNoRow(QWidget* parent, const QString& label, QRadioButton*& yes, const char* yes_id,
-                  QRadioButton*& no, const char* no_id) {
+// A Yes/No pair whose buttons exclude each other only through the handling below. The
+// label goes into the label column, so both pairs start where the edit fields start.
+QWidget* YesNoPair(QWidget* parent, QRadioButton*& yes, const char* yes_id, QRadioButton*& no,
+                   const char* no_id) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(label, row));
     yes = new QRadioButton("Yes", row);
     yes->setObjectName(yes_id);
     yes->setAutoExclusive(false);
@@ -60,8 +60,10 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
     grid->addWidget(server_, 0, 1, 1, 2);
     grid->addWidget(new QLabel("E-mail Address:", this), 1, 0);
     grid->addWidget(address_, 1, 1, 1, 2);
-    grid->addWidget(YesNoRow(this, "Multi - Thread Test On:", multi_yes_, "11", multi_no_, "13"), 2, 0, 1, 3);
-    grid->addWidget(YesNoRow(this, "Long Test on:  ", long_yes_, "15", long_no_, "14"), 3, 0, 1, 3);
+    grid->addWidget(new QLabel("Multi - Thread Test On:", this), 2, 0);
+    grid->addWidget(YesNoPair(this, multi_yes_, "11", multi_no_, "13"), 2, 1, 1, 2);
+    grid->addWidget(new QLabel("Long Test on:  ", this), 3, 0);
+    grid->addWidget(YesNoPair(this, long_yes_, "15", long_no_, "14"), 3, 1, 1, 2);
     grid->addWidget(new QLabel("Signiature File:", this), 4, 0);
     grid->addWidget(signature_, 4, 1);
     grid->addWidget(browse, 4, 2);

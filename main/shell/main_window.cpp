@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPrinter>
 #include <QScreen>
 #include <QTimerEvent>
 #include <QUrl>
@@ -23,6 +24,7 @@
 #include "main/settings/machine_description.h"
 #include "main/settings/preferences.h"
 #include "main/shell/gui_message_sink.h"
+#include "main/shell/message_box.h"
 #include "main/shell/results_window.h"
 #include "main/shell/run_controller.h"
 #include "main/shell/shell_parts.h"
@@ -43,6 +45,8 @@ namespace {
 MainWindow* g_main_window = nullptr;
 
 constexpr const char* kSaveQuestion = "Do you want to save this test?";
+constexpr const char* kCloseDuringRun =
+    "A test is running and cannot be stopped part-way.\nClose Kestrix as soon as the run ends?";
 
 }  // namespace
 
@@ -79,7 +83,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    setGeometry(available.x(), available.y(), available.width() * 3 / 4, available.height() * 3 / 4);
+    // move() places the frame, so the caption bar sits at the corner and stays on the
+    // screen; setGeometry() would put the client area there and the frame above it.
+    move(available.topLeft());
+    resize(available.width() * 3 / 4, available.height() * 3 / 4);
 
     // Without a stored machine description the Configuration dialog opens by itself.
     if (GetRegEntry2() == 1) PostCommand(cmd::Configuration);
@@ -171,6 +178,11 @@ HelpViewer* MainWindow::help() {
     return help_.get();
 }
 
+QPrinter* MainWindow::printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return printer_.get();
+}
+
 bool MainWindow::running() const { return run_ && run_->running(); }
 
 QSize MainWindow::clientSize() const { return mdi_ ? mdi_->size() : size(); }
@@ -232,7 +244,7 @@ void MainWindow::ToggleDrive(int command) {
 }
 
 void MainWindow::About() {
-    QMessageBox::information(results_, "About Kestrix", "Kestrix 1.0 beta 3");
+    ShowMessageBox(results_, {"Kestrix 1.0 beta 3", "About Kestrix", platform::MessageIcon::Information}, false);
 }
 
 void MainWindow::NewTest() {
@@ -247,6 +259,7 @@ void MainWindow::NewTest() {
     szGreeting().Clear();
     results_frame_->setWindowTitle(files_->CurrentFile());
     results_->ResetScrolling();
+    results_->FollowRun(true);
     results_->viewport()->update();
     for (int c : {cmd::Save, cmd::SaveAs, cmd::Print, cmd::Mail}) SetItemEnabled(c, true);
     SetInputEnabled(false);
@@ -254,10 +267,11 @@ void MainWindow::NewTest() {
 }
 
 void MainWindow::OnRunFinished() {
+    results_->FollowRun(false);  // the run's lines were delivered before its end
     SetInputEnabled(true);
     results_->viewport()->update();
     emit runFinished();
-    if (FatalShutdownRequested()) close();
+    if (FatalShutdownRequested() || close_after_run_) close();
 }
 
 void MainWindow::SetInputEnabled(bool enabled) {
@@ -297,6 +311,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (running()) {
         // A run cannot be stopped part-way; its threads are waited for, never killed.
         event->ignore();
+        AskToCloseAfterRun();
         return;
     }
     killTimer(timer_id_);
@@ -305,13 +320,36 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!running() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+void MainWindow::AskToCloseAfterRun() {
+    if (close_question_open_ || close_after_run_) return;
+    close_question_open_ = true;
+    const bool yes = QMessageBox::question(this, szTitle, kCloseDuringRun, QMessageBox::Yes | QMessageBox::No) ==
+                     QMessageBox::Yes;
+    close_question_open_ = false;
+    if (!yes) return;
+    close_after_run_ = true;
+    setWindowTitle(QString("%1 - closes when the run ends").arg(szTitle));
+    if (!running()) close();  // the run ended while the question was open
 }
 
+bool MainWindow::AcceptDrag(QDropEvent* event) const {
+    // Refused during a run, so the cursor tells the user; taken as a copy, never as a
+    // move, so the program the file came from keeps it.
+    if (running() || !event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptDrag(event); }
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) { AcceptDrag(event); }
+
 void MainWindow::dropEvent(QDropEvent* event) {
-    event->acceptProposedAction();
-    HandleDrop(event->mimeData()->urls());
+    if (AcceptDrag(event)) HandleDrop(event->mimeData()->urls());
 }
 
 void MainWindow::HandleDrop(const QList<QUrl>& urls) {

@@ -10,9 +10,11 @@
 #include <memory>
 
 class QAction;
+class QDropEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 
 namespace kx {
 
@@ -46,6 +48,8 @@ public:
     ResultFiles* files() const { return files_.get(); }
     ComparisonView* comparison() const { return comparison_.get(); }
     HelpViewer* help();
+    // The printer and page set-up chosen in Printer setup and Print, kept for the next print.
+    QPrinter* printer();
     bool running() const;
     // Client size of the main window's work area (nXClnt, nYClnt).
     QSize clientSize() const;
@@ -55,6 +59,9 @@ public:
 
     // A drop on the main or the results window: the save question, then the first file.
     void HandleDrop(const QList<QUrl>& urls);
+    // Drag enter, move and drop on the main or the results window: accepts the drag as
+    // a copy of files, or refuses it (during a run, or without a copy of files offered).
+    bool AcceptDrag(QDropEvent* event) const;
 
     // Asks "Do you want to save this test?"; true for Yes.
     bool AskToSave(const QString& caption);
@@ -66,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
@@ -79,6 +87,8 @@ private:
     void About();
     void SetInputEnabled(bool enabled);
     void OnRunFinished();
+    // A close during a run: says why it waits and, if the user agrees, closes at its end.
+    void AskToCloseAfterRun();
 
     QMdiArea* mdi_ = nullptr;
     QMdiSubWindow* results_frame_ = nullptr;
@@ -90,8 +100,11 @@ private:
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<RunController> run_;
     std::unique_ptr<HelpViewer> help_;
+    std::unique_ptr<QPrinter> printer_;
     int timer_id_ = 0;
     bool exiting_ = false;
+    bool close_question_open_ = false;
+    bool close_after_run_ = false;
 };
 
 // The main window, for the parts of the shell that issue commands.

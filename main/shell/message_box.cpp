@@ -1,10 +1,29 @@
 #include "main/shell/message_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 
 namespace kx {
+namespace {
+
+// Window managers draw the caption in a bold face between the window's icon and its
+// buttons; a box only as wide as a short text shows its caption cut ("Abou...strix").
+// A spacer row keeps the box wide enough for the caption and room for those.
+void FitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int width = fm.horizontalAdvance(box.windowTitle()) + 8 * fm.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+}  // namespace
 
 platform::MessageAnswer ShowMessageBox(QWidget* owner, const platform::Message& m, bool on_top) {
     QMessageBox box(owner);
@@ -27,6 +46,7 @@ platform::MessageAnswer ShowMessageBox(QWidget* owner, const platform::Message& 
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
+    FitCaption(box);
     switch (box.exec()) {
         case QMessageBox::Yes: return platform::MessageAnswer::Yes;
         case QMessageBox::No: return platform::MessageAnswer::No;

@@ -23,6 +23,11 @@ PrintLayout LayoutFor(QPagedPaintDevice& device, const QFont& font) {
 int PrintTextFile(QPagedPaintDevice& device, QPainter& painter, std::vector<std::string>& lines,
                   const QString& current_file, const QDateTime& when,
                   const std::function<bool()>& keep_going) {
+    // Latin text printed unshaped: no ligatures (fi, fl, ff), so the page's text, as a
+    // PDF reader extracts or searches it, is the report's text.
+    QFont font = painter.font();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    painter.setFont(font);
     const PrintLayout layout = LayoutFor(device, painter.font());
     const int TextHeight = layout.TextHeight;
     const int LinesPerPage = layout.LinesPerPage;

@@ -24,9 +24,9 @@ struct PrintLayout {
 };
 PrintLayout LayoutFor(QPagedPaintDevice& device, const QFont& font);
 
-// Prints `lines` (tabs become spaces, in the lines themselves) with `painter` on
-// `device`; `keep_going` is asked after every line and false abandons the job. Returns
-// the number of pages begun.
+// Prints `lines` (tabs become spaces, in the lines themselves; no ligatures are formed)
+// with `painter` on `device`; `keep_going` is asked after every line and false abandons
+// the job. Returns the number of pages begun.
 int PrintTextFile(QPagedPaintDevice& device, QPainter& painter, std::vector<std::string>& lines,
                   const QString& current_file, const QDateTime& when,
                   const std::function<bool()>& keep_going);

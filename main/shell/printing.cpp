@@ -1,9 +1,11 @@
-// File > Print and Printer setup: the print dialog, the cancel dialog "Print File"
-// shown while the job is spooled, and the job itself (print_text.h).
+// File > Print and Printer setup: the print dialog, the page set-up dialog (both on the
+// main window's kept printer), the cancel dialog "Print File" shown while the job is
+// spooled, and the job itself (print_text.h).
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -44,7 +46,7 @@ public:
 }  // namespace
 
 void PrintResults(MainWindow* host) {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = *host->printer();
     QPrintDialog dialog(&printer, host->results());
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -73,9 +75,9 @@ void PrintResults(MainWindow* host) {
 }
 
 void PrinterSetup(MainWindow* host) {
-    // The choices are not kept: every Print starts from the default printer.
-    QPrinter printer;
-    QPrintDialog dialog(&printer, host);
+    // The page set-up (paper, orientation, margins) goes into the printer the next
+    // Print starts from; the printer itself is chosen in the print dialog.
+    QPageSetupDialog dialog(host->printer(), host);
     dialog.setWindowTitle("Printer setup");
     dialog.exec();
 }

@@ -1,10 +1,14 @@
 // The progress window ("Scroller"): a small window with a title bar that paints a
 // white track and a black bar for the fraction of the work done. It follows the
-// engine's progress state, whose events may come from any thread.
+// engine's progress state, whose events may come from any thread, and tells the engine
+// when the user closes it.
+#include <QCloseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "main/engine/progress.h"
 #include "main/shell/main_window.h"
@@ -22,7 +26,12 @@ namespace {
 
 class ProgressBarWindow : public QWidget {
 public:
-    ProgressBarWindow() : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint) {
+    // A tool window of the main window: the window system keeps it above its owner, so
+    // a click into the main window does not bury it. `user_closed` runs when the user
+    // closes it (not when the program does, see Dismiss).
+    ProgressBarWindow(QWidget* owner, std::function<void()> user_closed)
+        : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+          user_closed_(std::move(user_closed)) {
         setObjectName("Scroller");
         setAttribute(Qt::WA_DeleteOnClose);
         QPalette p = palette();
@@ -31,7 +40,18 @@ public:
         setAutoFillBackground(true);
     }
 
+    // Closes the window on the program's behalf; the engine already knows.
+    void Dismiss() {
+        user_closed_ = nullptr;
+        close();
+    }
+
 protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (auto told = std::exchange(user_closed_, nullptr)) told();
+        QWidget::closeEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QRect r = rect();
@@ -42,6 +62,9 @@ protected:
         if (x > left + 20)
             painter.fillRect(QRect(QPoint(left + 20, top + 10), QPoint(x - 1, bottom - 10 - 1)), Qt::black);
     }
+
+private:
+    std::function<void()> user_closed_;
 };
 
 }  // namespace
@@ -53,8 +76,13 @@ struct ProgressWindow::Impl {
     void Handle(ProgressEvent event, const QString& caption) {
         switch (event) {
             case ProgressEvent::Opened: {
-                if (window) window->close();
-                window = new ProgressBarWindow;
+                if (window) window->Dismiss();
+                // The window's destroy step: hWndBar becomes null, so the next test's
+                // caption opens a new window.
+                window = new ProgressBarWindow(host, [this] {
+                    window = nullptr;
+                    ProgressWindowDestroyed();
+                });
                 const QPoint origin = host->centralWidget()->mapToGlobal(QPoint(0, 0));
                 window->setGeometry(origin.x() + nXClnt / 4, origin.y() + nYClnt / 2, nXClnt / 2,
                                     std::max(1, nYClnt / 10));
@@ -74,7 +102,7 @@ struct ProgressWindow::Impl {
                 if (window) window->update();
                 break;
             case ProgressEvent::Closed:
-                if (window) window->close();
+                if (window) window->Dismiss();
                 break;
         }
     }
@@ -97,7 +125,7 @@ ProgressWindow::~ProgressWindow() {
 
 void ProgressWindow::Forget() {
     CloseProgressWindow();
-    if (d_->window) d_->window->close();
+    if (d_->window) d_->window->Dismiss();
 }
 
 }  // namespace kx

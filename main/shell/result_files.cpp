@@ -47,7 +47,11 @@ struct ResultFiles::Impl {
     // Steps 3 to 7 of Open; false when the file could not be opened.
     bool Load(const QString& path) {
         auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        // Read and write where the user may write; a file the user may only read (its
+        // mode, a read-only mount) opens for reading, and a later Save onto it fails
+        // as any failed save does.
+        if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly) &&
+            !file->open(QIODevice::ReadOnly | QIODevice::ExistingOnly)) {
             QMessageBox::warning(owner(), "File Exception", "Could not open the file.");
             return false;
         }

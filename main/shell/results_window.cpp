@@ -38,8 +38,26 @@ ResultsWindow::ResultsWindow(QWidget* parent) : ScrolledText(parent) {
     DetectProcessors();
     // Lines may come from any thread; the repaint is posted, never waited for.
     szGreeting().SetListener([this](std::size_t, const std::string&) {
-        QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { LineAppended(); }, Qt::QueuedConnection);
     });
+}
+
+void ResultsWindow::FollowRun(bool on) {
+    following_ = on;
+    held_by_user_ = false;
+}
+
+void ResultsWindow::LineAppended() {
+    if (following_ && !held_by_user_) KeepLineVisible(static_cast<int>(szGreeting().num()) - 1);
+    viewport()->update();
+}
+
+void ResultsWindow::Stepped(Qt::Orientation orientation, int step) {
+    if (orientation != Qt::Vertical) return;
+    if (step < 0)
+        held_by_user_ = true;
+    else if (LineVisible(static_cast<int>(szGreeting().num()) - 1))
+        held_by_user_ = false;
 }
 
 ResultsWindow::~ResultsWindow() { szGreeting().SetListener(nullptr); }
@@ -54,13 +72,19 @@ int ResultsWindow::PageLines() const { return std::max(1, client_height_ / metri
 
 std::vector<std::string> ResultsWindow::Lines() const { return szGreeting().Lines(); }
 
-void ResultsWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+// Drops here follow the main window's rules (refused during a run, taken as a copy).
+static bool AcceptDrag(QDropEvent* event) {
+    MainWindow* main = TheMainWindow();
+    if (!main) event->ignore();
+    return main && main->AcceptDrag(event);
 }
 
+void ResultsWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptDrag(event); }
+
+void ResultsWindow::dragMoveEvent(QDragMoveEvent* event) { AcceptDrag(event); }
+
 void ResultsWindow::dropEvent(QDropEvent* event) {
-    if (MainWindow* main = TheMainWindow()) main->HandleDrop(event->mimeData()->urls());
-    event->acceptProposedAction();
+    if (AcceptDrag(event)) TheMainWindow()->HandleDrop(event->mimeData()->urls());
 }
 
 }  // namespace kx

@@ -40,4 +40,8 @@ bool StepAllowed(int pos, int max, int step) {
     return std::max(-pos, std::min(step, max - pos)) == step;
 }
 
+int FollowingPosition(int pos, int max, int last, int visible) {
+    return std::min(max, std::max(pos, last + 2 - visible));
+}
+
 }  // namespace kx

@@ -28,4 +28,9 @@ int RequestedStep(ScrollRequest request, int pos, int max, int page, int thumb);
 // Whether the step keeps the position inside 0..max: max(-pos, min(step, max - pos)) == step.
 bool StepAllowed(int pos, int max, int step);
 
+// The first shown line that keeps line `last` (0-based) whole in a view of `visible`
+// lines, drawn one line below the top: the position only moves forward from `pos`, and
+// never past `max`. This is how the view follows a report being written, not a step.
+int FollowingPosition(int pos, int max, int last, int visible);
+
 }  // namespace kx

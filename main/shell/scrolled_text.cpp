@@ -67,11 +67,25 @@ void ScrolledText::Scroll(Qt::Orientation orientation, ScrollRequest request, in
     int& pos = vertical ? vpos_ : hpos_;
     const int max = vertical ? vmax_ : hmax_;
     const int step = RequestedStep(request, pos, max, vertical ? PageLines() : 8, thumb);
-    if (step != 0 && StepAllowed(pos, max, step)) {
+    const bool carried_out = step != 0 && StepAllowed(pos, max, step);
+    if (carried_out) {
         pos += step;
         viewport()->update();
     }
     SyncBars();
+    if (carried_out) Stepped(orientation, step);
+}
+
+int ScrolledText::VisibleLines() const { return viewport()->height() / metrics_.nYChar; }
+
+bool ScrolledText::LineVisible(int index) const { return index + 2 - vpos_ <= VisibleLines(); }
+
+void ScrolledText::KeepLineVisible(int index) {
+    const int pos = FollowingPosition(vpos_, vmax_, index, VisibleLines());
+    if (pos == vpos_) return;
+    vpos_ = pos;
+    SyncBars();
+    viewport()->update();
 }
 
 void ScrolledText::OnAction(Qt::Orientation orientation, int action) {

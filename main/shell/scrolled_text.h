@@ -30,14 +30,23 @@ public:
     void Scroll(Qt::Orientation orientation, ScrollRequest request, int thumb = 0);
     // The vertical page step.
     virtual int PageLines() const;
+    // Moves the view forward, if need be, so line `index` is whole in it. Not a user's
+    // step, so the step rule does not apply; the position stays within 0..vmax.
+    void KeepLineVisible(int index);
+    // Whether line `index` is whole in the view.
+    bool LineVisible(int index) const;
 
 protected:
     virtual std::vector<std::string> Lines() const = 0;
+    // Called after a step of the user's was carried out.
+    virtual void Stepped(Qt::Orientation, int /*step*/) {}
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     void OnAction(Qt::Orientation orientation, int action);
+    // Whole lines the view shows.
+    int VisibleLines() const;
     void SyncBars();
 
     TextMetrics metrics_;

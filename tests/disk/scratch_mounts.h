@@ -4,15 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+
+#include "support/scoped_mount.h"
 
 namespace kxtest {
 
@@ -39,52 +38,6 @@ class FreshDirectory {
 
   private:
     fs::path path_;
-};
-
-// A filesystem mounted on a directory for the test's lifetime.
-class ScopedMount {
-  public:
-    // Mounts `type` with `options` on `where` (created if needed); ok() tells if it worked.
-    ScopedMount(const fs::path& where, const char* type, const char* options,
-                unsigned long flags = 0)
-        : where_(where) {
-        fs::create_directories(where_);
-        if (::mount(type, where_.c_str(), type, flags, options) == 0)
-            mounted_ = true;
-        else
-            reason_ = std::string("cannot mount ") + type + " here: " + std::strerror(errno);
-    }
-    // A read-only bind of `source` on `where`.
-    static ScopedMount ReadOnlyBind(const fs::path& source, const fs::path& where) {
-        ScopedMount m(where);
-        if (::mount(source.c_str(), where.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            m.reason_ = std::string("cannot bind-mount here: ") + std::strerror(errno);
-            return m;
-        }
-        m.mounted_ = true;
-        if (::mount(nullptr, where.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) !=
-            0)
-            m.reason_ = std::string("cannot make a bind mount read-only: ") + std::strerror(errno);
-        return m;
-    }
-    ScopedMount(ScopedMount&& other) noexcept
-        : where_(std::move(other.where_)),
-          mounted_(other.mounted_),
-          reason_(std::move(other.reason_)) {
-        other.mounted_ = false;
-    }
-    ~ScopedMount() {
-        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool ok() const { return mounted_ && reason_.empty(); }
-    const std::string& reason() const { return reason_; }
-    std::string str() const { return where_.string(); }
-
-  private:
-    explicit ScopedMount(const fs::path& where) : where_(where) { fs::create_directories(where_); }
-    fs::path where_;
-    bool mounted_ = false;
-    std::string reason_;
 };
 
 // The regular files in a directory (not descending).

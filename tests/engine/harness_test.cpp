@@ -105,6 +105,29 @@ TEST_F(HarnessTest, TheFirstTestOpensTheProgressWindowAndLaterOnesKeepItsTitle) 
                                         std::string("Performing Bitwise Operations - 10% finished")));
 }
 
+TEST_F(HarnessTest, AProgressWindowTheUserClosedIsOpenedAgainByTheNextTest) {
+    std::vector<std::pair<kx::ProgressEvent, std::string>> events;
+    kx::SetProgressObserver([&](kx::ProgressEvent e, const std::string& caption, float) {
+        events.emplace_back(e, caption);
+    });
+    table.Set(0, {1.0});
+    table.Set(2, {1.0});
+    double mean, stdev;
+    std::uint32_t numtries;
+    kx::bench_with_confidence(0.0f, 0, &mean, &stdev, &numtries);
+    kx::ProgressWindowDestroyed();
+    EXPECT_FALSE(kx::ProgressWindowExists());
+    kx::bench_with_confidence(0.2f, 2, &mean, &stdev, &numtries);
+    kx::SetProgressObserver(nullptr);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].first, kx::ProgressEvent::Opened);
+    EXPECT_EQ(events[1].first, kx::ProgressEvent::Retitled);
+    EXPECT_EQ(events[2], std::make_pair(kx::ProgressEvent::Opened,
+                                        std::string("Performing Bitwise Operations - 0% finished")));
+    EXPECT_EQ(events[3].first, kx::ProgressEvent::Retitled);
+    EXPECT_TRUE(kx::ProgressWindowExists());
+}
+
 TEST_F(HarnessTest, RunThreadThatCannotBeCreatedEndsTheTestAtOnce) {
     table.Set(4, {3.0});
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 0);

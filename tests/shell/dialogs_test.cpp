@@ -1,11 +1,15 @@
 // The Preferences dialog, boxes raised from a kernel thread, and the single-instance
 // check.
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
@@ -73,6 +77,16 @@ private slots:
         QCOMPARE(platform::settings::ReadNumber("", "LongTestValue"), std::optional<std::int32_t>(1));
     }
 
+    void theYesAndNoButtonsOfBothSettingsStandInColumns() {
+        QDialog* d = Preferences();
+        QVERIFY(d);
+        auto x = [&](const char* id) { return Control<QRadioButton>(d, id)->mapTo(d, QPoint(0, 0)).x(); };
+        QCOMPARE(x("11"), x("15"));  // Yes
+        QCOMPARE(x("13"), x("14"));  // No
+        QCOMPARE(x("11"), Control<QLineEdit>(d, "10")->mapTo(d, QPoint(0, 0)).x());
+        d->close();
+    }
+
     void cancelKeepsTheFlagsButNotTheStoreAndNewTestReadsTheStore() {
         QDialog* d = Preferences();
         QVERIFY(d);
@@ -82,6 +96,46 @@ private slots:
         QCOMPARE(platform::settings::ReadNumber("", "YesNoValue"), std::optional<std::int32_t>(0));
         QVERIFY(RunNewTest());
         QCOMPARE(kx::valueyesno.load(), 0);
+    }
+
+    void printerSetupIsAPageSetUpThatTheNextPrintStartsFrom() {
+        bool page_setup = false, has_print_button = true, landscape_offered = false;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QPageSetupDialog*>(modal);
+            page_setup = dialog != nullptr;
+            if (!dialog) {
+                static_cast<QDialog*>(modal)->reject();
+                return true;
+            }
+            has_print_button = false;
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->text().remove('&') == "Print") has_print_button = true;
+            if (auto* landscape = dialog->findChild<QRadioButton*>("landscape")) {
+                landscape_offered = true;
+                landscape->click();
+            }
+            dialog->accept();
+            return true;
+        });
+        window->Command(kx::cmd::PrinterSetup);
+        QVERIFY(ActedSinceLastAsked());
+        QVERIFY(page_setup);
+        QVERIFY(!has_print_button);
+        QVERIFY(landscape_offered);
+        QCOMPARE(window->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+
+        // File > Print opens on the same printer and page.
+        QPageLayout::Orientation printed = QPageLayout::Portrait;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintDialog*>(modal);
+            if (!dialog) return false;
+            printed = dialog->printer()->pageLayout().orientation();
+            dialog->reject();
+            return true;
+        });
+        window->Command(kx::cmd::Print);
+        QVERIFY(ActedSinceLastAsked());
+        QCOMPARE(printed, QPageLayout::Landscape);
     }
 
     void helpOpensItsContentsAndTheDialogsContexts() {

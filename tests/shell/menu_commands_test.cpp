@@ -55,6 +55,32 @@ class MenuCommandsTest : public QObject, ShellFixture {
         QCOMPARE(kx::DRIVECHOSEN[0].load(), before ? 1 : 0);
     }
 
+    void closingDuringARunSaysWhyAndClosesWhenTheRunEndsIfTheUserAgrees() {
+        RunOnlyCpuTests({0});
+        window->Command(kx::cmd::NewTest);
+        QVERIFY(window->running());
+
+        QString title, text;
+        AnswerBox("No", &title, &text);
+        window->close();
+        QCOMPARE(title, QString("KESTRIX"));
+        QCOMPARE(text, QString("A test is running and cannot be stopped part-way.\n"
+                               "Close Kestrix as soon as the run ends?"));
+        QVERIFY(window->isVisible());
+
+        AnswerBox("Yes");
+        window->close();
+        QVERIFY(ActedSinceLastAsked());
+        QVERIFY(window->running());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QString("KESTRIX - closes when the run ends"));
+        QVERIFY(WaitUntil([&] { return !window->isVisible(); }, 120000));
+        QVERIFY(!window->running());
+        const auto report = lines();
+        QVERIFY(std::any_of(report.begin(), report.end(),
+                            [](const std::string& l) { return l.starts_with("OVERALL SCORE:"); }));
+    }
+
     void unknownCommandOnlyRefreshes() {
         const auto before = lines();
         window->Command(999);

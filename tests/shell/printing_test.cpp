@@ -43,6 +43,29 @@ private slots:
         QCOMPARE(kx::PageHeaderText("Kestrix", when), QString("Kestrix, 03/07/26, 09:05:02"));
     }
 
+    void thePdfsTextIsTheReportsTextWithoutLigatures() {
+        if (QProcess::execute("which", {"pdftotext"}) != 0) QSKIP("pdftotext is not installed");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("ligatures.pdf");
+        // Pairs a font joins into one glyph unless told not to: fi, fl, ff, ffi.
+        const QString file = "/home/office files/fluffy affinity.bmf";
+        const QDateTime when(QDate(2026, 1, 5), QTime(17, 8, 9));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QPainter painter(&printer);
+        std::vector<std::string> lines{"Total Disk I/O performance for drive /srv/files is: 12 Megabytes/sec."};
+        const std::vector<std::string> printed = lines;
+        kx::PrintTextFile(printer, painter, lines, file, when, [] { return true; });
+        painter.end();
+        QStringList text = Run("pdftotext", {pdf, "-"}).split('\n', Qt::SkipEmptyParts);
+        for (QString& line : text) line = line.trimmed();
+        text.removeAll("\f");
+        QVERIFY2(text.size() >= 2, qPrintable(text.join('|')));
+        QCOMPARE(text[0], QString("/home/office files/fluffy affinity.bmf, 01/05/26, 17:08:09"));
+        QCOMPARE(text[1], QString::fromStdString(printed[0]));
+    }
+
     void aFullPageThenOneMoreLineStartsASecondPageWithItsHeader() {
         if (Run("pdfinfo", {"-v"}).isNull() && QProcess::execute("which", {"pdfinfo"}) != 0)
             QSKIP("pdfinfo is not installed");

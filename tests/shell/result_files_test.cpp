@@ -1,10 +1,20 @@
 // Result files through the menu: Save with its overwrite question, Close, Open and
 // drops, and the menu states each leaves.
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
+#include <memory>
+#include <optional>
+#include <unistd.h>
 
 #include "main/engine/result_file.h"
 #include "shell_fixture.h"
+#include "support/scoped_mount.h"
 #include "shell_tests.h"
 
 namespace kxtest {
@@ -18,6 +28,33 @@ class ResultFilesTest : public QObject, ShellFixture {
         return f.readAll();
     }
     bool Enabled(int c) { return item(c)->isEnabled(); }
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = store->filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    // Drags a file onto `target` as a file manager would, proposing a move (Shift held)
+    // while offering a copy too; records whether each event was accepted, and how.
+    struct DragOutcome {
+        Qt::DropAction proposed;
+        bool enter, move, drop;
+        Qt::DropAction action;
+    };
+    static DragOutcome DragFileOnto(QWidget* target, const QString& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        const QPointF at(20, 20);
+        QDragEnterEvent enter(at.toPoint(), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QDragMoveEvent move(at.toPoint(), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QDropEvent drop(at, offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &enter);
+        QApplication::sendEvent(target, &move);
+        QApplication::sendEvent(target, &drop);
+        return {enter.proposedAction(), enter.isAccepted(), move.isAccepted(), drop.isAccepted(), drop.dropAction()};
+    }
 
 private slots:
     void init() {
@@ -118,6 +155,91 @@ private slots:
         ChooseFile(path);
         window->Command(kx::cmd::Open);
         QCOMPARE(lines(), std::vector<std::string>{"x "});
+    }
+
+    void aDropIsTakenAsACopyAndRefusedEverywhereDuringARun() {
+        const QString path = WriteFile("dropped.bmf", "dropped line\r\n");
+        const std::vector<std::string> expected{"dropped line "};
+        QWidget* targets[] = {window.get(), window->results()->viewport()};
+        for (QWidget* target : targets) {
+            window->isnew = 0;
+            kx::szGreeting().Clear();
+            const DragOutcome outcome = DragFileOnto(target, path);
+            QCOMPARE(outcome.proposed, Qt::MoveAction);
+            QVERIFY(outcome.enter && outcome.move && outcome.drop);
+            QCOMPARE(outcome.action, Qt::CopyAction);
+            QCOMPARE(lines(), expected);
+        }
+
+        RunOnlyCpuTests({0});
+        window->Command(kx::cmd::NewTest);
+        QVERIFY(window->running());
+        for (QWidget* target : targets) {
+            const DragOutcome outcome = DragFileOnto(target, path);
+            QVERIFY(!outcome.enter && !outcome.move && !outcome.drop);
+        }
+        QVERIFY(WaitUntil([&] { return !window->running(); }, 120000));
+        QApplication::processEvents();
+        QCOMPARE(caption(), QString("Kestrix"));
+        QVERIFY(lines() != expected);
+    }
+
+    void aFileTheUserMayOnlyReadOpensAndSavingOverItFailsAsAnySaveDoes() {
+        // Root is not stopped by file modes: there the file sits on a read-only mount.
+        const QString source = store->filePath("source");
+        QDir().mkpath(source);
+        const QByteArray bytes = "kept line\r\n";
+        {
+            QFile f(source + "/kept.bmf");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QString dir = source;
+        std::optional<ScopedMount> mount;
+        if (::geteuid() == 0) {
+            const QString where = store->filePath("read-only");
+            mount.emplace(ScopedMount::ReadOnlyBind(source.toStdString(), where.toStdString()));
+            if (!mount->ok()) QSKIP(mount->reason().c_str());
+            dir = where;
+        } else {
+            QVERIFY(QFile::setPermissions(source + "/kept.bmf", QFile::ReadOwner | QFile::ReadGroup));
+        }
+        const QString path = dir + "/kept.bmf";
+        QFile probe(path);
+        QVERIFY(!probe.open(QIODevice::ReadWrite));
+
+        window->isnew = 0;
+        auto refused = std::make_shared<QString>();
+        auto during_open = std::make_shared<bool>(true);
+        WhenModal([refused, during_open](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!*during_open || !box || box->text() != "Could not open the file.") return false;
+            *refused = box->text();
+            box->accept();
+            return true;
+        });
+        ChooseFile(path);
+        window->Command(kx::cmd::Open);
+        *during_open = false;
+        QCOMPARE(*refused, QString());
+        QCOMPARE(lines(), std::vector<std::string>{"kept line "});
+        QCOMPARE(caption(), path);
+        QCOMPARE(window->isnew, 0);
+
+        QString question, failure;
+        ChooseFile(path);
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return false;
+            question = box->text();
+            AnswerBox("OK", nullptr, &failure);  // the box that follows Yes
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        window->Command(kx::cmd::SaveAs);
+        QCOMPARE(question, QString("File Already Exists!  Overwrite?"));
+        QCOMPARE(failure, QString("Error Writing file!"));
+        QCOMPARE(Read(path), bytes);
     }
 
     void aFileThatCannotBeOpenedLeavesTheResultsAlone() {

@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
+#include <initializer_list>
 #include <memory>
 
 #include "gui_automation.h"
@@ -38,6 +40,8 @@ protected:
         QApplication::processEvents();
     }
     void DropWindow() {
+        // A run a failed test left going ends first: a close during a run asks the user.
+        if (window) WaitUntil([&] { return !window->running(); }, 120000);
         if (window) window->close();
         window.reset();
         kx::SelectAllTests();
@@ -57,6 +61,19 @@ protected:
         return ok;
     }
     std::vector<std::string> lines() const { return kx::szGreeting().Lines(); }
+    // The next New Test runs only these CPU tests, once each.
+    void RunOnlyCpuTests(std::initializer_list<int> tests) {
+        std::array<bool, kx::kNumTests> selection{};
+        for (int t : tests) selection[static_cast<std::size_t>(t)] = true;
+        kx::SelectTests(selection);
+        window->Command(kx::cmd::RunCpuTest);
+    }
+    // The progress window while it is shown, else null.
+    static QWidget* progressBar() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "Scroller" && w->isVisible()) return w;
+        return nullptr;
+    }
 
     std::unique_ptr<QTemporaryDir> store;
     std::unique_ptr<kx::MainWindow> window;

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "main/engine/progress.h"
 #include "main/resources/comparison_sheets.h"
@@ -68,6 +69,53 @@ private slots:
         QCOMPARE(r->hpos(), 64);
         r->Scroll(Qt::Horizontal, kx::ScrollRequest::LineForward);
         QCOMPARE(r->hpos(), 65);
+    }
+
+    void theFollowingPositionKeepsTheLastLineWholeAndOnlyMovesForward() {
+        struct Case {
+            int pos, max, last, visible, expected;
+        } cases[] = {
+            {0, 100, 3, 10, 0},    // the text fits: no move
+            {0, 100, 8, 10, 0},    // line 8 sits in row 9 of 10
+            {0, 100, 9, 10, 1},    // line 9 would be cut: one line on
+            {0, 100, 30, 10, 22},  //
+            {25, 100, 30, 10, 25}, // already further on: never back
+            {0, 5, 30, 10, 5},     // never past the limit
+        };
+        for (const Case& c : cases)
+            QCOMPARE(kx::FollowingPosition(c.pos, c.max, c.last, c.visible), c.expected);
+    }
+
+    void theResultsWindowFollowsARunUnlessTheUserScrollsBack() {
+        kx::ResultsWindow* r = window->results();
+        window->resize(1000, 170);
+        QApplication::processEvents();
+        const int visible = r->viewport()->height() / r->metrics().nYChar;
+        QVERIFY2(visible >= 2 && visible <= 8, qPrintable(QString::number(visible)));
+
+        // Left alone, the newest line stays in sight as the run writes.
+        RunOnlyCpuTests({0});
+        QVERIFY(RunNewTest());
+        const int last = static_cast<int>(lines().size()) - 1;
+        QVERIFY(last + 2 > visible);
+        QCOMPARE(r->vpos(), last + 2 - visible);
+        QVERIFY(r->LineVisible(last));
+
+        // Scrolled back once during the next run, the view stays where the user put it.
+        bool finished = false;
+        connect(window.get(), &kx::MainWindow::runFinished, this, [&] { finished = true; });
+        AnswerBox("No");  // the save question
+        window->Command(kx::cmd::NewTest);
+        QVERIFY(WaitUntil([&] { return r->vpos() > 1 || finished; }, 60000));
+        QVERIFY(!finished);
+        const std::size_t count = lines().size();
+        r->Scroll(Qt::Vertical, kx::ScrollRequest::LineBack);
+        const int held = r->vpos();
+        QVERIFY(WaitUntil([&] { return finished; }, 120000));
+        QApplication::processEvents();
+        QVERIFY(lines().size() > count);
+        QCOMPARE(r->vpos(), held);
+        QVERIFY(!r->LineVisible(static_cast<int>(lines().size()) - 1));
     }
 
     void theSheetFollowsTheListEntryAndTheMultiThreadSetting() {
@@ -138,6 +186,28 @@ private slots:
                 if (w->objectName() == "Scroller" && w->isVisible()) return false;
             return true;
         }, 2000));
+    }
+
+    void aProgressWindowClosedDuringARunComesBackWithTheNextTest() {
+        RunOnlyCpuTests({0, 2});
+        bool finished = false;
+        connect(window.get(), &kx::MainWindow::runFinished, this, [&] { finished = true; });
+        window->Command(kx::cmd::NewTest);
+        QVERIFY(WaitUntil([&] { return progressBar() != nullptr; }, 30000));
+        const QPointer<QWidget> first = progressBar();
+        QVERIFY(first->windowTitle().startsWith("Performing Hashing/Sorting algorithms"));
+        first->close();  // the user closes it while the first test runs
+        QVERIFY(WaitUntil([&] { return !first; }, 5000));
+        QVERIFY(!kx::ProgressWindowExists());
+
+        QString caption;
+        QVERIFY(WaitUntil([&] {
+            if (QWidget* bar = progressBar()) caption = bar->windowTitle();
+            return !caption.isEmpty() || finished;
+        }, 120000));
+        QCOMPARE(caption, QString("Performing Bitwise Operations - 0% finished"));
+        QVERIFY(WaitUntil([&] { return finished; }, 120000));
+        QVERIFY(WaitUntil([&] { return progressBar() == nullptr; }, 2000));
     }
 };
 
