@@ -3,10 +3,8 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "main/engine/job_queue.h"
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
@@ -146,9 +144,9 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     int local_cursor = 1;
     int& k = jobs.next_processor ? *jobs.next_processor : local_cursor;
     const int processors = numprocessors;
-    auto create = [&](std::uint32_t j, WorkerBody body) -> platform::GatedThread* {
+    auto create = [&](std::uint32_t j) -> platform::GatedThread* {
         platform::GatedThread& worker = slots.handle(j);
-        worker = platform::GatedThread::Create(std::move(body));
+        worker = platform::GatedThread::Create(jobs.make_worker(j));
         if (!worker.valid()) return nullptr;
         worker.SetBelowNormalPriority();
         slots.id(j) = worker.id();
@@ -166,40 +164,27 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     };
 
     std::uint32_t start = 0;
-    std::optional<JobQueue> queue;  // outlives the workers: ReleaseAll waits for them
     if (jobs.start_inside_timing) {
         start = ReadTicks();
         for (std::uint32_t j = 0; j < jobs.count; ++j) {
-            platform::GatedThread* worker = create(j, jobs.make_worker(j));
+            platform::GatedThread* worker = create(j);
             if (!worker) return fail();
             pin(*worker);
             worker->Release();
             workers.push_back(worker);
         }
     } else {
-        std::vector<std::function<void()>> bodies;
-        bodies.reserve(jobs.count);
-        for (std::uint32_t j = 0; j < jobs.count; ++j) bodies.push_back(jobs.make_worker(j));
-        queue.emplace(std::move(bodies));
         for (std::uint32_t j = 0; j < jobs.count; ++j) {
-            platform::GatedThread* worker = create(j, [&queue] { queue->RunUntilEmpty(); });
+            platform::GatedThread* worker = create(j);
             if (!worker) return fail();
             workers.push_back(worker);
         }
         for (platform::GatedThread* worker : workers) pin(*worker);
         start = ReadTicks();
-        // In round-robin order, one worker per processor first; the rest only while jobs
-        // remain to be taken.
-        for (platform::GatedThread* worker : workers) {
-            if (queue->all_taken()) break;
-            worker->Release();
-        }
+        for (platform::GatedThread* worker : workers) worker->Release();
     }
     // At the bound the clock is read at once; late workers are waited for below.
-    if (queue)
-        queue->WaitUntilDone(jobs.wait_bound_ms);
-    else
-        platform::WaitForAll(workers, jobs.wait_bound_ms);
+    platform::WaitForAll(workers, jobs.wait_bound_ms);
     if (jobs.before_stop) jobs.before_stop();
     std::uint32_t elapsed = ReadTicks() - start;
     slots.ReleaseAll();

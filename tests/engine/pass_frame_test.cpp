@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <numeric>
 #include <set>
 #include <thread>
 
@@ -71,50 +70,31 @@ TEST_F(PassFrameTest, SingleThreadedPassRunsTheJobsInOrderOnTheCallingThread) {
     EXPECT_EQ(prepared, std::this_thread::get_id());
 }
 
-TEST_F(PassFrameTest, MultiThreadedPassRunsEveryJobOnceOffTheCallingThread) {
+TEST_F(PassFrameTest, MultiThreadedPassRunsEveryJobOnItsOwnWorker) {
     kx::valueyesno = 1;
     kx::numprocessors = platform::ProcessorCount();
-    for (std::uint32_t count : {1u, 6u, 50u}) {
-        order.clear();
-        kx::RunPass(RecordingPass(count));
-        std::vector<std::uint32_t> ran = order;
-        std::sort(ran.begin(), ran.end());
-        std::vector<std::uint32_t> every(count);
-        std::iota(every.begin(), every.end(), 0u);
-        EXPECT_EQ(ran, every) << count << " jobs";
-        for (auto id : seen_threads) EXPECT_NE(id, std::this_thread::get_id());
-    }
+    kx::RunPass(RecordingPass(6));
+    std::set<std::thread::id> distinct(seen_threads.begin(), seen_threads.end());
+    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_EQ(distinct.count(std::this_thread::get_id()), 0u);
+    EXPECT_EQ(order.size(), 6u);
     EXPECT_TRUE(messages.messages().empty());
 }
 
-// Jobs that each wait until all of them have started keep every worker to one job, so the
-// processors they ran on are the workers' own: round-robin from processor 1.
 TEST_F(PassFrameTest, WorkersArePinnedRoundRobinToTheProcessors) {
     kx::valueyesno = 1;
     const int processors = platform::ProcessorCount();
     kx::numprocessors = processors;
     const std::uint32_t jobs = static_cast<std::uint32_t>(2 * processors + 1);
     std::vector<int> cpus(jobs, -1);
-    std::set<std::thread::id> threads;
-    std::mutex threads_mutex;
-    std::atomic<std::uint32_t> started{0};
     kx::PassJobs pass;
     pass.count = jobs;
-    pass.make_worker = [&](std::uint32_t j) -> kx::WorkerBody {
-        return [&, j] {
-            ++started;
-            while (started < jobs) std::this_thread::yield();
-            cpus[j] = sched_getcpu();
-            std::lock_guard lock(threads_mutex);
-            threads.insert(std::this_thread::get_id());
-        };
-    };
+    pass.make_worker = [&](std::uint32_t j) -> kx::WorkerBody { return [&, j] { cpus[j] = sched_getcpu(); }; };
     kx::RunPass(pass);
-    EXPECT_EQ(threads.size(), jobs);
-    std::multiset<int> expected;
-    for (std::uint32_t w = 0; w < jobs; ++w)
-        expected.insert(*platform::CpuForProcessorNumber(platform::AllowedCpus(), static_cast<int>(w % processors) + 1));
-    EXPECT_EQ(std::multiset<int>(cpus.begin(), cpus.end()), expected);
+    for (std::uint32_t j = 0; j < jobs; ++j)
+        EXPECT_EQ(cpus[j], *platform::CpuForProcessorNumber(platform::AllowedCpus(),
+                                                            static_cast<int>(j % processors) + 1))
+            << "worker " << j;
 }
 
 TEST_F(PassFrameTest, CursorContinuesAcrossPassesWhenTheKernelKeepsIt) {
