@@ -17,6 +17,7 @@ set(KESTRIX_CORE_SOURCES
   platform/system_description.cpp
   platform/shared_library.cpp
   platform/single_instance.cpp
+  platform/finish_latch.cpp
   platform/threads.cpp
   platform/tick_clock.cpp
   platform/work_memory.cpp

@@ -7,13 +7,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/finish_latch.h"
 
 namespace platform {
 
@@ -26,14 +27,12 @@ struct GatedThread::State {
     bool finished = false;
     pid_t tid = 0;
     std::function<void()> body;
+    // The waits (WaitForAll) this thread's end counts down; taken over when it finishes.
+    std::vector<std::shared_ptr<FinishLatch>> waits;
     std::thread thread;
 };
 
 namespace {
-
-// Finished threads signal one process-wide condition so WaitForAll can sleep on a set.
-std::mutex g_finish_mutex;
-std::condition_variable g_finish_signal;
 
 void ThreadMain(const std::shared_ptr<GatedThread::State>& state) {
     std::unique_lock lock(state->mutex);
@@ -44,13 +43,15 @@ void ThreadMain(const std::shared_ptr<GatedThread::State>& state) {
     bool run = state->released;
     lock.unlock();
     if (run && state->body) state->body();
+    std::vector<std::shared_ptr<FinishLatch>> waits;
     {
-        std::scoped_lock finish(g_finish_mutex, state->mutex);
+        std::lock_guard finish(state->mutex);
         state->finished = true;
         state->body = nullptr;
+        waits.swap(state->waits);
     }
     state->changed.notify_all();
-    g_finish_signal.notify_all();
+    for (const auto& wait : waits) wait->CountDown();
 }
 
 }  // namespace
@@ -139,18 +140,29 @@ void GatedThread::Join() {
 std::uint64_t GatedThread::id() const { return state_ ? static_cast<std::uint64_t>(state_->tid) : 0; }
 
 bool WaitForAll(const std::vector<GatedThread*>& threads, std::optional<std::uint32_t> bound_ms) {
-    auto all_finished = [&] {
-        for (GatedThread* t : threads)
-            if (t && !t->finished()) return false;
-        return true;
-    };
-    std::unique_lock lock(g_finish_mutex);
-    if (!bound_ms) {
-        g_finish_signal.wait(lock, all_finished);
-        return true;
+    // Each unfinished thread counts the latch down as it ends, so the waiter sleeps until
+    // the last one and is woken once. The one count held here keeps the latch from zero
+    // while threads are still being entered.
+    auto latch = std::make_shared<FinishLatch>(1);
+    std::vector<std::shared_ptr<GatedThread::State>> entered;
+    for (GatedThread* t : threads) {
+        if (!t || !t->state_) continue;
+        GatedThread::State& state = *t->state_;
+        std::lock_guard lock(state.mutex);
+        if (state.finished) continue;
+        latch->Add(1);
+        state.waits.push_back(latch);
+        entered.push_back(t->state_);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*bound_ms);
-    return g_finish_signal.wait_until(lock, deadline, all_finished);
+    latch->CountDown();
+    if (latch->Wait(bound_ms)) return true;
+    // The bound passed: the late threads forget this wait, so repeated bounded waits on a
+    // long-running thread leave nothing behind.
+    for (const auto& state : entered) {
+        std::lock_guard lock(state->mutex);
+        std::erase(state->waits, latch);
+    }
+    return false;
 }
 
 }  // namespace platform

@@ -42,6 +42,7 @@ public:
     struct State;
 
 private:
+    friend bool WaitForAll(const std::vector<GatedThread*>& threads, std::optional<std::uint32_t> bound_ms);
     std::shared_ptr<State> state_;
 };
 
@@ -51,7 +52,8 @@ private:
 void RaiseCurrentThreadPriority(int steps = 1);
 
 // Waits until every thread in `threads` has finished, or until `bound_ms` milliseconds
-// have passed. Returns true when all finished in time.
+// have passed. Returns true when all finished in time. The waiter sleeps until the last
+// thread ends; several waiters may wait on the same threads.
 bool WaitForAll(const std::vector<GatedThread*>& threads, std::optional<std::uint32_t> bound_ms);
 
 }  // namespace platform

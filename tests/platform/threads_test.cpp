@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/processor_info.h"
@@ -78,4 +80,122 @@ TEST(WaitForAll, BoundExpiresWhileAThreadRunsAndTheThreadIsStillWaitedFor) {
     EXPECT_FALSE(done);
     EXPECT_TRUE(platform::WaitForAll(set, std::nullopt));
     EXPECT_TRUE(done);
+}
+
+namespace {
+
+// Threads whose bodies each wait for their own signal, so a test decides the order in
+// which they finish.
+class HeldThreads {
+public:
+    explicit HeldThreads(std::size_t count) : go_(count) {
+        for (std::size_t i = 0; i < count; ++i)
+            threads_.push_back(platform::GatedThread::Create([this, i] { go_[i].wait(false); }));
+        for (auto& t : threads_) {
+            t.Release();
+            set_.push_back(&t);
+        }
+    }
+    ~HeldThreads() {
+        for (std::size_t i = 0; i < go_.size(); ++i) Finish(i);
+    }
+    // Lets thread i end and waits until it has.
+    void Finish(std::size_t i) {
+        go_[i] = true;
+        go_[i].notify_one();
+        while (!threads_[i].finished()) std::this_thread::yield();
+    }
+    const std::vector<platform::GatedThread*>& set() const { return set_; }
+
+private:
+    std::vector<std::atomic<bool>> go_;
+    std::vector<platform::GatedThread> threads_;
+    std::vector<platform::GatedThread*> set_;
+};
+
+constexpr std::uint32_t kNeverMs = 20000;
+
+}  // namespace
+
+TEST(WaitForAll, ReturnsWhenTheLastThreadEndsInEveryOrder) {
+    std::vector<std::size_t> order{0, 1, 2, 3};
+    do {
+        HeldThreads held(order.size());
+        std::atomic<bool> returned{false};
+        bool all = false;
+        std::thread waiter([&] {
+            all = platform::WaitForAll(held.set(), kNeverMs);
+            returned = true;
+        });
+        for (std::size_t step = 0; step < order.size(); ++step) {
+            held.Finish(order[step]);
+            if (step + 1 < order.size()) {
+                std::this_thread::sleep_for(1ms);  // room for a wrong wake-up to show
+                EXPECT_FALSE(returned) << "returned after " << step + 1 << " of 4 ended";
+            }
+        }
+        waiter.join();
+        EXPECT_TRUE(all);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(WaitForAll, BoundPassesWithLateThreadsRunningThenTheyAreWaitedFor) {
+    HeldThreads held(5);
+    held.Finish(1);
+    held.Finish(3);
+    EXPECT_FALSE(platform::WaitForAll(held.set(), 30));
+    // A second bounded wait on the same late threads, then they end after both expired.
+    EXPECT_FALSE(platform::WaitForAll(held.set(), 0));
+    held.Finish(0);
+    EXPECT_FALSE(platform::WaitForAll(held.set(), 10));
+    std::thread late([&] {
+        std::this_thread::sleep_for(20ms);
+        held.Finish(4);
+        held.Finish(2);
+    });
+    EXPECT_TRUE(platform::WaitForAll(held.set(), std::nullopt));
+    late.join();
+    EXPECT_TRUE(platform::WaitForAll(held.set(), 0));
+}
+
+TEST(WaitForAll, ThreadsThatEndedBeforeTheWaitAndEmptyHandlesCountAsEnded) {
+    auto ended = platform::GatedThread::Create([] {});
+    ended.Release();
+    while (!ended.finished()) std::this_thread::yield();
+    platform::GatedThread empty;
+    EXPECT_TRUE(platform::WaitForAll({&ended, &empty, nullptr}, 0));
+    EXPECT_TRUE(platform::WaitForAll({}, 0));
+}
+
+TEST(WaitForAll, SeveralWaitersOnTheSameThreadsAreAllWoken) {
+    HeldThreads held(3);
+    std::vector<std::thread> waiters;
+    std::atomic<int> woken{0};
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            if (platform::WaitForAll(held.set(), kNeverMs)) ++woken;
+        });
+    for (std::size_t i = 0; i < 3; ++i) held.Finish(i);
+    for (auto& w : waiters) w.join();
+    EXPECT_EQ(woken, 3);
+}
+
+// Short bodies end while the waiter is still entering the set, while it tests the count
+// and after it sleeps; every round must end with all threads seen.
+TEST(WaitForAll, NoWakeUpIsLostWhenThreadsEndDuringTheWait) {
+    for (int round = 0; round < 1500; ++round) {
+        const std::size_t count = 1 + round % 8;
+        std::vector<platform::GatedThread> threads;
+        std::vector<platform::GatedThread*> set;
+        std::atomic<int> ran{0};
+        for (std::size_t i = 0; i < count; ++i)
+            threads.push_back(platform::GatedThread::Create([&ran, round] {
+                for (int spin = 0; spin < round % 50; ++spin) std::this_thread::yield();
+                ++ran;
+            }));
+        for (auto& t : threads) set.push_back(&t);
+        for (auto& t : threads) t.Release();
+        ASSERT_TRUE(platform::WaitForAll(set, kNeverMs)) << "round " << round;
+        ASSERT_EQ(ran, static_cast<int>(count)) << "round " << round;
+    }
 }
