@@ -56,7 +56,7 @@ class MenuCommandsTest : public QObject, ShellFixture {
     }
 
     void closingDuringARunSaysWhyAndClosesWhenTheRunEndsIfTheUserAgrees() {
-        RunOnlyCpuTests({0});
+        RunOnlyCpuTests({7});
         window->Command(kx::cmd::NewTest);
         QVERIFY(window->running());
 

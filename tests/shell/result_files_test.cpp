@@ -171,7 +171,7 @@ private slots:
             QCOMPARE(lines(), expected);
         }
 
-        RunOnlyCpuTests({0});
+        RunOnlyCpuTests({7});
         window->Command(kx::cmd::NewTest);
         QVERIFY(window->running());
         for (QWidget* target : targets) {

@@ -94,7 +94,7 @@ private slots:
         QVERIFY2(visible >= 2 && visible <= 8, qPrintable(QString::number(visible)));
 
         // Left alone, the newest line stays in sight as the run writes.
-        RunOnlyCpuTests({0});
+        RunOnlyCpuTests({7});  // not a sort: a fast machine ends those with a box
         QVERIFY(RunNewTest());
         const int last = static_cast<int>(lines().size()) - 1;
         QVERIFY(last + 2 > visible);
@@ -189,13 +189,13 @@ private slots:
     }
 
     void aProgressWindowClosedDuringARunComesBackWithTheNextTest() {
-        RunOnlyCpuTests({0, 2});
+        RunOnlyCpuTests({2, 7});
         bool finished = false;
         connect(window.get(), &kx::MainWindow::runFinished, this, [&] { finished = true; });
         window->Command(kx::cmd::NewTest);
         QVERIFY(WaitUntil([&] { return progressBar() != nullptr; }, 30000));
         const QPointer<QWidget> first = progressBar();
-        QVERIFY(first->windowTitle().startsWith("Performing Hashing/Sorting algorithms"));
+        QVERIFY(first->windowTitle().startsWith("Performing Bitwise Operations"));
         first->close();  // the user closes it while the first test runs
         QVERIFY(WaitUntil([&] { return !first; }, 5000));
         QVERIFY(!kx::ProgressWindowExists());
@@ -205,7 +205,7 @@ private slots:
             if (QWidget* bar = progressBar()) caption = bar->windowTitle();
             return !caption.isEmpty() || finished;
         }, 120000));
-        QCOMPARE(caption, QString("Performing Bitwise Operations - 0% finished"));
+        QCOMPARE(caption, QString("Performing Modular algorithms - 0% finished"));
         QVERIFY(WaitUntil([&] { return finished; }, 120000));
         QVERIFY(WaitUntil([&] { return progressBar() == nullptr; }, 2000));
     }
