@@ -41,6 +41,7 @@ QLineEdit* BoundEdit(QWidget* parent, const TextField& f) {
     edit->setObjectName(f.id);
     edit->setMaxLength(f.width - 1);
     edit->setText(QString::fromStdString(CurrentMachineDescription().*f.field));
+    edit->setCursorPosition(0);  // a text longer than the edit shows its beginning
     auto field = f.field;
     const int width = f.width;
     QObject::connect(edit, &QLineEdit::textChanged, parent, [field, width](const QString& text) {
