@@ -425,7 +425,7 @@ TEST_F(CliRunTest, StoredSwitchesOutsideZeroAndOneCountAsMissing) {
     WriteStore(home_ / "config",
                "[General]\nSMTP%20server=h\nSender=s\nSigniature%20File=f\n"
                "YesNoValue=2\nLongTestValue=2\n");
-    CliResult run = Start({"--tests", "0"});
+    CliResult run = Start({"--tests", "7"});  // not a sort: a fast machine ends those with a box
     ASSERT_EQ(run.status, 0) << run.err;
     const bool multi = std::any_of(run.out.begin(), run.out.end(), [](const std::string& line) {
         return line == "Multi-Threaded Short Test On:";
