@@ -263,7 +263,9 @@ TEST_F(DiskTestTest, AnUnwritableRootSendsTheFileToTheHomeDirectoryOnThatFilesys
     KX_SKIP_UNLESS_MOUNTED(root);
     ::setenv("HOME", home.c_str(), 1);
     UseDrives({root.str()});
-    EXPECT_EQ(kx::DoDiskTest(2), 0);
+    // On a RAM filesystem two rounds can all fall within one clock tick, which the test
+    // reports as a failed measurement; 25 rounds last several ticks.
+    EXPECT_EQ(kx::DoDiskTest(25), 0);
     const auto got = lines();
     EXPECT_EQ(ExpectMeasuredDrive(got, 0, root.str(), "Performing Short Disk Test."), got.size());
     EXPECT_TRUE(messages.messages().empty());
