@@ -144,36 +144,43 @@ TEST(ScratchFile, RemovesOnlyItsOwnFile) {
     f.Release();
 }
 
+// A child process makes a test file in `dir`, tells its name and raises `signal`; gives
+// the name it told (empty when none) and the child's wait status.
+void RunChildThatRaises(const std::string& dir, int signal, std::string* name, int* status) {
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        ScratchFile f;
+        if (!f.Create(dir, "tem")) ::_exit(3);
+        const std::string told = f.path() + "\n";
+        (void)::write(channel[1], told.data(), told.size());
+        ::raise(signal);
+        ::_exit(4);  // not reached: the signal ends the program
+    }
+    ::close(channel[1]);
+    char buffer[4096] = {};
+    std::size_t got = 0;
+    ssize_t n;
+    while ((n = ::read(channel[0], buffer + got, sizeof buffer - 1 - got)) > 0)
+        got += static_cast<std::size_t>(n);
+    ::close(channel[0]);
+    ASSERT_EQ(::waitpid(child, status, 0), child);
+    *name = std::string(buffer, got);
+    if (!name->empty()) name->pop_back();
+}
+
 TEST(ScratchFile, ASignalThatEndsTheProgramRemovesTheFile) {
     kxtest::FreshDirectory dir;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(channel[0]);
-            ScratchFile f;
-            if (!f.Create(dir.str(), "tem")) ::_exit(3);
-            const std::string name = f.path() + "\n";
-            (void)::write(channel[1], name.data(), name.size());
-            ::raise(signal);
-            ::_exit(4);  // not reached: the signal ends the program
-        }
-        ::close(channel[1]);
-        char buffer[4096] = {};
-        std::size_t got = 0;
-        ssize_t n;
-        while ((n = ::read(channel[0], buffer + got, sizeof buffer - 1 - got)) > 0)
-            got += static_cast<std::size_t>(n);
-        ::close(channel[0]);
+        std::string name;
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_NO_FATAL_FAILURE(RunChildThatRaises(dir.str(), signal, &name, &status));
         ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << " status " << status;
         EXPECT_EQ(WTERMSIG(status), signal);
-        std::string name(buffer, got);
         ASSERT_FALSE(name.empty());
-        name.pop_back();
         EXPECT_FALSE(kxtest::fs::exists(name)) << name;
     }
     EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
@@ -193,28 +200,11 @@ pid_t EndedProcess() {
 // a running process, near-miss names, a directory and a symbolic link stay.
 TEST(ScratchFile, AFileLeftByAKilledRunIsRemovedByTheNextCleanUp) {
     kxtest::FreshDirectory dir;
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        ScratchFile f;
-        if (!f.Create(dir.str(), "tem")) ::_exit(3);
-        const std::string name = f.path() + "\n";
-        (void)::write(channel[1], name.data(), name.size());
-        ::raise(SIGKILL);
-        ::_exit(4);
-    }
-    ::close(channel[1]);
-    char buffer[4096] = {};
-    const ssize_t got = ::read(channel[0], buffer, sizeof(buffer) - 1);
-    ::close(channel[0]);
+    std::string left;
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_NO_FATAL_FAILURE(RunChildThatRaises(dir.str(), SIGKILL, &left, &status));
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    ASSERT_GT(got, 1);
-    const std::string left(buffer, static_cast<std::size_t>(got) - 1);
+    ASSERT_FALSE(left.empty());
     ASSERT_TRUE(kxtest::fs::exists(left)) << left;
 
     const std::string ended = std::to_string(EndedProcess());

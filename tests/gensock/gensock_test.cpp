@@ -317,6 +317,16 @@ class GensockTest : public ::testing::Test {
         return handle;
     }
 
+    // Connects to a fresh listener on 127.0.0.1 and takes the listener's end of it.
+    void ConnectToPeer(Listener& listener, void** handle, Fd* peer) {
+        OpenOrSkip(listener, kIPv4);
+        ASSERT_FALSE(HasFatalFailure());
+        *handle = Connect(kIPv4.host, listener.port());
+        ASSERT_NE(*handle, nullptr);
+        *peer = listener.Accept();
+        ASSERT_TRUE(peer->valid());
+    }
+
     // Closes a handle from Connect before the end of the test.
     int Close(void* handle) {
         std::erase(open_, handle);
@@ -505,12 +515,9 @@ class GensockPeerCloseTest : public GensockTest, public ::testing::WithParamInte
 
 TEST_P(GensockPeerCloseTest, GetcharGives4016AfterTheLastByteAndOnEveryLaterCall) {
     Listener listener;
-    OpenOrSkip(listener, kIPv4);
-    ASSERT_FALSE(HasFatalFailure());
-    void* handle = Connect(kIPv4.host, listener.port());
-    ASSERT_NE(handle, nullptr);
-    Fd peer = listener.Accept();
-    ASSERT_TRUE(peer.valid());
+    void* handle = nullptr;
+    Fd peer;
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer(listener, &handle, &peer));
     // A reset may throw away bytes not yet read, so only the orderly close sends some.
     const std::string last_words = GetParam().reset ? "" : "421 closing\r\n";
     ASSERT_TRUE(SendText(peer.get(), last_words));
@@ -544,12 +551,9 @@ class GensockSendAfterCloseTest : public GensockTest,
 TEST_P(GensockSendAfterCloseTest, EventuallyGives4016WithoutSigpipe) {
     DefaultSigpipe sigpipe_would_end_the_process;
     Listener listener;
-    OpenOrSkip(listener, kIPv4);
-    ASSERT_FALSE(HasFatalFailure());
-    void* handle = Connect(kIPv4.host, listener.port());
-    ASSERT_NE(handle, nullptr);
-    Fd peer = listener.Accept();
-    ASSERT_TRUE(peer.valid());
+    void* handle = nullptr;
+    Fd peer;
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer(listener, &handle, &peer));
     peer.Reset();
     char c = 'x';
     ASSERT_EQ(api_->getchar(handle, 0, &c), GENSOCK_CONNECTION_CLOSED);
@@ -615,12 +619,9 @@ TEST_F(GensockTest, BufferedBytesArriveInOrderAfterTheFlush) {
 
 TEST_F(GensockTest, SmallBufferedBytesWaitForTheFlushOrTheNextPut) {
     Listener listener;
-    OpenOrSkip(listener, kIPv4);
-    ASSERT_FALSE(HasFatalFailure());
-    void* handle = Connect(kIPv4.host, listener.port());
-    ASSERT_NE(handle, nullptr);
-    Fd peer = listener.Accept();
-    ASSERT_TRUE(peer.valid());
+    void* handle = nullptr;
+    Fd peer;
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer(listener, &handle, &peer));
 
     const std::string mail_from = "MAIL FROM:<bench@example.org>\r\n";
     ASSERT_EQ(api_->put_data_buffered(handle, mail_from.data(), mail_from.size()), GENSOCK_OK);
