@@ -122,12 +122,17 @@ std::string UnescapeValue(std::string_view text, std::size_t& at, std::string& s
             ++at;
             continue;
         }
-        if (c == '\\' && at + 1 < text.size()) {
+        if (c == '\\' && at + 1 >= text.size()) {  // a backslash that ends the text continues nothing
+            ++at;
+            continue;
+        }
+        if (c == '\\') {
             const char e = text[at + 1];
             at += 2;
             if (IsLineEnd(e)) {  // continued on the next line
                 if (e == '\r' && at < text.size() && text[at] == '\n') ++at;
-                source_end = at;
+                // The source takes the continuation only with what follows it, so a value
+                // kept as it stands never ends in a backslash that would continue it again.
                 continue;
             }
             switch (e) {

@@ -173,14 +173,21 @@ std::string ReadFixture(const std::string& name) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// What the store writes for the values it read reads back as the same values; the
-// fixture (found by the fuzzer) holds a key ending in "/", once written as a section of
-// that name with an empty key, which reads as nothing.
+// What the store writes for the values it read reads back as the same values. The
+// fixtures were found by the fuzzer: a key ending in "/", once written as a section of
+// that name with an empty key, which reads as nothing; and a serialised value whose line
+// ends in a backslash (a continuation to an empty line), once kept with that backslash,
+// which then continued the value over the next line written after it.
 TEST(SettingsText, TheTextWrittenForWhatWasReadReadsBackAlike) {
     const std::string fixture = ReadFixture("settings_key_ending_in_slash.ini");
+    const std::string continued = ReadFixture("settings_value_ending_in_a_continuation.ini");
     ASSERT_FALSE(fixture.empty());
+    ASSERT_FALSE(continued.empty());
     const std::string cases[] = {
         fixture,
+        continued,
+        "a=@Variant(x)\\\r\r\nb=1\n",
+        "b=1\na=@Variant(x)\\",
         "[General]\nSMTP%20server=\"a;b\" ; comment\nx\\y=1\n[%General]\nk=@@v\n[a\\b]\nc=\\x41\\x42\n",
         "top=before any section\n[Configuration]\nMake=@Variant(\\0\\0)\nOS%20Info=\"  spaced  \"\n",
     };
