@@ -54,10 +54,14 @@ list(TRANSFORM KESTRIX_CORE_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
 file(GLOB KESTRIX_KERNEL_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/main/kernels/*.cpp")
 list(APPEND KESTRIX_CORE_SOURCES ${KESTRIX_KERNEL_SOURCES})
 
+# The version text as a header of the build tree (main/resources/program_version.h).
+configure_file("${PROJECT_SOURCE_DIR}/main/resources/program_version.h.in"
+               "${PROJECT_BINARY_DIR}/generated/main/resources/program_version.h" @ONLY)
+
 function(kestrix_core name)
   cmake_parse_arguments(ARG "FAULT_INJECTION" "" "" ${ARGN})
   add_library(${name} STATIC ${KESTRIX_CORE_SOURCES})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Network Threads::Threads ${CMAKE_DL_LIBS})
   if(ARG_FAULT_INJECTION)
     target_compile_definitions(${name} PUBLIC KESTRIX_FAULT_INJECTION=1)

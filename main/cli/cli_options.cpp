@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "main/resources/program_version.h"
+
 namespace kx::cli {
 namespace {
 
@@ -178,7 +180,7 @@ std::string UsageText(const std::vector<std::string>& test_names) {
 }
 
 std::string VersionText() {
-    return "kestrix-cli 1.0 beta 3 (Kestrix System-Level Benchmark)\n";
+    return std::string("kestrix-cli ") + kProgramVersion + " (Kestrix System-Level Benchmark)\n";
 }
 
 }  // namespace kx::cli
