@@ -2,7 +2,8 @@
 # The installed desktop entry against the installed program, started as the entry
 # starts it (its Exec word, found in the copy's bin/): the X11 class of the main window
 # is the entry's StartupWMClass, and the window carries the program's 64-pixel icon.
-# Needs a display (scripts/test runs ctest under xvfb-run) and xdotool and xprop.
+# Needs a display (ctest gives it one of its own through tests/e2e/under_openbox.sh)
+# and xdotool and xprop.
 # Usage: window_class.sh PREFIX BUILD_DIR DESKTOP_ID
 set -euo pipefail
 prefix="$1" build="$2" id="$3"
