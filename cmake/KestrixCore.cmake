@@ -54,9 +54,11 @@ list(TRANSFORM KESTRIX_CORE_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
 file(GLOB KESTRIX_KERNEL_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/main/kernels/*.cpp")
 list(APPEND KESTRIX_CORE_SOURCES ${KESTRIX_KERNEL_SOURCES})
 
-# The version text as a header of the build tree (main/resources/program_version.h).
+# The version text and the desktop id as headers of the build tree (main/resources/).
 configure_file("${PROJECT_SOURCE_DIR}/main/resources/program_version.h.in"
                "${PROJECT_BINARY_DIR}/generated/main/resources/program_version.h" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/main/resources/application_id.h.in"
+               "${PROJECT_BINARY_DIR}/generated/main/resources/application_id.h" @ONLY)
 
 function(kestrix_core name)
   cmake_parse_arguments(ARG "FAULT_INJECTION" "" "" ${ARGN})

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "main/resources/application_id.h"
 #include "main/resources/menu_table.h"
 #include "main/shell/main_window.h"
 #include "platform/single_instance.h"
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kestrix");
     QApplication::setOrganizationName("Shareware");
+    // The installed desktop entry's name (without ".desktop"), by which the desktop
+    // matches the windows to the entry; the X11 window class is the application name.
+    QApplication::setDesktopFileName(kx::kApplicationId);
     QApplication::setWindowIcon(QIcon(":/kestrix.png"));
 
     platform::SingleInstance instance(kx::szClassName);

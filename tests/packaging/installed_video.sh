@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The installed kestrix-cli's video test, started through its bin/ link in a copy of the
+# installed prefix while the build tree is out of reach: the video program it starts is
+# the copy's own libexec/kestrix/kxscope (as /proc/PID/exe of its child tells), and the
+# run reports the VideoMarks. Needs a display (scripts/test runs ctest under xvfb-run).
+# Usage: installed_video.sh PREFIX BUILD_DIR
+set -euo pipefail
+prefix="$1" build="$2"
+source "$(dirname "$0")/common.sh"
+[[ -n "${DISPLAY:-}" ]] || { echo "no display for the video program"; exit 77; }
+
+work="$(mktemp -d)"
+cli=""
+cleanup() {
+    local status=$?
+    if [[ -n "$cli" ]]; then kill "$cli" 2>/dev/null || true; wait "$cli" 2>/dev/null || true; fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+moved="$(copy_prefix "$prefix" "$work")"
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+write_settings "$work/config"
+
+# Each step replaces itself with the next, so $cli is kestrix-cli's own process id.
+hide_build_tree "$build"
+cd "$work/home"
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
+    "${hidden[@]}" env -u QT_QPA_PLATFORM "$moved/bin/kestrix-cli" --video --short \
+    >"$work/out" 2>"$work/err" &
+cli=$!
+
+# The programs kestrix-cli starts, by the executable file of each.
+started=()
+while kill -0 "$cli" 2>/dev/null; do
+    for children in /proc/"$cli"/task/*/children; do
+        for child in $(cat "$children" 2>/dev/null); do
+            exe="$(readlink "/proc/$child/exe" 2>/dev/null || true)"
+            [[ -n "$exe" && " ${started[*]} " != *" $exe "* ]] && started+=("$exe")
+        done
+    done
+    sleep 0.05
+done
+status=0
+wait "$cli" || status=$?
+cli=""
+[[ $status -eq 0 ]] || fail "kestrix-cli --video exited with $status: $(cat "$work/err")"
+grep -q '^Total Video Score:  [1-9][0-9]* VideoMarks$' "$work/out" ||
+    fail "no VideoMarks in the report: $(cat "$work/out") $(cat "$work/err")"
+[[ ${#started[@]} -ge 1 ]] || fail "no program started by kestrix-cli was seen"
+for exe in "${started[@]}"; do
+    [[ "$exe" == "$moved/libexec/kestrix/kxscope" ]] ||
+        fail "kestrix-cli started $exe, not $moved/libexec/kestrix/kxscope"
+done
+echo "ok: the installed kestrix-cli ran the video test with ${started[*]}"
