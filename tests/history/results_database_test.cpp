@@ -69,13 +69,14 @@ TEST_P(ResultsDatabaseTest, ShowsAStoredRunAsItWasGiven) {
 }
 
 TEST_P(ResultsDatabaseTest, KeepsTheReportsBytesExactly) {
+    using namespace std::string_literals;
     const std::string reports[] = {
         "line one\r\nline two\r\n",
         "line one\nline two\n",
         "mixed\r\nends\nbare\rcarriage return",
         "no line break at the end",
         "",
-        std::string("a zero\0byte and \xff\xfe bytes that are not UTF-8\r\n", 47),
+        "a zero\0byte and \xff\xfe bytes that are not UTF-8\r\n"s,
         std::string(70000, 'x') + "\r\n",
     };
     for (const std::string& report : reports) {

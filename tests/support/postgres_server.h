@@ -200,6 +200,7 @@ class ScratchPostgres {
     pid_t Spawn(std::vector<std::string> args, const std::string& log, bool as_owner,
                 bool stop_with_parent) const {
         std::vector<char*> argv = Argv(args);
+        const std::string home = dir_;
         const pid_t pid = ::fork();
         if (pid != 0) return pid;
         if (as_owner && ::geteuid() == 0) {
@@ -214,6 +215,8 @@ class ScratchPostgres {
             ::dup2(fd, 2);
             ::close(fd);
         }
+        // The server's owner may not enter the folder this program runs in.
+        if (::chdir(home.c_str()) != 0) ::_exit(125);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0) ::dup2(null, 0);
         ::execv(argv[0], argv.data());
