@@ -74,7 +74,8 @@ std::string FailureText(const DatabaseAddress& address, const SqlFailure& failur
     text += has_error ? Phrase(ClassifyFailure(address.driver, failure.error)) : "failed";
     if (!failure.step.empty()) text += " (" + failure.step + ")";
     std::string detail = failure.reason;
-    if (detail.empty() && has_error) detail = failure.error.text().trimmed().toStdString();
+    // One line: libpq breaks its texts over lines and indents them.
+    if (detail.empty() && has_error) detail = failure.error.text().simplified().toStdString();
     if (!detail.empty()) text += ": " + detail;
     return text;
 }

@@ -58,6 +58,7 @@ TEST_F(PostgresConditions, AServerThatIsNotThereCannotBeReached) {
     EXPECT_FALSE(ResultsDatabase::Open("host=" + empty.string() + " dbname=kestrix", &error));
     EXPECT_NE(error.find("cannot be reached (opening it)"), std::string::npos) << error;
     EXPECT_NE(error.find(empty.string()), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     fs::remove_all(empty);
 
     EXPECT_FALSE(ResultsDatabase::Open(Address("no_such_database", "kestrix"), &error));
