@@ -1,0 +1,22 @@
+// The names of the test kinds as the database holds them.
+#include "main/history/stored_run.h"
+
+namespace history {
+
+const char* KindName(TestKind kind) {
+    switch (kind) {
+        case TestKind::Cpu: return "cpu";
+        case TestKind::Disk: return "disk";
+        case TestKind::Video: return "video";
+    }
+    return "?";
+}
+
+std::optional<TestKind> KindFromName(const std::string& name) {
+    if (name == "cpu") return TestKind::Cpu;
+    if (name == "disk") return TestKind::Disk;
+    if (name == "video") return TestKind::Video;
+    return std::nullopt;
+}
+
+}  // namespace history
