@@ -20,11 +20,13 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_figures.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/engine/suite_runner.h"
 #include "main/engine/test_table.h"
 #include "main/mail/mail_body.h"
 #include "main/mail/smtp_client.h"
 #include "main/settings/detected_description.h"
+#include "main/settings/machine_description.h"
 #include "main/settings/preferences.h"
 #include "main/videolink/video_branch.h"
 #include "platform/drives.h"
@@ -236,6 +238,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrix-cli: this machine has no fixed drive to test\n");
     bool disk_failed = false;
     kx::SuiteHooks hooks;
+    hooks.describe_machine = [] { return kx::DescriptionForRun(); };
     hooks.disk_bench = [&disk_failed](int passes) {
         if (kx::DoDiskTest(passes) != 0) disk_failed = true;
     };
@@ -268,7 +271,7 @@ int main(int argc, char** argv) {
         if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
             status = kEndedEarly;
         if (kx::FatalShutdownRequested()) break;
-        figures.push_back(kx::RunFigures());
+        figures.push_back(kx::RunFiguresOf(kx::CurrentRunResults()));
     }
     // The spread follows the last report on standard output, only when it was asked for.
     if (options.repeat > 1 && !kx::FatalShutdownRequested()) {
