@@ -18,6 +18,7 @@ set(KESTRIX_CORE_SOURCES
   platform/shared_library.cpp
   platform/single_instance.cpp
   platform/finish_latch.cpp
+  platform/host_name.cpp
   platform/threads.cpp
   platform/tick_clock.cpp
   platform/work_memory.cpp
@@ -32,6 +33,7 @@ set(KESTRIX_CORE_SOURCES
   main/engine/results_text.cpp
   main/engine/run_figures.cpp
   main/engine/run_mode.cpp
+  main/engine/run_results.cpp
   main/engine/suite_runner.cpp
   main/engine/support.cpp
   main/engine/test_records.cpp

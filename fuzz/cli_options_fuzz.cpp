@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (o.test_value > 3) __builtin_trap();
         if (o.longtest && *o.longtest != 0 && *o.longtest != 1) __builtin_trap();
         if (o.multithread && *o.multithread != 0 && *o.multithread != 1) __builtin_trap();
+        if (o.json && o.json->empty()) __builtin_trap();
     }
     return 0;
 }

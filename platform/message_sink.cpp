@@ -7,6 +7,7 @@ namespace {
 
 std::mutex g_sink_mutex;
 MessageSink g_sink;
+MessageObserver g_observer;
 
 }  // namespace
 
@@ -28,14 +29,23 @@ MessageSink InstallMessageSink(MessageSink sink) {
     return sink;
 }
 
+MessageObserver InstallMessageObserver(MessageObserver observer) {
+    std::lock_guard lock(g_sink_mutex);
+    std::swap(g_observer, observer);
+    return observer;
+}
+
 MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                           MessageButtons buttons, const std::string& detail) {
     MessageSink sink;
+    MessageObserver observer;
     {
         std::lock_guard lock(g_sink_mutex);
         sink = g_sink;
+        observer = g_observer;
     }
     Message message{text, caption, icon, buttons, detail};
+    if (observer) observer(message);
     return sink ? sink(message) : StderrMessageSink(message);
 }
 

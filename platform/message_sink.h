@@ -33,6 +33,12 @@ MessageAnswer DefaultAnswer(MessageButtons buttons);
 // Installs the sink that answers ShowMessage; returns the previous one.
 MessageSink InstallMessageSink(MessageSink sink);
 
+// Hears every message shown, before the sink answers it, on the thread that shows it
+// (the run's results keep what a run showed). One observer at a time; returns the
+// previous one.
+using MessageObserver = std::function<void(const Message&)>;
+MessageObserver InstallMessageObserver(MessageObserver observer);
+
 // Shows a message through the installed sink (standard error when none is installed).
 MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                           MessageIcon icon, MessageButtons buttons = MessageButtons::Ok,

@@ -31,6 +31,7 @@
 #include "main/engine/run_mode.h"
 #include "main/engine/suite_runner.h"
 #include "main/engine/test_records.h"
+#include "main/settings/machine_description.h"
 #include "main/videolink/video_branch.h"
 #include "main/videolink/video_exchange.h"
 #include "platform/child_process.h"
@@ -230,6 +231,8 @@ int RunWholeSuite(int argc, char** argv) {
     int disk_passes = 0;
     long disk_result = 0;
     kx::SuiteHooks hooks;
+    // A run reads the stored description as the programs' runs do.
+    hooks.describe_machine = [] { return kx::DescriptionForRun(); };
     hooks.disk_bench = [&](int passes) {
         disk_passes = passes;
         disk_watch::spans.clear();
@@ -370,6 +373,9 @@ int main(int argc, char** argv) {
     else
         selection[static_cast<std::size_t>(test)] = true;
     kx::SelectTests(selection);
+    kx::SuiteHooks hooks;
+    hooks.describe_machine = [] { return kx::DescriptionForRun(); };
+    kx::InstallSuiteHooks(hooks);
 
     kx::ResetPassTimeTotal();
     const auto start = std::chrono::steady_clock::now();

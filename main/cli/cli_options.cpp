@@ -106,6 +106,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             auto path = value();
             if (!path || path->empty()) return fail("--save needs a file name");
             o.save = *path;
+        } else if (a == "--json") {
+            if (o.json) return fail("--json may be given once");
+            auto path = value();
+            if (!path || path->empty()) return fail("--json needs a file name, or - for standard output");
+            o.json = *path;
         } else if (a == "--mail") {
             if (o.mail_to) return fail("--mail may be given once");
             auto to = value();
@@ -132,7 +137,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (!o.drives.empty() && (o.test_value == 1 || o.test_value == 3))
         return fail("--drive selects drives for the disk test; it needs --disk or --all");
     if (o.list_drives && (kind_given || o.longtest || o.multithread || o.tests ||
-                          !o.drives.empty() || o.save || o.mail_to || repeat_given))
+                          !o.drives.empty() || o.save || o.json || o.mail_to || repeat_given))
         return fail("--list-drives runs no test; it takes no other options");
     return result;
 }
@@ -143,7 +148,7 @@ std::string UsageText(const std::vector<std::string>& test_names) {
         tests += (k % 3 == 0 ? "\n                     " : ", ") + std::to_string(k) + " " + test_names[k];
     return "Usage: kestrix-cli [--all|--cpu|--disk|--video] [--short|--long] [--single|--multi]\n"
            "                   [--tests LIST] [--drive PATH]... [--repeat N] [--save FILE]\n"
-           "                   [--mail TO [--cc CC] [--subject TEXT]]\n"
+           "                   [--json FILE|-] [--mail TO [--cc CC] [--subject TEXT]]\n"
            "       kestrix-cli --list-drives | --help | --version\n"
            "\n"
            "Runs the Kestrix benchmark without a window and prints the report.\n"
@@ -167,6 +172,10 @@ std::string UsageText(const std::vector<std::string>& test_names) {
            "                   maximum and coefficient of variation over the N runs\n"
            "  --save FILE      save the report as a result file when the run ends (the\n"
            "                   last run's report with --repeat)\n"
+           "  --json FILE      write the run's results as a JSON document when the run\n"
+           "                   ends, also when it ended early (every run's with --repeat);\n"
+           "                   - writes it to standard output and the report to standard\n"
+           "                   error\n"
            "  --mail TO        mail the report (and the signature file) to TO when the run\n"
            "                   ends, through the stored SMTP server and sender\n"
            "  --cc CC          copy recipients of the mail\n"
@@ -174,9 +183,10 @@ std::string UsageText(const std::vector<std::string>& test_names) {
            "  --help           this text\n"
            "  --version        the program's version\n"
            "\n"
-           "Report lines go to standard output, progress and messages to standard error.\n"
+           "Report lines go to standard output (to standard error with --json -), progress\n"
+           "and messages to standard error.\n"
            "Exit status: 0 the run completed, 1 a test aborted or the run ended early (or the\n"
-           "report could not be saved or mailed), 2 a usage error.\n";
+           "report could not be saved, written as JSON or mailed), 2 a usage error.\n";
 }
 
 std::string VersionText() {

@@ -15,6 +15,9 @@ struct Options {
     std::optional<std::array<bool, 11>> tests;
     std::vector<std::string> drives;
     std::optional<std::string> save;
+    // --json FILE: the run's results as a JSON document; "-" puts it on standard output
+    // (and the report lines on standard error).
+    std::optional<std::string> json;
     // --repeat N: the chosen parts N times over, then the spread of every figure.
     int repeat = 1;
     // --mail TO [--cc CC] [--subject TEXT]: mail the report when the run ends.

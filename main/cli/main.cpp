@@ -1,5 +1,6 @@
 // kestrix-cli: the benchmark without a window. Report lines go to standard output as
-// they are appended, progress captions and messages to standard error.
+// they are appended (to standard error when the JSON document takes standard output),
+// progress captions and messages to standard error.
 #include <QGuiApplication>
 #include <QScreen>
 #include <cctype>
@@ -20,11 +21,14 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_figures.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/engine/suite_runner.h"
 #include "main/engine/test_table.h"
 #include "main/mail/mail_body.h"
 #include "main/mail/smtp_client.h"
+#include "main/report/json_report.h"
 #include "main/settings/detected_description.h"
+#include "main/settings/machine_description.h"
 #include "main/settings/preferences.h"
 #include "main/videolink/video_branch.h"
 #include "platform/drives.h"
@@ -36,13 +40,32 @@ constexpr int kCompleted = 0;
 constexpr int kEndedEarly = 1;
 constexpr int kUsage = 2;
 
-// Standard output carries the run's report alone, exactly the lines a saved file holds.
-void PrintLinesAsAppended() {
-    kx::szGreeting().SetListener([](std::size_t, const std::string& line) {
-        std::fputs(line.c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+// The report goes to `out` alone, exactly the lines a saved file holds: standard output,
+// or standard error when standard output carries the JSON document.
+void PrintLinesAsAppended(std::FILE* out) {
+    kx::szGreeting().SetListener([out](std::size_t, const std::string& line) {
+        std::fputs(line.c_str(), out);
+        std::fputc('\n', out);
+        std::fflush(out);
     });
+}
+
+// The JSON document of the runs, to its file or to standard output ("-"); false after
+// saying why it could not be written.
+bool WriteJson(const std::string& path, const std::vector<kx::RunResults>& runs) {
+    std::string error;
+    if (path == "-") {
+        const std::string document = kx::JsonReport(runs);
+        if (std::fwrite(document.data(), 1, document.size(), stdout) == document.size() &&
+            std::fflush(stdout) == 0)
+            return true;
+        error = "standard output could not be written";
+    } else if (kx::WriteJsonReport(path, runs, &error)) {
+        return true;
+    }
+    std::fprintf(stderr, "kestrix-cli: the results were not written as JSON to %s: %s\n", path.c_str(),
+                 error.c_str());
+    return false;
 }
 
 // What is written before the run starts (the drive enumeration's complaints, the
@@ -236,6 +259,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrix-cli: this machine has no fixed drive to test\n");
     bool disk_failed = false;
     kx::SuiteHooks hooks;
+    hooks.describe_machine = [] { return kx::DescriptionForRun(); };
     hooks.disk_bench = [&disk_failed](int passes) {
         if (kx::DoDiskTest(passes) != 0) disk_failed = true;
     };
@@ -255,10 +279,13 @@ int main(int argc, char** argv) {
     // The header describes the machine as the system tells it where the store holds
     // nothing; every run reads the store over it (the CLI never writes the store).
     kx::SetMachineDescription(kx::DetectedMachineDescription());
-    PrintLinesAsAppended();
+    const bool json_on_stdout = options.json && *options.json == "-";
+    std::FILE* report = json_on_stdout ? stderr : stdout;
+    PrintLinesAsAppended(report);
     // Every run writes its own report; the last one is what is saved and mailed.
     int status = kCompleted;
     std::vector<std::vector<kx::RunFigure>> figures;
+    std::vector<kx::RunResults> results;
     for (int run = 1; run <= options.repeat; ++run) {
         if (options.repeat > 1) {
             std::fprintf(stderr, "kestrix-cli: run %d of %d\n", run, options.repeat);
@@ -267,17 +294,20 @@ int main(int argc, char** argv) {
         kx::GoMain();
         if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
             status = kEndedEarly;
+        // The JSON document tells of every run, the one a fatal shutdown ended too.
+        if (options.json) results.push_back(kx::CurrentRunResults());
         if (kx::FatalShutdownRequested()) break;
-        figures.push_back(kx::RunFigures());
+        figures.push_back(kx::RunFiguresOf(kx::CurrentRunResults()));
     }
-    // The spread follows the last report on standard output, only when it was asked for.
+    // The spread follows the last report, only when it was asked for.
     if (options.repeat > 1 && !kx::FatalShutdownRequested()) {
-        std::fputc('\n', stdout);
+        std::fputc('\n', report);
         for (const std::string& line :
              kx::cli::SpreadTable(kx::cli::SpreadOverRuns(figures), figures.size()))
-            std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+            std::fprintf(report, "%s\n", line.c_str());
+        std::fflush(report);
     }
+    if (options.json && !WriteJson(*options.json, results)) status = kEndedEarly;
     if (options.save && !kx::FatalShutdownRequested()) {
         std::string error;
         if (!kx::SaveResultFile(*options.save, kx::szGreeting().Lines(), &error)) {

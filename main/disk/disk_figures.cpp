@@ -28,6 +28,10 @@ double MegabytesPerSecond(unsigned blocksize, int filesize, int nloops, long tot
            (static_cast<double>(total_ms) * 0.001 * 1000000.0);
 }
 
+std::string CachedFigureText(double mbytes_per_sec) { return Format("%.3g", mbytes_per_sec); }
+std::string UncachedFigureText(double mbytes_per_sec2) { return Format("%.2g", mbytes_per_sec2); }
+std::string TotalFigureText(double avg) { return Format("%.3g", avg); }
+
 std::string CachedLine(double mbytes_per_sec, const std::string& drive) {
     return Format("Cached I/O performance is: %.3g Megabytes/sec for drive %s", mbytes_per_sec,
                   drive.c_str());
@@ -38,23 +42,29 @@ std::string UncachedLine(double mbytes_per_sec2, const std::string& drive) {
                   drive.c_str());
 }
 
+DiskTotal DiskTotalOf(double mbytes_per_sec, double mbytes_per_sec2) {
+    DiskTotal t;
+    t.avg = (mbytes_per_sec2 + mbytes_per_sec) * 0.5;
+    // The factor is the double nearest 1/3.42; the product is formed in extended precision.
+    t.rel = static_cast<long double>(t.avg) * 0.29239766081871343 * 100;
+    t.score = static_cast<long>(t.rel);
+    t.faster = t.avg > kReferenceMegabytesPerSecond;
+    t.percent = t.faster ? static_cast<double>(t.rel - 100) : static_cast<double>(100 - t.rel);
+    return t;
+}
+
 std::vector<std::string> TotalLines(const std::string& drive, double mbytes_per_sec,
                                     double mbytes_per_sec2) {
-    const double avg = (mbytes_per_sec2 + mbytes_per_sec) * 0.5;
-    // The factor is the double nearest 1/3.42; the product is formed in extended precision.
-    const long double rel = static_cast<long double>(avg) * 0.29239766081871343 * 100;
+    const DiskTotal t = DiskTotalOf(mbytes_per_sec, mbytes_per_sec2);
     std::vector<std::string> lines;
     lines.emplace_back("");
     lines.emplace_back(69, '*');
     lines.push_back(Format("Total Disk I/O performance for drive %s is: %.3g Megabytes/sec.",
-                           drive.c_str(), avg));
-    lines.push_back(Format("Total Disk Score:  %ld DizaVidur", static_cast<long>(rel)));
-    if (avg > kReferenceMegabytesPerSecond)
-        lines.push_back(Format("This drive is %.1f%% faster than a Seagate Mode 3 EIDE Decathalon",
-                               static_cast<double>(rel - 100)));
-    else
-        lines.push_back(Format("This drive is %.1f%% slower than a Seagate Mode 3 EIDE Decathalon",
-                               static_cast<double>(100 - rel)));
+                           drive.c_str(), t.avg));
+    lines.push_back(Format("Total Disk Score:  %ld DizaVidur", t.score));
+    lines.push_back(Format(t.faster ? "This drive is %.1f%% faster than a Seagate Mode 3 EIDE Decathalon"
+                                    : "This drive is %.1f%% slower than a Seagate Mode 3 EIDE Decathalon",
+                           t.percent));
     lines.emplace_back(70, '*');
     return lines;
 }

@@ -32,8 +32,26 @@ std::vector<std::uint64_t> RandomPositions(std::uint32_t seed, int filesize, uns
 // File bytes x loops per second of the pass total, in units of 1,000,000 bytes.
 double MegabytesPerSecond(unsigned blocksize, int filesize, int nloops, long total_ms);
 
+// The throughput figures as the lines print them: three significant digits for the
+// cached pass and the total, two for the uncached pass.
+std::string CachedFigureText(double mbytes_per_sec);
+std::string UncachedFigureText(double mbytes_per_sec2);
+std::string TotalFigureText(double avg);
+
 std::string CachedLine(double mbytes_per_sec, const std::string& drive);
 std::string UncachedLine(double mbytes_per_sec2, const std::string& drive);
+
+// A drive's total: the mean of its two passes, its score against the reference drive
+// (rel, before truncation: formed in extended precision with the double nearest 1/3.42),
+// and the comparison line's verdict and difference.
+struct DiskTotal {
+    double avg;
+    long double rel;
+    long score;  // DizaVidur, rel truncated
+    bool faster;
+    double percent;
+};
+DiskTotal DiskTotalOf(double mbytes_per_sec, double mbytes_per_sec2);
 
 // The closing lines of a drive: an empty line, 69 asterisks, the total, the score, the
 // comparison with the reference drive and 70 asterisks.

@@ -13,8 +13,8 @@
 #include "main/engine/progress.h"
 #include "main/engine/report_lines.h"
 #include "main/engine/results_text.h"
-#include "main/engine/run_figures.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/engine/suite_runner.h"
 #include "platform/beep.h"
 #include "platform/drives.h"
@@ -42,6 +42,8 @@ constexpr unsigned long kFailed = ~0ul;
 alignas(4096) unsigned char buf[4096];
 ScratchFile filehandle;
 std::string errorbuf;
+// The last set-up found the filesystem refusing uncached access (and said so).
+bool pages_dropped = false;
 
 void Fail(const char* text, const char* caption, MessageIcon icon, int code) {
     platform::ShowMessage(text, caption, icon);
@@ -68,6 +70,7 @@ void RemoveLeftoverTestFiles(const std::string& root, const std::string& prefix)
 
 void SetUp(ScratchFile::Access access) {
     filerror = 0;
+    pages_dropped = false;
     // (No process error mode to set: the system shows no boxes of its own here.)
     const std::uint64_t needed =
         static_cast<std::uint64_t>(blocksize) * static_cast<std::uint64_t>(filesize);
@@ -102,11 +105,13 @@ void SetUp(ScratchFile::Access access) {
         return;
     }
     if (access == ScratchFile::Access::Uncached &&
-        filehandle.bypass() == ScratchFile::Bypass::DropPages)
+        filehandle.bypass() == ScratchFile::Bypass::DropPages) {
+        pages_dropped = true;
         passtring(
             Format("Drive %s refuses uncached file access: the file's cached pages are written "
                    "back and dropped before each operation instead.",
                    thedrive.c_str()));
+    }
 }
 
 unsigned long Sequential(bool write, const char* error, int code) {
@@ -196,6 +201,7 @@ void endtest() {
 }
 
 long DoDiskTest(int nloops) {
+    StartDiskResults(nloops);
     for (auto& byte : buf) byte = static_cast<unsigned char>(fillchar);
     for (int i = 0; i < globaldrives && i < kMaxDrives; ++i) {
         if (i >= kChoosableDrives || DRIVECHOSEN[i] != 1) continue;
@@ -207,28 +213,36 @@ long DoDiskTest(int nloops) {
         if (!ProgressWindowExists())
             OpenProgressWindow(Format("Testing Drive %s ...", thedrive.c_str()));
 
-        const long total = RunPass(diskio0, nloops, 0.0f);
-        if (total <= 0) {
+        // The drive's results say what was measured, also when a pass could not be.
+        DriveResult drive;
+        drive.root = thedrive;
+        auto not_measured = [&drive] {
             passtring("Error Measuring Disk I/O");
             CloseProgressWindow();
+            drive.error = "Error Measuring Disk I/O";
+            RecordDrive(std::move(drive));
             return -1;
-        }
+        };
+
+        const long total = RunPass(diskio0, nloops, 0.0f);
+        if (total <= 0) return not_measured();
         const double mbytes_per_sec = MegabytesPerSecond(blocksize, filesize, nloops, total);
         passtring(CachedLine(mbytes_per_sec, thedrive));
-        RecordRunFigure({"cached I/O " + thedrive, "Megabytes/sec", mbytes_per_sec, 2});
+        drive.cached = DiskPassResult{mbytes_per_sec, CachedFigureText(mbytes_per_sec), total};
 
         const long total2 = RunPass(diskionocache, nloops, globalpercent);
-        if (total2 <= 0) {
-            passtring("Error Measuring Disk I/O");
-            CloseProgressWindow();
-            return -1;
-        }
+        drive.pages_dropped = pages_dropped;
+        if (total2 <= 0) return not_measured();
         const double mbytes_per_sec2 = MegabytesPerSecond(blocksize, filesize, nloops, total2);
         passtring(UncachedLine(mbytes_per_sec2, thedrive));
-        RecordRunFigure({"uncached I/O " + thedrive, "Megabytes/sec", mbytes_per_sec2, 2});
+        drive.uncached = DiskPassResult{mbytes_per_sec2, UncachedFigureText(mbytes_per_sec2), total2};
         CloseProgressWindow();
         for (const std::string& line : TotalLines(thedrive, mbytes_per_sec, mbytes_per_sec2))
             passtring(line);
+        const DiskTotal t = DiskTotalOf(mbytes_per_sec, mbytes_per_sec2);
+        drive.total = DiskTotalResult{t.avg, TotalFigureText(t.avg), t.score, static_cast<double>(t.rel),
+                                      ComparisonOf(t.faster, t.percent)};
+        RecordDrive(std::move(drive));
     }
     return 0;
 }

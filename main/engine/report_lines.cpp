@@ -41,6 +41,10 @@ std::string SortLine(double rate, long score) {
     return Format("test %d.) Sorts/Hashes per second:  %.1f;  Score:  %ld", 1, rate, score);
 }
 
+SortLineFigure CombinedSortFigure(float numeric_mean, float string_mean, float index_sum) {
+    return {(numeric_mean + string_mean) * 0.5, Trunc(index_sum * 0.5 * 100)};
+}
+
 ReportFigure ReportedFigure(int i, float theMean, float theIndex) {
     // Products with a whole-number constant stay in single precision, those with a
     // fractional constant are formed in double, as the operand types make them.
@@ -60,6 +64,13 @@ ReportFigure ReportedFigure(int i, float theMean, float theIndex) {
     }
 }
 
+std::string ReportedFigureText(const ReportFigure& figure) {
+    return figure.decimals == 0 ? std::to_string(Trunc(figure.value))
+                                : Format("%.*f", figure.decimals, figure.value);
+}
+
+int ReportLineNumber(int i) { return i == 0 ? 1 : i; }
+
 void DoStringInput(int i, float theMean, float theIndex) {
     if (i < 0 || i > 10) return;
     const float index100 = theIndex * 100.0f;
@@ -72,7 +83,10 @@ void DoStringInput(int i, float theMean, float theIndex) {
         case 1:
             globalindex += theIndex;
             intindex += theIndex;
-            passtring(SortLine((tempindex2 + theMean) * 0.5, Trunc(globalindex * 0.5 * 100)));
+            {
+                const SortLineFigure sorts = CombinedSortFigure(tempindex2, theMean, globalindex);
+                passtring(SortLine(sorts.rate, sorts.score));
+            }
             return;
         default:
             break;
@@ -85,11 +99,8 @@ void DoStringInput(int i, float theMean, float theIndex) {
     else
         fpindex += theIndex;
     const ReportFigure figure = ReportedFigure(i, theMean, theIndex);
-    const std::string value = figure.decimals == 0
-                                  ? std::to_string(Trunc(figure.value))
-                                  : Format("%.*f", figure.decimals, figure.value);
-    passtring(Format("test %d.) %s:  %s;  Score:  %ld", i, figure.label, value.c_str(),
-                     Trunc(index100)));
+    passtring(Format("test %d.) %s:  %s;  Score:  %ld", i, figure.label,
+                     ReportedFigureText(figure).c_str(), Trunc(index100)));
     if (i == 10) passtring("");
 }
 
@@ -169,12 +180,16 @@ std::string OverallLine(const OverallScore& s) {
                   static_cast<int>(s.verarar));
 }
 
+OverallComparison CompareOverall(const OverallScore& s) {
+    if (s.kxmmarks > 100) return {true, s.e - totalscore};
+    return {false, totalscore - s.e};
+}
+
 std::string ComparisonLine(const OverallScore& s) {
-    if (s.kxmmarks > 100)
-        return Format("This CPU is %.1f%% faster than a Micron P90 PowerStation.",
-                      s.e - totalscore);
-    return Format("This CPU is %.1f%% slower than a Micron P90 PowerStation.",
-                  totalscore - s.e);
+    const OverallComparison c = CompareOverall(s);
+    return Format(c.faster ? "This CPU is %.1f%% faster than a Micron P90 PowerStation."
+                           : "This CPU is %.1f%% slower than a Micron P90 PowerStation.",
+                  c.percent);
 }
 
 }  // namespace kx

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "main/settings/machine_description.h"
+#include "main/engine/machine_description.h"
 
 namespace kx {
 
@@ -41,11 +41,23 @@ struct ReportFigure {
     int decimals;
 };
 ReportFigure ReportedFigure(int i, float theMean, float theIndex);
+// The figure as its line prints it: truncated to a whole number, or with its decimals.
+std::string ReportedFigureText(const ReportFigure& figure);
+// The number of the report line test i is written on ("test N.)"): the sorts share 1.
+int ReportLineNumber(int i);
 
 // Writes test i's line (if it has one) and accumulates its index.
 void DoStringInput(int i, float theMean, float theIndex);
 // The combined sort line, numbered 1.
 std::string SortLine(double rate, long score);
+// Its figures once both sorts ran: the mean of their rates and of their indexes x 100
+// (truncated), from the numeric sort's mean (tempindex2), the string sort's and the
+// index sum of the two (globalindex).
+struct SortLineFigure {
+    double rate;
+    long score;
+};
+SortLineFigure CombinedSortFigure(float numeric_mean, float string_mean, float index_sum);
 
 bool IsIntegerTest(int i);
 bool IsFloatingPointTest(int i);
@@ -69,6 +81,13 @@ struct OverallScore {
 OverallScore ComputeOverall(float global, float integer, float fp, int ran_all, int ran_int,
                             int ran_fp);
 std::string OverallLine(const OverallScore& score);
+// The comparison line's verdict (faster only above 100 KXMMarks) and the difference it
+// prints, from the double-precision e.
+struct OverallComparison {
+    bool faster;
+    double percent;
+};
+OverallComparison CompareOverall(const OverallScore& score);
 std::string ComparisonLine(const OverallScore& score);
 
 }  // namespace kx

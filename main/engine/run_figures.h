@@ -1,10 +1,13 @@
-// The figures the last run measured: one per CPU test, per drive and kind of disk pass,
-// and per video test, each as its report line states it (the same unit and label) but
-// untruncated, so that repeated runs can be compared figure by figure.
+// The figures a run measured, as a flat list: one per CPU test, per drive and kind of
+// disk pass, and per video test, each as its report line states it (the same unit and
+// label) but untruncated, so that repeated runs can be compared figure by figure. They
+// are read from the run's results.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "main/engine/run_results.h"
 
 namespace kx {
 
@@ -17,10 +20,8 @@ struct RunFigure {
     int decimals = 0;
 };
 
-// GoMain starts every run with an empty record.
-void ClearRunFigures();
-void RecordRunFigure(RunFigure figure);
-// In the order they were measured.
-std::vector<RunFigure> RunFigures();
+// In the order they were measured: the CPU tests, each drive's cached and uncached
+// pass, the video tests.
+std::vector<RunFigure> RunFiguresOf(const RunResults& results);
 
 }  // namespace kx

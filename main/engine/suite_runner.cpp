@@ -1,5 +1,6 @@
 #include "main/engine/suite_runner.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "main/engine/harness.h"
@@ -7,11 +8,13 @@
 #include "main/engine/progress.h"
 #include "main/engine/report_lines.h"
 #include "main/engine/results_text.h"
-#include "main/engine/run_figures.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/engine/support.h"
 #include "main/engine/test_table.h"
-#include "main/settings/machine_description.h"
+#include "main/resources/program_version.h"
+#include "platform/host_name.h"
+#include "platform/message_sink.h"
 
 namespace kx {
 
@@ -44,6 +47,66 @@ void ResetCalibrations() {
     global_nnetstruct.adjust = 0;
 }
 
+// Every message shown while the run goes is kept in its results; the observer that was
+// installed before the run is put back when it ends.
+class RecordingRunMessages {
+  public:
+    RecordingRunMessages()
+        : previous_(platform::InstallMessageObserver([](const platform::Message& message) {
+              RecordRunMessage(message);
+          })) {}
+    ~RecordingRunMessages() { platform::InstallMessageObserver(std::move(previous_)); }
+    RecordingRunMessages(const RecordingRunMessages&) = delete;
+    RecordingRunMessages& operator=(const RecordingRunMessages&) = delete;
+
+  private:
+    platform::MessageObserver previous_;
+};
+
+// The facts the header states, and the run's mode, as the run starts.
+RunResults RunHeader(const MachineDescription& machine) {
+    RunResults header;
+    header.program_version = kProgramVersion;
+    const auto now = std::chrono::system_clock::now();
+    header.started_utc = UtcTimeText(
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    header.host = platform::HostName();
+    header.machine = machine;
+    header.kind = TestValue;
+    header.long_test = valuelongtest == 1;
+    header.multi_threaded = valueyesno != 0;
+    header.processors = numprocessors;
+    header.processor_text = ProcessorText();
+    header.fixed_drives = globaldrives;
+    return header;
+}
+
+CpuTestResult CpuTestOf(int k, float mean, float index, double reference, double bstdev,
+                        std::uint32_t bnumrun, bool confident) {
+    const ReportFigure figure = ReportedFigure(k, mean, index);
+    CpuTestResult test;
+    test.index = k;
+    test.name = testnames[k];
+    test.line = ReportLineNumber(k);
+    test.unit = figure.label;
+    test.mean = mean;
+    test.stdev = bstdev;
+    // A short test runs once; the harness counts only the runs of a long one.
+    test.runs = valuelongtest == 1 ? bnumrun : 1;
+    test.confident = confident;
+    test.reference = reference;
+    test.ratio = index;
+    test.rate = figure.value;
+    test.rate_decimals = figure.decimals;
+    test.rate_text = ReportedFigureText(figure);
+    test.score = static_cast<long>(index * 100.0f);
+    return test;
+}
+
+void RecordSortLineOf(double rate, long score) {
+    RecordSortLine({rate, Format("%.1f", rate), score});
+}
+
 void Finish(const SuiteHooks& hooks, bool mail_hint) {
     if (hooks.rebuild_comparison) hooks.rebuild_comparison();
     if (mail_hint && hooks.set_results_window_text)
@@ -56,18 +119,23 @@ bool RunCpuSuite() {
     if (auto mode = ModeLine(valueyesno, valuelongtest)) output_string(*mode);
     output_string("");
 
+    StartCpuResults();
     const bool multi = valueyesno != 0;
     int ran_all = 0, ran_int = 0, ran_fp = 0;
     for (int k = 0; k < kNumTests; ++k) {
         // A selection without one of the two sorts still gets the sort line, from the
         // sort that ran alone.
-        if (k == 1 && !tests_to_do[1] && tests_to_do[0])
-            passtring(SortLine(tempindex2, static_cast<long>(globalindex * 100.0f)));
+        if (k == 1 && !tests_to_do[1] && tests_to_do[0]) {
+            const long score = static_cast<long>(globalindex * 100.0f);
+            passtring(SortLine(tempindex2, score));
+            RecordSortLineOf(tempindex2, score);
+        }
         if (!tests_to_do[k]) continue;
         MinimiseHeap();
         double bmean = 0.0, bstdev = 0.0;
         std::uint32_t bnumrun = 0;
-        bench_with_confidence(static_cast<float>(k * 0.1), k, &bmean, &bstdev, &bnumrun);
+        const int judged =
+            bench_with_confidence(static_cast<float>(k * 0.1), k, &bmean, &bstdev, &bnumrun);
         if (FatalShutdownRequested()) {
             CloseProgressWindow();
             return false;
@@ -75,14 +143,20 @@ bool RunCpuSuite() {
         const double reference = multi ? bindex1[k] : bindex[k];
         const float mean = static_cast<float>(bmean);
         const float index = static_cast<float>(bmean / reference);
-        const ReportFigure figure = ReportedFigure(k, mean, index);
-        RecordRunFigure({testnames[k], figure.label, figure.value, figure.decimals});
+        RecordCpuTest(CpuTestOf(k, mean, index, reference, bstdev, bnumrun, judged == 0));
         if (k == 1 && !tests_to_do[0]) {
             globalindex += index;
             intindex += index;
-            passtring(SortLine(mean, static_cast<long>(index * 100.0f)));
+            const long score = static_cast<long>(index * 100.0f);
+            passtring(SortLine(mean, score));
+            RecordSortLineOf(mean, score);
         } else {
             DoStringInput(k, mean, index);
+            // The line the two sorts share, as DoStringInput writes it.
+            if (k == 1) {
+                const SortLineFigure sorts = CombinedSortFigure(tempindex2, mean, globalindex);
+                RecordSortLineOf(sorts.rate, sorts.score);
+            }
         }
         ++ran_all;
         if (IsIntegerTest(k)) ++ran_int;
@@ -96,6 +170,10 @@ bool RunCpuSuite() {
     output_string(OverallLine(score));
     output_string(ComparisonLine(score));
     output_string(stars);
+    const OverallComparison comparison = CompareOverall(score);
+    RecordCpuOverall({score.kxmmarks, score.ridavovidar, score.verarar, score.e, ran_all, ran_int,
+                      ran_fp, globalindex, intindex, fpindex,
+                      ComparisonOf(comparison.faster, comparison.percent)});
     return true;
 }
 
@@ -112,45 +190,51 @@ void SelectAllTests() { g_selection.fill(true); }
 
 long GoMain() {
     const SuiteHooks hooks = Hooks();
+    const RecordingRunMessages recording;
     global_min_ticks = 60;
     global_min_seconds = 5;
     for (int k = 0; k < kNumTests; ++k)
         tests_to_do[k] = g_selection[static_cast<std::size_t>(k)] && funcpointer[k] != nullptr;
 
     szGreeting().Clear();
-    ClearRunFigures();
     ResetRunStatus();
     globalindex = intindex = fpindex = tempindex2 = 0.0f;
 
-    (void)GetRegEntry2();
+    // The host refreshes the description here, where the run used to read the store.
+    const MachineDescription machine =
+        hooks.describe_machine ? hooks.describe_machine() : MachineDescription{};
     set_request_secs();
     ResetCalibrations();
 
-    for (const std::string& line :
-         HeaderLines(CurrentMachineDescription(), ProcessorText(), globaldrives))
+    StartRunResults(RunHeader(machine));
+    for (const std::string& line : HeaderLines(machine, ProcessorText(), globaldrives))
         output_string(line);
 
     const int passes = valuelongtest == 1 ? 50 : 25;
     const std::uint32_t kind = TestValue;
+    auto end = [](bool finished) {
+        RecordRunEnd(finished);
+        return 0;
+    };
     if (kind == 2) {
         if (hooks.disk_bench) hooks.disk_bench(passes);
         Finish(hooks, false);
-        return 0;
+        return end(true);
     }
     if (kind == 3) {
-        if (hooks.video_branch && !hooks.video_branch(false)) return 0;
+        if (hooks.video_branch && !hooks.video_branch(false)) return end(false);
         Finish(hooks, false);
-        return 0;
+        return end(true);
     }
-    if (!RunCpuSuite()) return 0;
+    if (!RunCpuSuite()) return end(false);
     if (kind == 1) {
         Finish(hooks, false);
-        return 0;
+        return end(true);
     }
     if (hooks.disk_bench) hooks.disk_bench(passes);
-    if (hooks.video_branch && !hooks.video_branch(true)) return 0;
+    if (hooks.video_branch && !hooks.video_branch(true)) return end(false);
     Finish(hooks, true);
-    return 0;
+    return end(true);
 }
 
 }  // namespace kx

@@ -7,11 +7,16 @@
 #include <functional>
 #include <string>
 
+#include "main/engine/machine_description.h"
 #include "main/engine/test_records.h"
 
 namespace kx {
 
 struct SuiteHooks {
+    // The description of the machine the header prints, asked at the start of every run
+    // (the hosts refresh it from the settings store there). Without it the header
+    // describes no machine.
+    std::function<MachineDescription()> describe_machine;
     // The disk test on every chosen drive (DoDiskBench with the number of passes).
     std::function<void(int passes)> disk_bench;
     // The video branch; whole_suite is true after the disk test of an all-tests run.
@@ -32,7 +37,8 @@ extern int globaldrives;
 void SelectTests(const std::array<bool, kNumTests>& selection);
 void SelectAllTests();
 
-// One benchmark run of the kind TestValue names. Always returns 0.
+// One benchmark run of the kind TestValue names. Always returns 0. The run's results
+// are in CurrentRunResults() (main/engine/run_results.h) as it goes and after it ends.
 long GoMain();
 
 }  // namespace kx

@@ -8,6 +8,7 @@ constexpr int NewTest = 100;
 constexpr int Open = 101;
 constexpr int Save = 102;
 constexpr int SaveAs = 103;
+constexpr int ExportJson = 104;
 constexpr int Close = 107;
 constexpr int Mail = 108;
 constexpr int Preferences = 109;

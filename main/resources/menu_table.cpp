@@ -16,6 +16,7 @@ const std::vector<MenuItem>& MainMenuTable() {
         {"&File", K::Command, cmd::Close, "&Close", false, false},
         {"&File", K::Command, cmd::Save, "&Save", false, false},
         {"&File", K::Command, cmd::SaveAs, "Save &as...", false, false},
+        {"&File", K::Command, cmd::ExportJson, "&Export JSON...", false, false},
         {"&File", K::Separator, 0, "", true, false},
         {"&File", K::Command, cmd::Mail, "&Mail", false, false},
         {"&File", K::Command, cmd::Print, "&Print...", false, false},

@@ -122,6 +122,11 @@ int GetRegEntry2() {
     return result;
 }
 
+MachineDescription DescriptionForRun() {
+    (void)GetRegEntry2();
+    return CurrentMachineDescription();
+}
+
 int CreateRegEntry2() {
     if (!platform::settings::CanWrite()) {
         RegistryWarning("Error in creating Kestrix key in the registry");

@@ -1,27 +1,10 @@
-// The description of the machine under test, kept in the settings store's group
-// "Configuration" and printed by the report header.
+// The description of the machine under test (main/engine/machine_description.h), kept
+// in the settings store's group "Configuration"; the hosts hand it to every run.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "main/engine/machine_description.h"
 
 namespace kx {
-
-struct MachineDescription {
-    std::string manufacturer;  // 100 bytes
-    std::string make;          // 100
-    std::string videoadapter;  // 100
-    std::string speed;         // 50, MHz as typed
-    std::string memory;        // 50, MB as typed
-    std::string harddisk1;     // 100
-    std::string harddisk2;     // 100
-    std::int32_t ramvalue = 0;    // 1 DRAM, 2 VRAM, 3 WRAM, 0 none chosen
-    std::int32_t disk1value = 0;  // interface kind of disk 1 (0..6)
-    std::int32_t disk2value = 0;
-    std::string videoram;   // 50, MB as typed
-    std::string os;         // 50
-    std::string cachesize;  // 50, KB as typed
-};
 
 // A copy of the description in memory (safe from any thread).
 MachineDescription CurrentMachineDescription();
@@ -34,5 +17,9 @@ int GetRegEntry2();
 // Writes the description: 0 written; 1 key not created; 2..14 the value of that code not
 // written (its message shown, caption "Registry Exception", warning icon).
 int CreateRegEntry2();
+
+// The description a run prints, as the hosts hand it to GoMain at the start of every run:
+// the one in memory, refreshed from the store (GetRegEntry2, its result ignored).
+MachineDescription DescriptionForRun();
 
 }  // namespace kx

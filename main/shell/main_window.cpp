@@ -203,6 +203,7 @@ void MainWindow::Command(int command) {
         case cmd::Open: files_->Open(); break;
         case cmd::Save:
         case cmd::SaveAs: files_->Save(); break;
+        case cmd::ExportJson: ExportShownRun(); break;
         case cmd::Close: files_->Close(); break;
         case cmd::Preferences: OpenPreferencesDialog(this); break;
         case cmd::Mail: OpenMailDialog(this); break;
@@ -247,6 +248,24 @@ void MainWindow::About() {
     ShowMessageBox(results_, {"Kestrix 1.0 beta 3", "About Kestrix", platform::MessageIcon::Information}, false);
 }
 
+void MainWindow::ExportShownRun() {
+    if (running()) return;
+    if (!shown_run_) {
+        ShowMessageBox(results_,
+                       {"The results shown are not those of a run made in this window: there is no run to "
+                        "export. Choose New Test to make one.",
+                        "Export JSON", platform::MessageIcon::Information},
+                       false);
+        return;
+    }
+    ExportJson(this, *shown_run_);
+}
+
+void MainWindow::ForgetShownRun() {
+    shown_run_.reset();
+    SetItemEnabled(cmd::ExportJson, false);
+}
+
 void MainWindow::NewTest() {
     if (running()) return;
     if (isnew == 1 && AskToSave("File Exception")) Command(cmd::Save);
@@ -262,12 +281,16 @@ void MainWindow::NewTest() {
     results_->FollowRun(true);
     results_->viewport()->update();
     for (int c : {cmd::Save, cmd::SaveAs, cmd::Print, cmd::Mail}) SetItemEnabled(c, true);
+    ForgetShownRun();  // until this run completes
     SetInputEnabled(false);
     run_->Start();
 }
 
 void MainWindow::OnRunFinished() {
     results_->FollowRun(false);  // the run's lines were delivered before its end
+    // The run's results, as the record holds them now that GoMain has returned.
+    shown_run_ = CurrentRunResults();
+    SetItemEnabled(cmd::ExportJson, true);
     SetInputEnabled(true);
     results_->viewport()->update();
     emit runFinished();

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QUrl>
 #include <memory>
+#include <optional>
+
+#include "main/engine/run_results.h"
 
 class QAction;
 class QDropEvent;
@@ -66,6 +69,11 @@ public:
     // Asks "Do you want to save this test?"; true for Yes.
     bool AskToSave(const QString& caption);
 
+    // The results of the run the window shows, kept when a run completes for Export
+    // JSON; a result file that is opened or closed shows no run, so they are forgotten.
+    const std::optional<RunResults>& shown_run() const { return shown_run_; }
+    void ForgetShownRun();
+
 signals:
     void runFinished();
 
@@ -85,6 +93,7 @@ private:
     void ChooseRun(int command);
     void ToggleDrive(int command);
     void About();
+    void ExportShownRun();
     void SetInputEnabled(bool enabled);
     void OnRunFinished();
     // A close during a run: says why it waits and, if the user agrees, closes at its end.
@@ -105,6 +114,7 @@ private:
     bool exiting_ = false;
     bool close_question_open_ = false;
     bool close_after_run_ = false;
+    std::optional<RunResults> shown_run_;
 };
 
 // The main window, for the parts of the shell that issue commands.

@@ -56,6 +56,7 @@ struct ResultFiles::Impl {
             return false;
         }
         theFile = std::move(file);
+        host->ForgetShownRun();  // the window shows the file, not a run
         szGreeting().Clear();
         host->results()->ResetScrolling();
         host->isnew = 0;
@@ -137,6 +138,7 @@ void ResultFiles::Close() {
         return;
     }
     CloseOpenFiles();
+    d_->host->ForgetShownRun();  // the blank text is no run's
     std::vector<std::string> blank(szGreeting().num());
     szGreeting().Replace(std::move(blank));
     d_->SetCaption(szTitle);

@@ -8,6 +8,7 @@
 #include "main/disk/disk_test.h"
 #include "main/engine/suite_runner.h"
 #include "main/resources/command_ids.h"
+#include "main/settings/machine_description.h"
 #include "main/shell/main_window.h"
 #include "main/shell/results_window.h"
 #include "main/videolink/video_branch.h"
@@ -16,6 +17,7 @@ namespace kx {
 
 RunController::RunController(MainWindow* host) : QObject(host), host_(host) {
     SuiteHooks hooks;
+    hooks.describe_machine = [] { return DescriptionForRun(); };
     hooks.disk_bench = [](int passes) { DoDiskBench(passes); };
     hooks.rebuild_comparison = [this] { host_->PostCommand(cmd::ResultComparisons); };
     hooks.set_results_window_text = [this](const std::string& text) {

@@ -14,6 +14,7 @@ class QWidget;
 namespace kx {
 
 class MainWindow;
+struct RunResults;
 
 // "Other Results" list and "Specifics" sheet in the right half of the main window.
 class ComparisonView {
@@ -67,6 +68,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+// 104 Export JSON: the results of the run the window shows, as a JSON document.
+void ExportJson(MainWindow* host, const RunResults& results);
 
 // 24335 Print and 24337 Printer setup.
 void PrintResults(MainWindow* host);

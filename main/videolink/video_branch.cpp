@@ -6,6 +6,7 @@
 #include "main/engine/report_lines.h"
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/videolink/video_exchange.h"
 #include "main/videolink/video_results.h"
 #include "platform/message_sink.h"
@@ -34,10 +35,30 @@ void WriteResultsAndTotal(int empty_lines) {
     output_string(VideoTotalLine(total));
     output_string(VideoComparisonLine(total));
     output_string(stars);
+    const VideoComparison comparison = CompareVideoTotal(total);
+    RecordVideoTotal({videoglobal, total.total, static_cast<double>(total.v),
+                      ComparisonOf(comparison.faster, comparison.percent)});
 }
 
-bool EndedEarly() {
+bool EndedEarly(std::string why) {
+    RecordVideoEndedEarly(std::move(why));
     NoteTestAborted();
+    return false;
+}
+
+std::string TooSmall(const ScreenSize& screen) {
+    return Format("the screen is %dx%d, smaller than 1024x768", screen.width, screen.height);
+}
+
+// The resolution check of CheckVideoResolution, telling the size it found.
+bool CheckResolution(ScreenSize* seen) {
+    const ScreenSize screen = PrimaryScreenSize();
+    *seen = screen;
+    if (screen.width >= 1024 && screen.height >= 768) return true;
+    platform::ShowMessage("Need at least 1024x768 video resolution for this test!", "Exception",
+                          platform::MessageIcon::Error);
+    platform::ShowMessage(Format("Your's is set at %dx%d.", screen.width, screen.height), "Exception",
+                          platform::MessageIcon::Information);
     return false;
 }
 
@@ -58,25 +79,22 @@ void SetScreenSizeSource(std::function<ScreenSize()> source) {
 }
 
 bool CheckVideoResolution() {
-    const ScreenSize screen = PrimaryScreenSize();
-    if (screen.width >= 1024 && screen.height >= 768) return true;
-    platform::ShowMessage("Need at least 1024x768 video resolution for this test!", "Exception",
-                          platform::MessageIcon::Error);
-    platform::ShowMessage(Format("Your's is set at %dx%d.", screen.width, screen.height), "Exception",
-                          platform::MessageIcon::Information);
-    return false;
+    ScreenSize seen;
+    return CheckResolution(&seen);
 }
 
 bool VideoBranch(bool whole_suite) {
+    StartVideoResults(valuelongtest == 1);
+    ScreenSize screen;
     if (!whole_suite) {
-        if (!CheckVideoResolution()) return EndedEarly();
+        if (!CheckResolution(&screen)) return EndedEarly(TooSmall(screen));
         output_string("");
         output_string(Announcement());
         output_string("");
     } else {
         output_string("");
         output_string(Announcement());
-        if (!CheckVideoResolution()) return EndedEarly();
+        if (!CheckResolution(&screen)) return EndedEarly(TooSmall(screen));
         output_string("");
     }
     std::function<void()> exchange;
@@ -92,7 +110,7 @@ bool VideoBranch(bool whole_suite) {
     // reported as this test's result.
     if (!RecordReceived() || times.elapsed1 == 0) {
         output_string("Test aboarted!");
-        return EndedEarly();
+        return EndedEarly("no timing record was received from the video program (Test aboarted!)");
     }
     WriteResultsAndTotal(whole_suite ? 1 : 2);
     return true;

@@ -2,7 +2,7 @@
 
 #include "main/engine/report_lines.h"
 #include "main/engine/results_text.h"
-#include "main/engine/run_figures.h"
+#include "main/engine/run_results.h"
 #include "main/videolink/video_exchange.h"
 
 namespace kx {
@@ -58,23 +58,30 @@ constexpr VideoTestText kVideoTests[6] = {
 
 }  // namespace
 
+long VideoItems(int i, const TIMES& r, long vidtest) {
+    // The figure and line tests count what they drew; the others draw a fixed number.
+    return i == 0 ? r.rectcount1 : i == 2 ? r.rectcount2 : vidtest;
+}
+
 long double VideoRate(int i, const TIMES& r, long vidtest) {
     const long double secs = RateSeconds(VideoDuration(r, i));
     if (secs <= 0) return 0.0L;
-    // The figure and line tests count what they drew; the others draw a fixed number.
-    const long double items = i == 0 ? r.rectcount1 : i == 2 ? r.rectcount2 : vidtest;
+    const long double items = VideoItems(i, r, vidtest);
     return items / secs;
 }
 
 int VideoRateDecimals(int i) { return i == 0 || i == 2 ? 0 : 1; }
 
+std::string VideoRateText(int i, const TIMES& r, long vidtest) {
+    const long double rate = VideoRate(i, r, vidtest);
+    return VideoRateDecimals(i) == 0 ? std::to_string(static_cast<long>(rate))
+                                     : Format("%.1f", static_cast<double>(rate));
+}
+
 std::string VideoLine(int i, const TIMES& r, long vidtest, long score) {
     if (i < 0 || i > 5) return {};
-    const long double rate = VideoRate(i, r, vidtest);
-    const std::string value = VideoRateDecimals(i) == 0 ? std::to_string(static_cast<long>(rate))
-                                                        : Format("%.1f", static_cast<double>(rate));
-    return Format("%d.) %s:  %s %s; Score:  %ld", i + 1, kVideoTests[i].name, value.c_str(),
-                  kVideoTests[i].drawn, score);
+    return Format("%d.) %s:  %s %s; Score:  %ld", i + 1, kVideoTests[i].name,
+                  VideoRateText(i, r, vidtest).c_str(), kVideoTests[i].drawn, score);
 }
 
 void DoVideoInput(int i, long vidtest, long scores) {
@@ -86,8 +93,17 @@ void DoVideoInput(int i, long vidtest, long scores) {
         videoglobal = static_cast<std::int32_t>(static_cast<std::uint32_t>(videoglobal) +
                                                 static_cast<std::uint32_t>(score));
     passtring(VideoLine(i, times, vidtest, score));
-    RecordRunFigure({Format("video %d.) %s", i + 1, kVideoTests[i].name), kVideoTests[i].drawn,
-                     static_cast<double>(VideoRate(i, times, vidtest)), VideoRateDecimals(i)});
+    VideoTestResult test;
+    test.test = i + 1;
+    test.name = kVideoTests[i].name;
+    test.unit = kVideoTests[i].drawn;
+    test.duration_ms = VideoDuration(times, i);
+    test.items = VideoItems(i, times, vidtest);
+    test.rate = static_cast<double>(VideoRate(i, times, vidtest));
+    test.rate_decimals = VideoRateDecimals(i);
+    test.rate_text = VideoRateText(i, times, vidtest);
+    test.score = score;
+    RecordVideoTest(std::move(test));
 }
 
 VideoTotal ComputeVideoTotal(std::int32_t sum) {
@@ -100,13 +116,17 @@ std::string VideoTotalLine(const VideoTotal& t) {
     return Format("Total Video Score:  %ld VideoMarks", t.total);
 }
 
-std::string VideoComparisonLine(const VideoTotal& t) {
+VideoComparison CompareVideoTotal(const VideoTotal& t) {
     const long double reference = totalscore;
-    if (t.v >= reference)
-        return Format("This Video Card is %.1f%% faster than a Matrox Impression Plus/220 4 MB VRAM",
-                      static_cast<double>(t.v - reference));
-    return Format("This Video Card is %.1f%% slower than a Matrox Impression Plus/220 4 MB VRAM",
-                  static_cast<double>(reference - t.v));
+    if (t.v >= reference) return {true, static_cast<double>(t.v - reference)};
+    return {false, static_cast<double>(reference - t.v)};
+}
+
+std::string VideoComparisonLine(const VideoTotal& t) {
+    const VideoComparison c = CompareVideoTotal(t);
+    return Format(c.faster ? "This Video Card is %.1f%% faster than a Matrox Impression Plus/220 4 MB VRAM"
+                           : "This Video Card is %.1f%% slower than a Matrox Impression Plus/220 4 MB VRAM",
+                  c.percent);
 }
 
 }  // namespace kx

@@ -34,6 +34,10 @@ long double RateSeconds(std::int32_t e);
 // digits after the point the line prints it with.
 long double VideoRate(int i, const TIMES& record, long vidtest);
 int VideoRateDecimals(int i);
+// The rate as the line prints it.
+std::string VideoRateText(int i, const TIMES& record, long vidtest);
+// What test i drew: the record's count for the figure and line tests, else `vidtest`.
+long VideoItems(int i, const TIMES& record, long vidtest);
 
 // Test i's line for this record, with its score.
 std::string VideoLine(int i, const TIMES& record, long vidtest, long score);
@@ -47,6 +51,13 @@ struct VideoTotal {
 };
 VideoTotal ComputeVideoTotal(std::int32_t sum);
 std::string VideoTotalLine(const VideoTotal& total);
+// The comparison line's verdict (faster from 100 up, on the untruncated total) and the
+// difference it prints.
+struct VideoComparison {
+    bool faster;
+    double percent;
+};
+VideoComparison CompareVideoTotal(const VideoTotal& total);
 std::string VideoComparisonLine(const VideoTotal& total);
 
 }  // namespace kx

@@ -46,6 +46,15 @@ TEST(CliOptions, ValidCommandLines) {
     EXPECT_EQ(r.options.mail_subject, "Kestrix scores");
     EXPECT_FALSE(ParseArguments({"--cpu"}).options.mail_to);
 
+    const std::pair<std::vector<std::string>, std::string> json[] = {
+        {{"--json", "out.json"}, "out.json"}, {{"--json", "-"}, "-"}, {{"--disk", "--json", "d.json", "--save", "d.bmf"}, "d.json"}};
+    for (const auto& [args, path] : json) {
+        r = ParseArguments(args);
+        ASSERT_TRUE(r.error.empty()) << path << ": " << r.error;
+        EXPECT_EQ(r.options.json, path);
+    }
+    EXPECT_FALSE(ParseArguments({"--cpu"}).options.json);
+
     EXPECT_EQ(ParseArguments({}).options.repeat, 1);
     const std::pair<std::string, int> counts[] = {{"1", 1}, {"3", 3}, {"010", 10}, {"1000", 1000}};
     for (const auto& [text, count] : counts) {
@@ -104,6 +113,11 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
         {"--repeat", "99999999999999999999"},
         {"--repeat", "2", "--repeat", "3"},
         {"--list-drives", "--repeat", "2"},
+        {"--json"},
+        {"--json", ""},
+        {"--json", "--cpu"},
+        {"--json", "a.json", "--json", "b.json"},
+        {"--list-drives", "--json", "a.json"},
     };
     for (const auto& args : bad) {
         auto r = ParseArguments(args);
@@ -117,7 +131,8 @@ TEST(CliOptions, UsageNamesEveryOption) {
     const std::string usage = kx::cli::UsageText({});
     for (const char* option : {"--all", "--cpu", "--disk", "--video", "--short", "--long",
                                "--single", "--multi", "--tests", "--drive", "--list-drives",
-                               "--repeat", "--save", "--mail", "--cc", "--subject", "--help", "--version"})
+                               "--repeat", "--save", "--json", "--mail", "--cc", "--subject", "--help",
+                               "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli_process.h"
 #include "main/engine/test_table.h"
 #include "main/settings/detected_description.h"
 #include "platform/settings_store.h"
@@ -22,49 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliResult {
-    int status = -1;
-    qint64 pid = 0;
-    std::vector<std::string> out;
-    std::string err;
-};
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-class CliRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home_ = fs::temp_directory_path() / ("kx-cli-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_ / "config");
-    }
-    void TearDown() override { fs::remove_all(home_); }
-
-    CliResult Start(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
-        env.insert("HOME", QString::fromStdString(home_.string()));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QString::fromStdString(home_.string()));
-        process.start(KESTRIX_CLI_PATH, args);
-        CliResult run;
-        if (process.waitForStarted()) run.pid = process.processId();
-        EXPECT_TRUE(process.waitForFinished(10 * 60 * 1000));
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = SplitLines(process.readAllStandardOutput().toStdString());
-        run.err = process.readAllStandardError().toStdString();
-        return run;
-    }
-
-    fs::path home_;
-};
+using kxtest::CliResult;
+using kxtest::FileBytes;
+using CliRunTest = kxtest::CliProcessTest;
 
 TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     fs::path saved = home_ / "report.bmf";
@@ -147,13 +108,6 @@ std::vector<std::string> SpreadRow(const std::vector<std::string>& table, const 
         if (std::regex_match(line, m, row) && m[1] == name) return {m[2], m[3], m[4], m[5], m[6]};
     }
     return {};
-}
-
-std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
 }
 
 std::string WithCrLf(const std::vector<std::string>& lines) {

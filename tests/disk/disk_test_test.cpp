@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
+#include "main/disk/disk_figures.h"
 #include "main/disk/drive_table.h"
 #include "main/engine/progress.h"
 #include "main/engine/report_lines.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/engine/suite_runner.h"
 #include "platform/beep.h"
 #include "platform/drives.h"
@@ -125,6 +128,33 @@ std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size
     return k + 7;
 }
 
+// The run's results hold the drive with the figures its lines print.
+void ExpectRecordedAsItsLines(const std::vector<std::string>& lines, const std::string& root, int nloops) {
+    const kx::RunResults r = kx::CurrentRunResults();
+    ASSERT_TRUE(r.disk.has_value());
+    EXPECT_EQ(r.disk->passes, nloops);
+    ASSERT_EQ(r.disk->drives.size(), 1u);
+    const kx::DriveResult& d = r.disk->drives[0];
+    EXPECT_EQ(d.root, root);
+    EXPECT_EQ(d.error, "");
+    ASSERT_TRUE(d.cached && d.uncached && d.total);
+    auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("Cached I/O performance is: " + d.cached->text + " Megabytes/sec for drive " + root));
+    EXPECT_TRUE(has("Uncached I/O performance is: " + d.uncached->text + " Megabytes/sec for drive " + root));
+    EXPECT_TRUE(has("Total Disk I/O performance for drive " + root + " is: " + d.total->text + " Megabytes/sec."));
+    EXPECT_TRUE(has("Total Disk Score:  " + std::to_string(d.total->score) + " DizaVidur"));
+    EXPECT_TRUE(has("This drive is " + d.total->comparison.percent_text +
+                    (d.total->comparison.faster ? "% faster" : "% slower") +
+                    " than a Seagate Mode 3 EIDE Decathalon"));
+    // The untruncated figures are those of the passes' totals.
+    EXPECT_DOUBLE_EQ(d.cached->mb_per_s, kx::MegabytesPerSecond(4096, 100, nloops, d.cached->total_ms));
+    EXPECT_DOUBLE_EQ(d.uncached->mb_per_s, kx::MegabytesPerSecond(4096, 100, nloops, d.uncached->total_ms));
+    EXPECT_DOUBLE_EQ(d.total->mb_per_s, (d.cached->mb_per_s + d.uncached->mb_per_s) * 0.5);
+    EXPECT_EQ(d.total->score, static_cast<long>(d.total->score_exact));
+}
+
 TEST_F(DiskTestTest, ARunReportsBothPassesAndTheTotalAndLeavesNothingBehind) {
     kxtest::FreshDirectory dir;
     kxtest::WriteFile(dir.path() / "notes.txt", "user data");
@@ -142,6 +172,7 @@ TEST_F(DiskTestTest, ARunReportsBothPassesAndTheTotalAndLeavesNothingBehind) {
         EXPECT_EQ(kx::DoDiskBench(c.nloops), 0);
         const auto got = lines();
         EXPECT_EQ(ExpectMeasuredDrive(got, 0, dir.str(), c.heading), got.size());
+        ExpectRecordedAsItsLines(got, dir.str(), c.nloops);
         EXPECT_TRUE(messages.messages().empty());
         EXPECT_EQ(beeps, 0);
         EXPECT_EQ(kx::filerror, 0);
@@ -204,6 +235,13 @@ TEST_F(DiskTestTest, TooLittleSpaceGivesBothBoxesThenTheWriteFailsAndTheTestEnds
     // The second drive is not tested once a pass could not be measured.
     EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.",
                                                  "Error Measuring Disk I/O"}));
+    const kx::RunResults r = kx::CurrentRunResults();
+    ASSERT_TRUE(r.disk.has_value());
+    ASSERT_EQ(r.disk->drives.size(), 1u);
+    EXPECT_EQ(r.disk->drives[0].root, small.str());
+    EXPECT_EQ(r.disk->drives[0].error, "Error Measuring Disk I/O");
+    EXPECT_FALSE(r.disk->drives[0].cached.has_value());
+    EXPECT_FALSE(r.disk->drives[0].total.has_value());
     EXPECT_FALSE(kx::ProgressWindowExists());
     EXPECT_EQ(kxtest::FilesIn(small.str()), std::set<std::string>{"keep.txt"});
     EXPECT_EQ(kxtest::ReadFile(dir.path() / "small" / "keep.txt"), "keep me");
@@ -289,6 +327,8 @@ TEST_F(DiskTestTest, AFilesystemWithoutUncachedAccessSaysSoOnceAndDropsPagesInst
                   "dropped before each operation instead.");
     EXPECT_TRUE(std::regex_match(got[4], kUncached)) << got[4];
     EXPECT_EQ(ExpectMeasuredDrive(got, 0, ram.str(), "Performing Short Disk Test."), got.size());
+    ExpectRecordedAsItsLines(got, ram.str(), 3);
+    EXPECT_TRUE(kx::CurrentRunResults().disk->drives.at(0).pages_dropped);
     EXPECT_TRUE(kxtest::FilesIn(ram.str()).empty());
 }
 

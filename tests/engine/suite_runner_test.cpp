@@ -2,27 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 
 #include "main/engine/processor_detection.h"
 #include "main/engine/report_lines.h"
 #include "main/engine/test_table.h"
-#include "platform/settings_store.h"
 #include "scripted_tests.h"
 #include "support/engine_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class SuiteRunnerTest : public kxtest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("kx-suite-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        platform::settings::UseDirectory(dir_.string());
-        kx::SetMachineDescription({});
         kx::SetProcessorText("2 Test Processors");
         kx::globaldrives = 0;
         kx::TestValue = 1;
@@ -38,14 +31,23 @@ protected:
         };
         hooks.rebuild_comparison = [this] { calls.push_back("111"); };
         hooks.set_results_window_text = [this](const std::string& t) { calls.push_back(t); };
+        hooks.describe_machine = [this] {
+            calls.push_back("describe");
+            return machine;
+        };
         kx::InstallSuiteHooks(hooks);
     }
     void TearDown() override {
         kx::InstallSuiteHooks({});
         kx::SelectAllTests();
-        platform::settings::UseDirectory("");
-        fs::remove_all(dir_);
         EngineTest::TearDown();
+    }
+    // The calls of the hooks that run the parts of a run, without the description's.
+    std::vector<std::string> PartCalls() const {
+        std::vector<std::string> parts;
+        for (const std::string& call : calls)
+            if (call != "describe") parts.push_back(call);
+        return parts;
     }
     // Every test scores exactly its reference rate.
     void ScriptReferenceMachine(const double* reference) {
@@ -59,7 +61,7 @@ protected:
     kxtest::ScriptedTable table;
     std::vector<std::string> calls;
     bool video_completes = true;
-    fs::path dir_;
+    kx::MachineDescription machine;
 };
 
 TEST_F(SuiteRunnerTest, AReferenceMachineScoresOneHundredEverywhere) {
@@ -87,7 +89,7 @@ TEST_F(SuiteRunnerTest, AReferenceMachineScoresOneHundredEverywhere) {
         stars,
     };
     EXPECT_EQ(Body(), expected);
-    EXPECT_EQ(calls, std::vector<std::string>{"111"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"describe", "111"}));
     EXPECT_FALSE(kx::ProgressWindowExists());
     EXPECT_EQ(kx::global_min_ticks, 60u);
     EXPECT_EQ(kx::global_numsortstruct.request_secs, 5u);
@@ -130,11 +132,11 @@ TEST_F(SuiteRunnerTest, RunResetsCalibrationsAndStartsANewText) {
     EXPECT_EQ(kx::global_numsortstruct.request_secs, 5u);
 }
 
-TEST_F(SuiteRunnerTest, HeaderPrintsTheStoredDescription) {
-    ASSERT_TRUE(platform::settings::WriteString("Configuration", "Manufacturer", "Tyan"));
-    ASSERT_TRUE(platform::settings::WriteString("Configuration", "Make", "Titan II"));
-    ASSERT_TRUE(platform::settings::WriteString("Configuration", "Video Adapter", ""));
-    ASSERT_TRUE(platform::settings::WriteString("Configuration", "Processor Speed", "100"));
+// The header prints the description the host gives, asked afresh at every run's start.
+TEST_F(SuiteRunnerTest, HeaderPrintsTheDescriptionTheHostGivesAtEachRun) {
+    machine.manufacturer = "Tyan";
+    machine.make = "Titan II";
+    machine.speed = "100";
     kx::globaldrives = 1;
     kx::SelectTests({});
     kx::GoMain();
@@ -143,6 +145,27 @@ TEST_F(SuiteRunnerTest, HeaderPrintsTheStoredDescription) {
     EXPECT_EQ(got[3], "Microprocessor:  2 Test Processors running at 100 MHz");
     EXPECT_EQ(got[7], "Hard Drive Info Physical Disk 0: ");
     EXPECT_EQ(got[8], "Drive Name:    Type: ");
+    EXPECT_EQ(calls.front(), "describe");
+
+    machine.manufacturer = "Micron";
+    machine.disk1value = 4;
+    machine.harddisk1 = "Quantum";
+    kx::GoMain();
+    got = lines();
+    EXPECT_EQ(got[2], "Computer Manufacturer: Micron; Model: Titan II");
+    EXPECT_EQ(got[8], "Drive Name: Quantum  ; Type:  IDE");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "describe"), 2);
+}
+
+// A host that gives no description gets the header of an empty one.
+TEST_F(SuiteRunnerTest, WithoutADescriptionTheHeaderDescribesNoMachine) {
+    kx::InstallSuiteHooks({});
+    kx::SelectTests({});
+    kx::GoMain();
+    const auto got = lines();
+    EXPECT_EQ(got[2], "Computer Manufacturer: ; Model: ");
+    EXPECT_EQ(got[3], "Microprocessor:  2 Test Processors running at  MHz");
+    EXPECT_EQ(got[6], "Video Info:");
 }
 
 TEST_F(SuiteRunnerTest, ASelectionScoresWhatRanAndTheSortLineComesFromTheSortThatRan) {
@@ -203,7 +226,7 @@ TEST_F(SuiteRunnerTest, TestKindsRunTheirBranches) {
         kx::valuelongtest = c.longtest;
         video_completes = c.video_completes;
         kx::GoMain();
-        EXPECT_EQ(calls, c.calls) << "kind " << c.kind;
+        EXPECT_EQ(PartCalls(), c.calls) << "kind " << c.kind;
         auto text = lines();
         bool has_overall = false;
         for (const auto& line : text) has_overall |= line.rfind("OVERALL SCORE", 0) == 0;
@@ -223,7 +246,7 @@ TEST_F(SuiteRunnerTest, FatalShutdownEndsTheRunAtOnce) {
     kx::TestValue = 0;
     kx::GoMain();
     EXPECT_EQ(kxtest::Script().runs[2], 0);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(PartCalls().empty());
     EXPECT_FALSE(kx::ProgressWindowExists());
     for (const std::string& line : lines()) EXPECT_EQ(line.find("OVERALL"), std::string::npos);
 }

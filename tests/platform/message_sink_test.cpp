@@ -71,3 +71,27 @@ TEST(MessageSink, TheDetailTravelsWithTheMessage) {
     EXPECT_EQ(recorder.messages()[0].detail, "too fast");
     EXPECT_EQ(recorder.messages()[0].text, "Allocation Error!");
 }
+
+// The observer hears each message, detail included, before the sink answers it.
+TEST(MessageSink, TheObserverHearsEveryMessageBeforeTheSinkAnswers) {
+    platform::MessageRecorder recorder;
+    std::vector<std::pair<platform::Message, std::size_t>> heard;  // with what the sink had then
+    auto previous = platform::InstallMessageObserver([&](const platform::Message& m) {
+        heard.push_back({m, recorder.messages().size()});
+    });
+    platform::ShowMessage("first", "Disk Exception!", MessageIcon::Warning);
+    platform::ShowMessage("second", "Pipe Exception", MessageIcon::Error, MessageButtons::OkCancel, "its detail");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].first.text, "first");
+    EXPECT_EQ(heard[0].second, 0u);
+    EXPECT_EQ(heard[1].first.caption, "Pipe Exception");
+    EXPECT_EQ(heard[1].first.detail, "its detail");
+    EXPECT_EQ(heard[1].first.buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(heard[1].second, 1u);
+    EXPECT_EQ(recorder.messages().size(), 2u);
+    // Installing another gives this one back.
+    auto mine = platform::InstallMessageObserver(std::move(previous));
+    ASSERT_TRUE(mine);
+    platform::ShowMessage("third", "c", MessageIcon::None);
+    EXPECT_EQ(heard.size(), 2u);
+}

@@ -5,6 +5,7 @@
 
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/videolink/video_branch.h"
 #include "main/videolink/video_exchange.h"
 #include "support/engine_fixture.h"
@@ -32,6 +33,29 @@ TEST_F(VideoBranchTest, TooSmallAScreenShowsTwoBoxesAndWritesNoLine) {
                             {"Your's is set at 1024x600.", "Exception", MessageIcon::Information}});
     EXPECT_TRUE(lines().empty());
     EXPECT_TRUE(kx::TestAbortedThisRun());
+}
+
+// The run's results say why the video test wrote no result lines.
+TEST_F(VideoBranchTest, AVideoTestThatEndsEarlySaysWhyInTheRunsResults) {
+    struct Case {
+        int w, h;
+        const char* why;
+    } cases[] = {
+        {1024, 600, "the screen is 1024x600, smaller than 1024x768"},
+        {1280, 1024, "no timing record was received from the video program (Test aboarted!)"},
+    };
+    for (const Case& c : cases) {
+        kx::StartRunResults({});
+        Screen(c.w, c.h);
+        kx::valuelongtest = 1;
+        EXPECT_FALSE(kx::VideoBranch(false));
+        const kx::RunResults r = kx::CurrentRunResults();
+        ASSERT_TRUE(r.video.has_value());
+        EXPECT_TRUE(r.video->long_test);
+        EXPECT_TRUE(r.video->tests.empty());
+        EXPECT_FALSE(r.video->total.has_value());
+        EXPECT_EQ(r.video->ended_early, c.why);
+    }
 }
 
 TEST_F(VideoBranchTest, WholeSuiteFormAnnouncesBeforeTheCheck) {

@@ -21,6 +21,13 @@
 #include <sstream>
 #include <thread>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "support/json_checks.h"
+#include "support/report_json.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,6 +120,51 @@ TEST_F(VideoCliTest, ShortVideoTestPrintsTheVideoLinesTotalAndComparison) {
             R"(This Video Card is \d+\.\d% (faster|slower) than a Matrox Impression Plus/220 4 MB VRAM)")))
         << out[i + 12];
     EXPECT_EQ(out[i + 13], std::string(78, '*'));
+}
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+// The one run of a results document, after Python has parsed it and checked it against
+// the schema.
+QJsonObject OnlyRunOf(const std::string& document) {
+    const auto parsed = kxtest::ParsesAsJson(document);
+    EXPECT_TRUE(parsed.ok) << parsed.output;
+    const auto valid = kxtest::ValidatesAgainstSchema(document, KESTRIX_RESULTS_SCHEMA);
+    EXPECT_TRUE(valid.ok) << valid.output;
+    const QJsonArray runs = QJsonDocument::fromJson(QByteArray::fromStdString(document)).object()["runs"].toArray();
+    EXPECT_EQ(runs.size(), 1);
+    return runs.isEmpty() ? QJsonObject() : runs[0].toObject();
+}
+
+// The results document of a video run: the six tests and the total as the lines state them.
+TEST_F(VideoCliTest, TheResultsDocumentHoldsTheVideoLinesAndTotal) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "kxscope needs a display";
+    const fs::path json = home_ / "video.json";
+    CliResult run = Run({"--video", "--short", "--json", QString::fromStdString(json.string())}, true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject r = OnlyRunOf(FileBytes(json));
+    EXPECT_EQ(kxtest::Joined(kxtest::ReportMismatches(r, run.out)), "");
+    EXPECT_EQ(r["mode"]["kind"].toString(), "video");
+    EXPECT_TRUE(r["cpu"].isNull());
+    EXPECT_TRUE(r["disk"].isNull());
+    const QJsonObject video = r["video"].toObject();
+    EXPECT_EQ(video["length"].toString(), "short");
+    EXPECT_TRUE(video["ended_early"].isNull());
+    const QJsonArray tests = video["tests"].toArray();
+    ASSERT_EQ(tests.size(), 6);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(tests[k]["test"].toInt(), k + 1);
+        EXPECT_GT(tests[k]["duration_ms"].toInt(), 0) << k;
+        EXPECT_GT(tests[k]["items"].toInt(), 0) << k;
+    }
+    EXPECT_TRUE(video["total"].isObject());
+    EXPECT_TRUE(r["status"]["finished"].toBool());
 }
 
 // Two exchanges with kxscope in one process: two whole video reports, then the spread
@@ -219,7 +271,8 @@ TEST_F(VideoCliTest, AVideoProgramWithoutItsGluLibraryEndsTheTestWithABrokenPipe
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
-    CliResult run = Run({"--video", "--short"}, true, {},
+    const fs::path json = home_ / "broken.json";
+    CliResult run = Run({"--video", "--short", "--json", QString::fromStdString(json.string())}, true, {},
                         {{"LD_LIBRARY_PATH", QString::fromStdString(libs.string())}});
     done = true;
     user.join();
@@ -232,6 +285,19 @@ TEST_F(VideoCliTest, AVideoProgramWithoutItsGluLibraryEndsTheTestWithABrokenPipe
                   [](const std::string& l) { return l.rfind("1.) Figure Drawing Test", 0) == 0; }),
               run.out.end())
         << "no video line without a record";
+    // The results document tells of the run that ended early and of the pipe's message.
+    const QJsonObject r = OnlyRunOf(FileBytes(json));
+    EXPECT_EQ(kxtest::Joined(kxtest::ReportMismatches(r, run.out)), "");
+    EXPECT_FALSE(r["status"]["finished"].toBool());
+    EXPECT_TRUE(r["status"]["test_aborted"].toBool());
+    EXPECT_TRUE(r["video"]["tests"].toArray().isEmpty());
+    EXPECT_TRUE(r["video"]["total"].isNull());
+    EXPECT_EQ(r["video"]["ended_early"].toString().toStdString(),
+              "no timing record was received from the video program (Test aboarted!)");
+    bool pipe_message = false;
+    for (const QJsonValue& m : r["messages"].toArray())
+        pipe_message |= m["caption"].toString() == "Pipe Exception" && m["text"].toString() == "Bad Read Handle!";
+    EXPECT_TRUE(pipe_message) << FileBytes(json);
 }
 
 TEST_F(VideoCliTest, WithoutADisplayTheVideoTestSaysSoAndExitsOne) {
@@ -241,6 +307,10 @@ TEST_F(VideoCliTest, WithoutADisplayTheVideoTestSaysSoAndExitsOne) {
         EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << kind;
     }
+    // No run started, so no results document is written.
+    CliResult run = Run({"--video", "--short", "--json", QString::fromStdString((home_ / "none.json").string())}, false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(home_ / "none.json"));
 }
 
 TEST_F(VideoCliTest, ADisplayThatCannotBeReachedIsReportedAndExitsOne) {

@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "main/engine/results_text.h"
+#include "main/engine/report_lines.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/videolink/test_announcement.h"
 #include "main/videolink/video_branch.h"
 #include "main/videolink/video_results.h"
@@ -221,6 +223,25 @@ TEST_F(VideoExchangeTest, WholeSuiteFormOverTheRealPipe) {
     EXPECT_EQ(text[13], std::string(78, '*'));
     // The total is the sum of the six scores times the double nearest one sixth.
     EXPECT_EQ(text[11], kx::VideoTotalLine(kx::ComputeVideoTotal(kx::videoglobal)));
+    // The run's results hold the six tests and the total of these lines.
+    const kx::RunResults r = kx::CurrentRunResults();
+    ASSERT_TRUE(r.video.has_value());
+    ASSERT_EQ(r.video->tests.size(), 6u);
+    EXPECT_EQ(r.video->ended_early, "");
+    long sum = 0;
+    for (std::size_t k = 0; k < 6; ++k) {
+        const auto& t = r.video->tests[k];
+        EXPECT_EQ(text[3 + k], kx::Format("%d.) %s:  %s %s; Score:  %ld", t.test, t.name.c_str(),
+                                          t.rate_text.c_str(), t.unit.c_str(), t.score));
+        EXPECT_EQ(t.duration_ms, kx::VideoDuration(kx::times, static_cast<int>(k)));
+        sum += t.score;
+    }
+    ASSERT_TRUE(r.video->total.has_value());
+    EXPECT_EQ(r.video->total->sum, sum);
+    EXPECT_EQ(text[11], "Total Video Score:  " + std::to_string(r.video->total->videomarks) + " VideoMarks");
+    EXPECT_EQ(text[12], "This Video Card is " + r.video->total->comparison.percent_text +
+                            (r.video->total->comparison.faster ? "% faster" : "% slower") +
+                            " than a Matrox Impression Plus/220 4 MB VRAM");
 }
 
 struct FaultCase {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "main/engine/results_text.h"
+#include "main/engine/run_results.h"
 #include "main/videolink/times_record.h"
 #include "main/videolink/video_exchange.h"
 #include "main/videolink/video_results.h"
@@ -75,6 +76,50 @@ TEST_F(VideoInputTest, WritesEachTestLineAndAccumulatesVideoglobal) {
     };
     EXPECT_EQ(lines(), expected);
     EXPECT_EQ(kx::videoglobal, 366 + 391 + 687 + 804 + 1154 + 100);
+}
+
+// Each line's figures go into the run's results as the line prints them.
+TEST_F(VideoInputTest, EachLineIsRecordedWithItsDurationRateAndScore) {
+    kx::StartRunResults({});
+    kx::times = {2500, 2000, 2500, 3000, 1999, 36242, 4800, 5000};
+    for (int i = 0; i < 6; ++i) kx::DoVideoInput(i, kx::pixels1[i], kx::bindex2[i]);
+    const kx::RunResults r = kx::CurrentRunResults();
+    ASSERT_TRUE(r.video.has_value());
+    const auto& tests = r.video->tests;
+    ASSERT_EQ(tests.size(), 6u);
+    const struct {
+        const char* name;
+        const char* unit;
+        std::int32_t duration;
+        long items;
+        double rate;
+        const char* text;
+        long score;
+    } expected[] = {
+        {"Figure Drawing Test", "figures drawn per second", 2500, 4800, 2400.0, "2400", 366},
+        {"Font Scrolling Test", "screens drawn per second", 2000, 200, 100.0, "100.0", 391},
+        {"Line/Arc Drawing Test", "lines drawn per second", 2500, 5000, 2500.0, "2500", 687},
+        {"BMP Drawing Test", "BMPs drawn per second", 3000, 2000, 2000.0 / 3.0, "666.7", 804},
+        {"Window Invocation Test", "windows drawn per second", 1999, 200, 200.0, "200.0", 1154},
+        {"3-D Rendering Test", "3-D renders per second", 36242, 170, 170.0 / 36.0, "4.7", 100},
+    };
+    for (std::size_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(expected[k].name);
+        EXPECT_EQ(tests[k].test, static_cast<int>(k) + 1);
+        EXPECT_EQ(tests[k].name, expected[k].name);
+        EXPECT_EQ(tests[k].unit, expected[k].unit);
+        EXPECT_EQ(tests[k].duration_ms, expected[k].duration);
+        EXPECT_EQ(tests[k].items, expected[k].items);
+        EXPECT_NEAR(tests[k].rate, expected[k].rate, 1e-9);
+        EXPECT_EQ(tests[k].rate_text, expected[k].text);
+        EXPECT_EQ(tests[k].rate_decimals, k == 0 || k == 2 ? 0 : 1);
+        EXPECT_EQ(tests[k].score, expected[k].score);
+        // The line states the same text and score.
+        EXPECT_NE(lines()[k].find(std::string(":  ") + expected[k].text + " " + expected[k].unit +
+                                  "; Score:  " + std::to_string(expected[k].score)),
+                  std::string::npos)
+            << lines()[k];
+    }
 }
 
 TEST_F(VideoInputTest, TestZeroStartsANewSumAndOtherIndexesDoNothing) {

@@ -1,0 +1,241 @@
+#include "main/report/json_report.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QString>
+
+namespace kx {
+namespace {
+
+QJsonValue Text(const std::string& text) { return QString::fromStdString(text); }
+
+// A text that may be absent: null when empty.
+QJsonValue TextOrNull(const std::string& text) { return text.empty() ? QJsonValue() : Text(text); }
+
+QJsonValue Number(double value) { return value; }
+
+QJsonValue Whole(long long value) { return static_cast<qint64>(value); }
+
+const char* KindName(std::uint32_t kind) {
+    switch (kind) {
+        case 0: return "all";
+        case 2: return "disk";
+        case 3: return "video";
+        default: return "cpu";  // any other value runs the CPU suite only
+    }
+}
+
+// The video memory and disk interface kinds of the Configuration dialog.
+QJsonValue VideoMemoryKind(std::int32_t code) {
+    switch (code) {
+        case 1: return "DRAM";
+        case 2: return "VRAM";
+        case 3: return "WRAM";
+        default: return QJsonValue();
+    }
+}
+
+QJsonValue DiskInterface(std::int32_t code) {
+    switch (code) {
+        case 1: return "Fast SCSI II";
+        case 2: return "Fast/Wide SCSI II";
+        case 3: return "Ultra SCSI";
+        case 4: return "IDE";
+        case 5: return "EIDE/ATA-1";
+        case 6: return "EIDE/ATA-2";
+        default: return QJsonValue();
+    }
+}
+
+const char* IconName(platform::MessageIcon icon) {
+    switch (icon) {
+        case platform::MessageIcon::Information: return "information";
+        case platform::MessageIcon::Warning: return "warning";
+        case platform::MessageIcon::Error: return "error";
+        case platform::MessageIcon::Question: return "question";
+        case platform::MessageIcon::None: break;
+    }
+    return "none";
+}
+
+QJsonObject MachineObject(const MachineDescription& m) {
+    QJsonObject disk1{{"name", Text(m.harddisk1)}, {"interface", DiskInterface(m.disk1value)}};
+    QJsonObject disk2{{"name", Text(m.harddisk2)}, {"interface", DiskInterface(m.disk2value)}};
+    return {
+        {"manufacturer", Text(m.manufacturer)},
+        {"model", Text(m.make)},
+        {"processor_speed_mhz", Text(m.speed)},
+        {"memory_mb", Text(m.memory)},
+        {"cache_kb", Text(m.cachesize)},
+        {"os", Text(m.os)},
+        {"video_adapter", Text(m.videoadapter)},
+        {"video_memory_mb", Text(m.videoram)},
+        {"video_memory_kind", VideoMemoryKind(m.ramvalue)},
+        {"disks", QJsonArray{disk1, disk2}},
+    };
+}
+
+QJsonObject ComparisonObject(const Comparison& c) {
+    return {{"faster", c.faster}, {"percent", Number(c.percent)}, {"percent_text", Text(c.percent_text)}};
+}
+
+QJsonObject CpuTestObject(const CpuTestResult& t) {
+    return {
+        {"index", t.index},
+        {"name", Text(t.name)},
+        {"line", t.line},
+        {"unit", Text(t.unit)},
+        {"mean", Number(t.mean)},
+        {"stdev", Number(t.stdev)},
+        {"runs", Whole(t.runs)},
+        {"confident", t.confident},
+        {"reference", Number(t.reference)},
+        {"ratio", Number(t.ratio)},
+        {"rate", Number(t.rate)},
+        {"rate_decimals", t.rate_decimals},
+        {"rate_text", Text(t.rate_text)},
+        {"score", Whole(t.score)},
+    };
+}
+
+QJsonValue CpuObject(const std::optional<CpuResults>& cpu) {
+    if (!cpu) return QJsonValue();
+    QJsonArray tests;
+    for (const CpuTestResult& t : cpu->tests) tests.append(CpuTestObject(t));
+    QJsonValue sort_line;
+    if (cpu->sort_line)
+        sort_line = QJsonObject{{"rate", Number(cpu->sort_line->rate)},
+                                {"rate_text", Text(cpu->sort_line->rate_text)},
+                                {"score", Whole(cpu->sort_line->score)}};
+    QJsonValue overall;
+    if (cpu->overall) {
+        const CpuOverall& o = *cpu->overall;
+        overall = QJsonObject{
+            {"kxmmarks", Whole(o.kxmmarks)},
+            {"ridavovidar", Whole(o.ridavovidar)},
+            {"verarar", Whole(o.verarar)},
+            {"kxmmarks_exact", Number(o.kxmmarks_exact)},
+            {"tests_counted",
+             QJsonObject{{"all", o.tests_counted},
+                         {"integer", o.integer_tests_counted},
+                         {"floating_point", o.floating_point_tests_counted}}},
+            {"index_sums",
+             QJsonObject{{"all", Number(o.index_sum)},
+                         {"integer", Number(o.integer_index_sum)},
+                         {"floating_point", Number(o.floating_point_index_sum)}}},
+            {"comparison", ComparisonObject(o.comparison)},
+        };
+    }
+    return QJsonObject{{"tests", tests}, {"sort_line", sort_line}, {"overall", overall}};
+}
+
+QJsonValue PassObject(const std::optional<DiskPassResult>& pass) {
+    if (!pass) return QJsonValue();
+    return QJsonObject{
+        {"mb_per_s", Number(pass->mb_per_s)}, {"text", Text(pass->text)}, {"total_ms", Whole(pass->total_ms)}};
+}
+
+QJsonValue DiskObject(const std::optional<DiskResults>& disk) {
+    if (!disk) return QJsonValue();
+    QJsonArray drives;
+    for (const DriveResult& d : disk->drives) {
+        QJsonValue total;
+        if (d.total)
+            total = QJsonObject{{"mb_per_s", Number(d.total->mb_per_s)},
+                                {"text", Text(d.total->text)},
+                                {"score", Whole(d.total->score)},
+                                {"score_exact", Number(d.total->score_exact)},
+                                {"comparison", ComparisonObject(d.total->comparison)}};
+        drives.append(QJsonObject{{"root", Text(d.root)},
+                                  {"cached", PassObject(d.cached)},
+                                  {"uncached", PassObject(d.uncached)},
+                                  {"pages_dropped", d.pages_dropped},
+                                  {"total", total},
+                                  {"error", TextOrNull(d.error)}});
+    }
+    return QJsonObject{{"passes", disk->passes}, {"drives", drives}};
+}
+
+QJsonValue VideoObject(const std::optional<VideoResults>& video) {
+    if (!video) return QJsonValue();
+    QJsonArray tests;
+    for (const VideoTestResult& t : video->tests)
+        tests.append(QJsonObject{{"test", t.test},
+                                 {"name", Text(t.name)},
+                                 {"unit", Text(t.unit)},
+                                 {"duration_ms", Whole(t.duration_ms)},
+                                 {"items", Whole(t.items)},
+                                 {"rate", Number(t.rate)},
+                                 {"rate_decimals", t.rate_decimals},
+                                 {"rate_text", Text(t.rate_text)},
+                                 {"score", Whole(t.score)}});
+    QJsonValue total;
+    if (video->total)
+        total = QJsonObject{{"sum", Whole(video->total->sum)},
+                            {"videomarks", Whole(video->total->videomarks)},
+                            {"videomarks_exact", Number(video->total->videomarks_exact)},
+                            {"comparison", ComparisonObject(video->total->comparison)}};
+    return QJsonObject{{"length", video->long_test ? "long" : "short"},
+                       {"tests", tests},
+                       {"total", total},
+                       {"ended_early", TextOrNull(video->ended_early)}};
+}
+
+QJsonObject RunObject(const RunResults& r) {
+    QJsonArray messages;
+    for (const RunMessage& m : r.messages)
+        messages.append(QJsonObject{{"caption", Text(m.caption)},
+                                    {"text", Text(m.text)},
+                                    {"detail", TextOrNull(m.detail)},
+                                    {"icon", IconName(m.icon)}});
+    return {
+        {"program", QJsonObject{{"name", "Kestrix"}, {"version", Text(r.program_version)}}},
+        {"started_utc", Text(r.started_utc)},
+        {"host", Text(r.host)},
+        {"machine", MachineObject(r.machine)},
+        {"processors", QJsonObject{{"count", r.processors}, {"text", Text(r.processor_text)}}},
+        {"fixed_drives", r.fixed_drives},
+        {"mode", QJsonObject{{"kind", KindName(r.kind)},
+                             {"length", r.long_test ? "long" : "short"},
+                             {"threads", r.multi_threaded ? "multi" : "single"}}},
+        {"status", QJsonObject{{"finished", r.finished},
+                               {"test_aborted", r.test_aborted},
+                               {"fatal_shutdown", r.fatal_shutdown}}},
+        {"cpu", CpuObject(r.cpu)},
+        {"disk", DiskObject(r.disk)},
+        {"video", VideoObject(r.video)},
+        {"messages", messages},
+    };
+}
+
+}  // namespace
+
+std::string JsonReport(const std::vector<RunResults>& runs) {
+    QJsonArray all;
+    for (const RunResults& r : runs) all.append(RunObject(r));
+    const QJsonObject document{{"format", kResultsFormatVersion}, {"runs", all}};
+    return QJsonDocument(document).toJson(QJsonDocument::Indented).toStdString();
+}
+
+bool WriteJsonReport(const std::string& path, const std::vector<RunResults>& runs, std::string* error) {
+    const std::string document = JsonReport(runs);
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString().toStdString();
+        return false;
+    }
+    if (file.write(document.data(), static_cast<qint64>(document.size())) != static_cast<qint64>(document.size())) {
+        *error = file.errorString().toStdString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kx

@@ -1,0 +1,75 @@
+// kestrix-cli started as a user starts it, for the tests of its runs: a real process
+// with a private settings store and home directory, its standard output split into
+// lines and its standard error kept whole.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kxtest {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+    int status = -1;
+    qint64 pid = 0;
+    std::vector<std::string> out;
+    std::string out_bytes;  // standard output as it came
+    std::string err;
+};
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+inline std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+class CliProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::temp_directory_path() / ("kx-cli-" + std::to_string(::getpid()));
+        fs::remove_all(home_);
+        fs::create_directories(home_ / "config");
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    CliResult Start(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
+        env.insert("HOME", QString::fromStdString(home_.string()));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(home_.string()));
+        process.start(KESTRIX_CLI_PATH, args);
+        CliResult run;
+        if (process.waitForStarted()) run.pid = process.processId();
+        EXPECT_TRUE(process.waitForFinished(10 * 60 * 1000));
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out_bytes = process.readAllStandardOutput().toStdString();
+        run.out = SplitLines(run.out_bytes);
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    fs::path home_;
+};
+
+}  // namespace kxtest
