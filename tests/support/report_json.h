@@ -50,6 +50,18 @@ struct Checker {
     void ExpectEqual(const std::string& what, const std::string& got, const std::string& expected) {
         if (got != expected) differences.push_back(what + ": \"" + got + "\", expected \"" + expected + "\"");
     }
+    // A whole figure truncated from an extended-precision value, which the document gives
+    // as a double: a value just below a whole number may round up to it in double, so the
+    // whole figure is the exact one's whole part or one less than an exact whole number.
+    void ExpectTruncationOf(const std::string& what, const QJsonValue& whole, const QJsonValue& exact) {
+        const long w = static_cast<long>(whole.toInteger());
+        const double x = exact.toDouble();
+        const bool truncated = static_cast<double>(w) <= x && x < static_cast<double>(w) + 1.0;
+        const bool rounded_up_to_next = x == static_cast<double>(w) + 1.0;
+        if (!truncated && !rounded_up_to_next)
+            differences.push_back(what + ": " + std::to_string(w) + " is not the whole part of " +
+                                  Printf("%.17g", x));
+    }
     void ExpectComparison(const std::string& what, const QJsonObject& c, const std::string& line_start,
                           const std::string& line_end) {
         ExpectEqual(what + " percent", Printf("%.1f", c["percent"].toDouble()), S(c["percent_text"]));
@@ -98,8 +110,7 @@ inline std::vector<std::string> ReportMismatches(const QJsonObject& run, const s
         }
         if (cpu["overall"].isObject()) {
             const QJsonObject o = cpu["overall"].toObject();
-            c.ExpectEqual("KXMMarks", std::to_string(o["kxmmarks"].toInteger()),
-                          std::to_string(static_cast<long>(o["kxmmarks_exact"].toDouble())));
+            c.ExpectTruncationOf("KXMMarks", o["kxmmarks"], o["kxmmarks_exact"]);
             c.ExpectLine("OVERALL SCORE: " + std::to_string(o["kxmmarks"].toInteger()) + " KXMMarks  RidavovIdar:  " +
                          std::to_string(o["ridavovidar"].toInteger()) +
                          "  VERArar:  " + std::to_string(o["verarar"].toInteger()));
@@ -132,8 +143,7 @@ inline std::vector<std::string> ReportMismatches(const QJsonObject& run, const s
                 c.ExpectEqual(root + " total", Printf("%.3g", t["mb_per_s"].toDouble()), S(t["text"]));
                 c.ExpectLine("Total Disk I/O performance for drive " + root + " is: " + S(t["text"]) +
                              " Megabytes/sec.");
-                c.ExpectEqual(root + " score", std::to_string(t["score"].toInteger()),
-                              std::to_string(static_cast<long>(t["score_exact"].toDouble())));
+                c.ExpectTruncationOf(root + " score", t["score"], t["score_exact"]);
                 c.ExpectLine("Total Disk Score:  " + std::to_string(t["score"].toInteger()) + " DizaVidur");
                 c.ExpectComparison(root, t["comparison"].toObject(), "This drive is ",
                                    " than a Seagate Mode 3 EIDE Decathalon");
@@ -156,8 +166,7 @@ inline std::vector<std::string> ReportMismatches(const QJsonObject& run, const s
             long sum = 0;
             for (const QJsonValue& value : video["tests"].toArray()) sum += value["score"].toInteger();
             c.ExpectEqual("video sum", std::to_string(t["sum"].toInteger()), std::to_string(sum));
-            c.ExpectEqual("VideoMarks", std::to_string(t["videomarks"].toInteger()),
-                          std::to_string(static_cast<long>(t["videomarks_exact"].toDouble())));
+            c.ExpectTruncationOf("VideoMarks", t["videomarks"], t["videomarks_exact"]);
             c.ExpectLine("Total Video Score:  " + std::to_string(t["videomarks"].toInteger()) + " VideoMarks");
             c.ExpectComparison("video", t["comparison"].toObject(), "This Video Card is ",
                                " than a Matrox Impression Plus/220 4 MB VRAM");
