@@ -1,6 +1,8 @@
-// The comparison view: the "Other Results" list of reference machines and the
+// The comparison view: the "Other Results" list of reference machines, the
 // "Specifics" window, which paints the chosen machine's result sheet and follows the
-// list selection and the multi-thread setting every half second.
+// list selection and the multi-thread setting every half second, and under it the
+// score chart of this run against the reference machines, which follows the list
+// selection as it changes.
 #include <QEvent>
 #include <QIcon>
 #include <QListWidget>
@@ -11,9 +13,12 @@
 
 #include "main/engine/run_mode.h"
 #include "main/resources/comparison_sheets.h"
+#include "main/shell/comparison_layout.h"
 #include "main/shell/main_window.h"
+#include "main/shell/score_chart.h"
 #include "main/shell/scrolled_text.h"
 #include "main/shell/shell_parts.h"
+#include "main/shell/this_run_figures.h"
 #include "platform/message_sink.h"
 
 namespace kx {
@@ -94,13 +99,22 @@ struct ComparisonView::Impl {
     QPointer<QMdiSubWindow> list_frame;  // hWndList
     QPointer<QListWidget> list;
     QPointer<QMdiSubWindow> sheet_frame;  // hListBox
+    QPointer<QMdiSubWindow> chart_frame;
+    QPointer<ScoreChart> chart;
     bool listboxactive = false;
+    // This run's figures as they were when the view was created (command 111).
+    std::optional<OverallFigures> run;
+    // The context of the connections that reach this object: they end with it, even
+    // when the windows outlive it (the main window deletes its children last).
+    QObject connections;
 
-    QRect SheetSlot() const {
-        const QSize c = host->clientSize();
-        return QRect(c.width() / 2, c.height() / 4, c.width() / 2, 3 * c.height() / 4);
-    }
+    ComparisonSlots Slots() const { return ComparisonSlotsFor(host->clientSize(), chart_frame != nullptr); }
+    QRect SheetSlot() const { return Slots().sheet; }
+    QRect ChartSlot() const { return Slots().chart; }
     int Selection() const { return list ? list->currentRow() : -1; }
+    void ShowChart() {
+        if (chart) chart->Show(MakeScoreChartData(run, Selection(), valueyesno));
+    }
 };
 
 ComparisonView::ComparisonView(MainWindow* host, QMdiArea* area) : d_(std::make_unique<Impl>()) {
@@ -115,6 +129,7 @@ bool ComparisonView::active() const { return d_->listboxactive; }
 void ComparisonView::Destroy() {
     if (d_->list_frame) delete d_->list_frame;
     if (d_->sheet_frame) delete d_->sheet_frame;
+    if (d_->chart_frame) delete d_->chart_frame;
     d_->listboxactive = false;
 }
 
@@ -141,12 +156,32 @@ void ComparisonView::Create() {
     d_->sheet_frame->setGeometry(d_->SheetSlot());
     new SlotKeeper(d_->sheet_frame, [d] { return d->SheetSlot(); });
     d_->sheet_frame->show();
+
+    d_->run = ThisRunOverallFigures();
+    auto* chart = new ScoreChart;
+    d_->chart = chart;
+    d_->chart_frame = d_->area->addSubWindow(chart);
+    d_->chart_frame->setAttribute(Qt::WA_DeleteOnClose);
+    d_->chart_frame->setWindowTitle("Score Chart");
+    d_->chart_frame->setWindowIcon(QIcon(":/kestrix.png"));
+    d_->chart_frame->setGeometry(d_->ChartSlot());
+    new SlotKeeper(d_->chart_frame, [d] { return d->ChartSlot(); });
+    // Closed by the user, the chart leaves its place to the sheet.
+    QObject::connect(d_->chart_frame, &QObject::destroyed, &d_->connections, [d] {
+        d->chart_frame = nullptr;  // the sheet's slot is the one without the chart from now on
+        if (d->sheet_frame) d->sheet_frame->setGeometry(d->SheetSlot());
+    });
+    QObject::connect(list, &QListWidget::currentRowChanged, &d_->connections, [d] { d->ShowChart(); });
+    d_->ShowChart();
+    d_->chart_frame->show();
 }
 
 void ComparisonView::LayOut(QSize client) {
-    if (d_->sheet_frame) d_->sheet_frame->setGeometry(d_->SheetSlot());
+    const ComparisonSlots slots_now = ComparisonSlotsFor(client, d_->chart_frame != nullptr);
+    if (d_->sheet_frame) d_->sheet_frame->setGeometry(slots_now.sheet);
+    if (d_->chart_frame) d_->chart_frame->setGeometry(slots_now.chart);
     if (!d_->listboxactive || !d_->list_frame) return;
-    d_->list_frame->setGeometry(client.width() / 2, 0, client.width() / 2, client.height() / 4);
+    d_->list_frame->setGeometry(slots_now.list);
     d_->list->clear();
     for (const std::string& line : scores()) d_->list->addItem(QString::fromStdString(line));
     d_->list->setCurrentRow(2);

@@ -1,0 +1,36 @@
+// The score chart beside the "Specifics" sheet: this run's KXMMarks, RidavovIdar and
+// VERArar as bars beside those of the five reference machines on a logarithmic score
+// axis (a run scores from below 100 to many thousands), with the reference machine's
+// 100 drawn as a line across. The machine chosen in "Other Results" is drawn in its own
+// colour and named in the legend, the others in grey; before any CPU run only the
+// reference machines are shown and the title says so.
+#pragma once
+
+#include <QChartView>
+#include <QColor>
+#include <memory>
+
+#include "main/shell/score_chart_data.h"
+
+namespace kx {
+
+class ScoreChart : public QChartView {
+    Q_OBJECT
+
+public:
+    static constexpr QColor kRunColour{31, 119, 180};
+    static constexpr QColor kChosenColour{255, 127, 14};
+    static constexpr QColor kOtherColour{200, 200, 200};
+    static constexpr QColor kReferenceLineColour{214, 39, 40};
+
+    explicit ScoreChart(QWidget* parent = nullptr);
+    ~ScoreChart() override;
+    // Draws the chart anew from the data.
+    void Show(const ScoreChartData& data);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace kx

@@ -1,0 +1,82 @@
+// What the score chart of the comparison view shows, as plain data built by pure
+// functions: this run's three overall figures (KXMMarks, RidavovIdar, VERArar), the
+// same three figures of the five reference machines, read from their stored sheets,
+// the machine chosen in "Other Results", and the range of the chart's logarithmic
+// score axis. The chart widget only draws what these give it.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/engine/test_records.h"
+#include "main/resources/comparison_sheets.h"
+
+namespace kx {
+
+// The figures of the report's overall line, in the order the line names them.
+constexpr int kOverallFigureCount = 3;
+extern const std::array<const char*, kOverallFigureCount> kOverallFigureNames;
+using OverallFigures = std::array<long, kOverallFigureCount>;
+
+// Each CPU test's score as a sheet states it (test index 0..10; the two sorts share
+// the sheet's line 1 and so its score); none when a test line is missing.
+std::optional<std::array<long, kNumTests>> SheetTestScores(const ResultSheet& sheet);
+
+// The mean of the chosen tests' scores, to the nearest whole number (halves up); 0
+// when no test is chosen.
+template <typename Chosen>
+long MeanScore(const std::array<long, kNumTests>& scores, Chosen chosen) {
+    long sum = 0, count = 0;
+    for (int k = 0; k < kNumTests; ++k)
+        if (chosen(k)) {
+            sum += scores[static_cast<std::size_t>(k)];
+            ++count;
+        }
+    return count == 0 ? 0 : (2 * sum + count) / (2 * count);
+}
+
+// A sheet's three overall figures. KXMMarks is its "KXMMarks:" row; the sheets state
+// no RidavovIdar or VERArar, so those are the mean scores of the integer and of the
+// floating-point tests, the way the report forms them from the same tests (the sheets'
+// own KXMMarks is the mean of all eleven in this way). None for a sheet without them.
+std::optional<OverallFigures> OverallFiguresFromSheet(const ResultSheet& sheet);
+
+struct ReferenceMachine {
+    std::string name;  // its "Other Results" line
+    int entry = 0;     // its "Other Results" entry
+    OverallFigures figures{};
+};
+
+struct ScoreChartData {
+    // None before the first run and after a run without the CPU suite.
+    std::optional<OverallFigures> run;
+    // "Other Results" entries 2..6, in the list's order.
+    std::vector<ReferenceMachine> references;
+    // Index into references of the machine chosen in the list; -1 when the list's
+    // selection names none (a header line, or no selection).
+    int chosen = -1;
+};
+
+// The chart's data for a list selection; entry 2's sheet follows the multi-thread
+// setting as the "Specifics" window's does.
+ScoreChartData MakeScoreChartData(std::optional<OverallFigures> run, int selected_entry, int yesno);
+
+// The score axis: from a power of ten at or below the smallest figure above zero (and
+// at most 10, so the reference machine's 100 never sits on the floor) to the power of
+// ten at or above the largest figure (and at least 1000, which leaves room above the
+// reference machines' bars for their labels).
+struct ScoreAxisRange {
+    double low;
+    double high;
+};
+ScoreAxisRange ScoreAxisRangeFor(const ScoreChartData& data);
+
+// The base of the score axis's ticks for a plot of that height in pixels: 10, a label
+// every power of ten, where each gets at least kScoreLabelSpacing pixels; 100 (every
+// second power) where those get it; else 1000.
+constexpr double kScoreLabelSpacing = 24.0;
+int ScoreAxisBaseFor(double plot_height, ScoreAxisRange range);
+
+}  // namespace kx
