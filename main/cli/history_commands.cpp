@@ -96,6 +96,9 @@ int Compare(const Options& o, history::ResultsDatabase& db, std::FILE* out) {
             return 1;
         }
         second_id = newest->front().id;
+        if (second_id == *o.compare_first)
+            Say("run " + std::to_string(second_id) + " is the newest run of host " + host +
+                ", so it is compared with itself; give the second run's id to compare it with another");
     }
     const auto first = db.Show(*o.compare_first, &error);
     if (!first) {

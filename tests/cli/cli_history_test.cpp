@@ -342,10 +342,16 @@ TEST_P(CliHistoryBothDrivers, QuotesAndSqlWordsComeBackAsTheyWent) {
     EXPECT_EQ(stored["machine"]["model"].toString().toStdString(), model);
     EXPECT_EQ(stored["machine"]["os"].toString().toStdString(), os);
     EXPECT_EQ(stored["report"].toString().toStdString(), FileBytes(saved));
-    // The newest run of that host, named by the same text.
+    // The newest run of that host, named by the same text: the run itself, which is said.
     CliResult compared = Start(QStringList{"--compare", QString::number(ids[0]), "--host", Q(host)} + database_args_);
     ASSERT_EQ(compared.status, 0) << compared.err;
-    EXPECT_TRUE(ModularChange(compared.out).found) << compared.out_bytes;
+    const PrintedChange change = ModularChange(compared.out);
+    ASSERT_TRUE(change.found) << compared.out_bytes;
+    EXPECT_EQ(change.percent, 0.0);
+    EXPECT_NE(compared.err.find("run " + std::to_string(ids[0]) + " is the newest run of host " + host +
+                                ", so it is compared with itself"),
+              std::string::npos)
+        << compared.err;
     // Nothing was dropped: both tables still answer.
     EXPECT_EQ(IdsOf(ListedRuns(Start(QStringList{"--history"} + database_args_).out)), std::vector<std::int64_t>{ids[0]});
     if (!own_host) GTEST_SKIP() << "the host's own name was kept: this process may not make a UTS namespace";

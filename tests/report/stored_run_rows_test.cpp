@@ -43,7 +43,11 @@ TEST(StoredRunRows, TheHeaderAndTheMachineDescriptionAreKept) {
 }
 
 TEST(StoredRunRows, EachTestIsARowWithTheFiguresItsLineStates) {
-    const history::StoredRun run = kx::StoredRunOf(kxtest::FullRun(), "");
+    kx::RunResults results = kxtest::FullRun();
+    // The figure a line states is not always the harness's mean (modular arithmetic
+    // states it x 10000): the rows keep the line's.
+    results.cpu->tests[1].mean = 0.150075;
+    const history::StoredRun run = kx::StoredRunOf(results, "");
     ASSERT_EQ(run.tests.size(), 6u);
     auto cpu = [](int index, const char* name, double rate, const char* unit, double score, int runs) {
         StoredTest t;
