@@ -2,6 +2,11 @@
 // branch, and the run that receives no record. (This test program's directory holds
 // no kxscope, so the exchange cannot start one.)
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
@@ -16,13 +21,28 @@ using platform::MessageIcon;
 
 class VideoBranchTest : public kxtest::EngineTest {
 protected:
+    // A runtime directory of its own, so that the pipe this test opens never meets the
+    // pipe of another test's video run at the same time.
+    void SetUp() override {
+        EngineTest::SetUp();
+        run_dir_ = std::filesystem::temp_directory_path() / ("kx-branch-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(run_dir_);
+        std::filesystem::create_directories(run_dir_);
+        std::filesystem::permissions(run_dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", run_dir_.c_str(), 1);
+    }
     void TearDown() override {
         kx::SetScreenSizeSource(nullptr);
+        std::filesystem::remove_all(run_dir_);
         EngineTest::TearDown();
     }
     void Screen(int w, int h) {
         kx::SetScreenSizeSource([w, h] { return kx::ScreenSize{w, h}; });
     }
+
+private:
+    std::filesystem::path run_dir_;
 };
 
 TEST_F(VideoBranchTest, TooSmallAScreenShowsTwoBoxesAndWritesNoLine) {
