@@ -26,6 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (o.longtest && *o.longtest != 0 && *o.longtest != 1) __builtin_trap();
         if (o.multithread && *o.multithread != 0 && *o.multithread != 1) __builtin_trap();
         if (o.json && o.json->empty()) __builtin_trap();
+        // The database's listings: ids and limits from 1, one listing at a time, none
+        // beside a run.
+        if ((o.show && *o.show < 1) || (o.compare_first && *o.compare_first < 1) ||
+            (o.compare_second && *o.compare_second < 1) || (o.limit && *o.limit < 1))
+            __builtin_trap();
+        if (o.compare_second && !o.compare_first) __builtin_trap();
+        if ((o.history ? 1 : 0) + (o.show ? 1 : 0) + (o.compare_first ? 1 : 0) > 1) __builtin_trap();
+        if (kx::cli::IsQuery(o) && (o.store || o.save || o.mail_to || o.repeat != 1 || o.tests))
+            __builtin_trap();
+        if (o.host && o.host->empty()) __builtin_trap();
     }
     return 0;
 }

@@ -53,6 +53,25 @@ std::optional<int> ParseRunCount(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// A stored run's id: a whole number from 1, digits only.
+std::optional<std::int64_t> ParseRunId(const std::string& text) {
+    if (text.empty() || text.size() > 18 || text[0] == '0' ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// The most runs --limit takes: more than any database here holds.
+constexpr long kMostListed = 1000000000;
+std::optional<int> ParseLimit(const std::string& text) {
+    if (text.empty() || text.size() > 10 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value < 1 || value > kMostListed) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
@@ -123,6 +142,46 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             (a == "--cc" ? cc_given : subject_given) = true;
         } else if (a == "--list-drives") {
             o.list_drives = true;
+        } else if (a == "--store") {
+            o.store = true;
+        } else if (a == "--database") {
+            if (o.database) return fail("--database may be given once");
+            auto address = value();
+            if (!address) return fail("--database needs the results database's address");
+            o.database = *address;
+        } else if (a == "--history") {
+            o.history = true;
+        } else if (a == "--host") {
+            if (o.host) return fail("--host may be given once");
+            auto name = value();
+            if (!name || name->empty()) return fail("--host needs a host name");
+            o.host = *name;
+        } else if (a == "--limit") {
+            if (o.limit) return fail("--limit may be given once");
+            auto count = value();
+            if (!count) return fail("--limit needs the number of runs to list");
+            o.limit = ParseLimit(*count);
+            if (!o.limit) return fail("--limit needs a whole number of runs from 1, not \"" + *count + "\"");
+        } else if (a == "--show") {
+            if (o.show) return fail("--show may be given once");
+            auto id = value();
+            if (!id) return fail("--show needs the id of a stored run");
+            o.show = ParseRunId(*id);
+            if (!o.show) return fail("--show needs the id of a stored run (a whole number from 1), not \"" + *id + "\"");
+        } else if (a == "--compare") {
+            if (o.compare_first) return fail("--compare may be given once");
+            auto id = value();
+            if (!id) return fail("--compare needs the id of a stored run");
+            o.compare_first = ParseRunId(*id);
+            if (!o.compare_first)
+                return fail("--compare needs the id of a stored run (a whole number from 1), not \"" + *id + "\"");
+            // A second id may follow.
+            if (auto second = value()) {
+                o.compare_second = ParseRunId(*second);
+                if (!o.compare_second)
+                    return fail("--compare takes the ids of stored runs (whole numbers from 1), not \"" + *second +
+                                "\"");
+            }
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -136,9 +195,22 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         return fail("--tests selects CPU tests; it needs --cpu or --all");
     if (!o.drives.empty() && (o.test_value == 1 || o.test_value == 3))
         return fail("--drive selects drives for the disk test; it needs --disk or --all");
-    if (o.list_drives && (kind_given || o.longtest || o.multithread || o.tests ||
-                          !o.drives.empty() || o.save || o.json || o.mail_to || repeat_given))
+    const bool runs_options = kind_given || o.longtest || o.multithread || o.tests || !o.drives.empty() ||
+                              o.save || o.mail_to || repeat_given || o.store;
+    const bool queries = IsQuery(o);
+    if (o.list_drives && (runs_options || o.json || o.database || queries || o.host || o.limit))
         return fail("--list-drives runs no test; it takes no other options");
+    if ((o.history ? 1 : 0) + (o.show ? 1 : 0) + (o.compare_first ? 1 : 0) > 1)
+        return fail("only one of --history, --show and --compare may be given");
+    if (queries && runs_options)
+        return fail(std::string(o.history ? "--history" : o.show ? "--show" : "--compare") +
+                    " runs no test; it takes only --database and --json" +
+                    (o.history ? ", --host and --limit" : o.compare_first ? " and --host" : ""));
+    if (o.limit && !o.history) return fail("--limit goes with --history");
+    if (o.host && !o.history && !(o.compare_first && !o.compare_second))
+        return fail("--host goes with --history, or with --compare and one run's id");
+    if (o.database && !o.store && !queries)
+        return fail("--database goes with --store, --history, --show or --compare");
     return result;
 }
 
@@ -149,6 +221,12 @@ std::string UsageText(const std::vector<std::string>& test_names) {
     return "Usage: kestrix-cli [--all|--cpu|--disk|--video] [--short|--long] [--single|--multi]\n"
            "                   [--tests LIST] [--drive PATH]... [--repeat N] [--save FILE]\n"
            "                   [--json FILE|-] [--mail TO [--cc CC] [--subject TEXT]]\n"
+           "                   [--store [--database ADDRESS]]\n"
+           "       kestrix-cli --history [--host NAME] [--limit N] [--database ADDRESS]\n"
+           "                   [--json FILE|-]\n"
+           "       kestrix-cli --show ID [--database ADDRESS] [--json FILE|-]\n"
+           "       kestrix-cli --compare ID [ID2] [--host NAME] [--database ADDRESS]\n"
+           "                   [--json FILE|-]\n"
            "       kestrix-cli --list-drives | --help | --version\n"
            "\n"
            "Runs the Kestrix benchmark without a window and prints the report.\n"
@@ -175,18 +253,39 @@ std::string UsageText(const std::vector<std::string>& test_names) {
            "  --json FILE      write the run's results as a JSON document when the run\n"
            "                   ends, also when it ended early (every run's with --repeat);\n"
            "                   - writes it to standard output and the report to standard\n"
-           "                   error\n"
+           "                   error. With --history, --show or --compare: what they\n"
+           "                   print, as a JSON document\n"
            "  --mail TO        mail the report (and the signature file) to TO when the run\n"
            "                   ends, through the stored SMTP server and sender\n"
            "  --cc CC          copy recipients of the mail\n"
            "  --subject TEXT   the mail's subject\n"
+           "  --store          keep each run in the results database when it ends (every\n"
+           "                   run with --repeat); a database that cannot be used is told,\n"
+           "                   the report is printed and saved as asked, exit status 1\n"
+           "  --database ADDRESS\n"
+           "                   the results database: a SQLite file, or a PostgreSQL server\n"
+           "                   as postgresql://[USER@]HOST[:PORT]/DBNAME or libpq's\n"
+           "                   key=value words (default: the address in the settings, else\n"
+           "                   ~/.local/share/kestrix/results.sqlite); never a password:\n"
+           "                   the server's comes from ~/.pgpass or PGPASSWORD\n"
+           "  --history        list the stored runs, newest first: id, time (UTC), host,\n"
+           "                   mode, processors, KXMMarks and VideoMarks\n"
+           "  --host NAME      with --history, only the runs of host NAME; with --compare\n"
+           "                   and one id, the newest run of NAME\n"
+           "  --limit N        with --history, at most the N newest runs\n"
+           "  --show ID        print the report of stored run ID exactly as it was shown\n"
+           "  --compare ID [ID2]\n"
+           "                   each test's rate in run ID and in run ID2 and the change in\n"
+           "                   percent; without ID2, against the newest run of this host\n"
+           "                   (or of --host)\n"
            "  --help           this text\n"
            "  --version        the program's version\n"
            "\n"
            "Report lines go to standard output (to standard error with --json -), progress\n"
            "and messages to standard error.\n"
            "Exit status: 0 the run completed, 1 a test aborted or the run ended early (or the\n"
-           "report could not be saved, written as JSON or mailed), 2 a usage error.\n";
+           "report could not be saved, written as JSON, mailed or stored; or the database\n"
+           "could not be read, or holds no such run), 2 a usage error.\n";
 }
 
 std::string VersionText() {

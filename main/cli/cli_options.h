@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +25,25 @@ struct Options {
     std::optional<std::string> mail_to;
     std::string mail_cc, mail_subject;
     bool list_drives = false;  // print the fixed drives and stop
+    // --store: keep each run in the results database; --database ADDRESS names it (else
+    // the address in the settings, else the default SQLite file).
+    bool store = false;
+    std::optional<std::string> database;
+    // The results database's listings, which run no test: --history [--host NAME]
+    // [--limit N], --show ID, --compare ID [ID2] (without ID2 the newest run of --host,
+    // else of this host).
+    bool history = false;
+    std::optional<std::string> host;
+    std::optional<int> limit;
+    std::optional<std::int64_t> show;
+    std::optional<std::int64_t> compare_first;
+    std::optional<std::int64_t> compare_second;
     bool help = false;
     bool version = false;
 };
+
+// Whether the options ask for one of the database's listings instead of a run.
+inline bool IsQuery(const Options& o) { return o.history || o.show || o.compare_first; }
 
 struct ParseResult {
     Options options;

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "main/cli/cli_options.h"
+#include "main/cli/history_commands.h"
 #include "main/cli/repeat_statistics.h"
 #include "main/disk/disk_test.h"
 #include "main/disk/drive_table.h"
@@ -54,15 +56,7 @@ void PrintLinesAsAppended(std::FILE* out) {
 // saying why it could not be written.
 bool WriteJson(const std::string& path, const std::vector<kx::RunResults>& runs) {
     std::string error;
-    if (path == "-") {
-        const std::string document = kx::JsonReport(runs);
-        if (std::fwrite(document.data(), 1, document.size(), stdout) == document.size() &&
-            std::fflush(stdout) == 0)
-            return true;
-        error = "standard output could not be written";
-    } else if (kx::WriteJsonReport(path, runs, &error)) {
-        return true;
-    }
+    if (kx::cli::WriteJsonOutput(path, kx::JsonReport(runs), &error)) return true;
     std::fprintf(stderr, "kestrix-cli: the results were not written as JSON to %s: %s\n", path.c_str(),
                  error.c_str());
     return false;
@@ -221,6 +215,20 @@ int main(int argc, char** argv) {
         ListDrives();
         return kCompleted;
     }
+    // The results database: an address given on the command line that cannot be used is
+    // a usage error; one from the settings is told when the database is used.
+    std::optional<kx::cli::ChosenDatabase> database;
+    if (options.store || kx::cli::IsQuery(options)) {
+        database = kx::cli::ChooseDatabase(options);
+        if (!database->address && database->from_option) {
+            std::fprintf(stderr, "kestrix-cli: %s\n\n%s", database->error.c_str(),
+                         kx::cli::UsageText(CpuTestNames()).c_str());
+            return kUsage;
+        }
+    }
+    // The listings run no test; their text goes where a report would.
+    if (kx::cli::IsQuery(options))
+        return kx::cli::RunQuery(options, *database, options.json && *options.json == "-" ? stderr : stdout);
     const bool video = options.test_value == 0 || options.test_value == 3;
     if (video && !HaveDisplay()) {
         std::fprintf(stderr,
@@ -286,6 +294,8 @@ int main(int argc, char** argv) {
     int status = kCompleted;
     std::vector<std::vector<kx::RunFigure>> figures;
     std::vector<kx::RunResults> results;
+    std::unique_ptr<kx::cli::RunStore> store;
+    if (options.store) store = std::make_unique<kx::cli::RunStore>(*database);
     for (int run = 1; run <= options.repeat; ++run) {
         if (options.repeat > 1) {
             std::fprintf(stderr, "kestrix-cli: run %d of %d\n", run, options.repeat);
@@ -293,6 +303,9 @@ int main(int argc, char** argv) {
         }
         kx::GoMain();
         if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
+            status = kEndedEarly;
+        // The run as it was shown, in the bytes --save writes.
+        if (store && !store->Store(kx::CurrentRunResults(), kx::ResultFileContents(kx::szGreeting().Lines())))
             status = kEndedEarly;
         // The JSON document tells of every run, the one a fatal shutdown ended too.
         if (options.json) results.push_back(kx::CurrentRunResults());

@@ -44,4 +44,24 @@ std::vector<ComparedTest> CompareTests(const std::vector<StoredTest>& first,
     return rows;
 }
 
+std::vector<ComparedFigure> CompareOverallFigures(const StoredRun& first, const StoredRun& second) {
+    const struct {
+        const char* name;
+        std::optional<double> StoredRun::*figure;
+    } figures[] = {
+        {"KXMMarks", &StoredRun::overall_index},
+        {"RidavovIdar", &StoredRun::integer_index},
+        {"VERArar", &StoredRun::float_index},
+        {"VideoMarks", &StoredRun::video_total},
+    };
+    std::vector<ComparedFigure> rows;
+    for (const auto& f : figures) {
+        const std::optional<double>& a = first.*f.figure;
+        const std::optional<double>& b = second.*f.figure;
+        if (!a && !b) continue;
+        rows.push_back({f.name, a, b, a && b ? PercentChange(*a, *b) : std::nullopt});
+    }
+    return rows;
+}
+
 }  // namespace history

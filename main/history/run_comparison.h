@@ -29,4 +29,16 @@ std::optional<double> PercentChange(double before, double after);
 std::vector<ComparedTest> CompareTests(const std::vector<StoredTest>& first,
                                        const std::vector<StoredTest>& second);
 
+// One of a run's overall figures beside the other run's: KXMMarks, RidavovIdar, VERArar
+// or VideoMarks, each missing where that run did not reach it.
+struct ComparedFigure {
+    std::string name;  // "KXMMarks", "RidavovIdar", "VERArar", "VideoMarks"
+    std::optional<double> first;
+    std::optional<double> second;
+    std::optional<double> change_percent;
+};
+
+// The overall figures of two runs, in that order, those that neither run has left out.
+std::vector<ComparedFigure> CompareOverallFigures(const StoredRun& first, const StoredRun& second);
+
 }  // namespace history

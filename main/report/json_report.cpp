@@ -3,20 +3,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QString>
+
+#include "main/report/json_parts.h"
 
 namespace kx {
 namespace {
 
-QJsonValue Text(const std::string& text) { return QString::fromStdString(text); }
-
-// A text that may be absent: null when empty.
-QJsonValue TextOrNull(const std::string& text) { return text.empty() ? QJsonValue() : Text(text); }
-
-QJsonValue Number(double value) { return value; }
-
-QJsonValue Whole(long long value) { return static_cast<qint64>(value); }
+using json::MachineObject;
+using json::Number;
+using json::Text;
+using json::TextOrNull;
+using json::Whole;
 
 const char* KindName(std::uint32_t kind) {
     switch (kind) {
@@ -24,28 +22,6 @@ const char* KindName(std::uint32_t kind) {
         case 2: return "disk";
         case 3: return "video";
         default: return "cpu";  // any other value runs the CPU suite only
-    }
-}
-
-// The video memory and disk interface kinds of the Configuration dialog.
-QJsonValue VideoMemoryKind(std::int32_t code) {
-    switch (code) {
-        case 1: return "DRAM";
-        case 2: return "VRAM";
-        case 3: return "WRAM";
-        default: return QJsonValue();
-    }
-}
-
-QJsonValue DiskInterface(std::int32_t code) {
-    switch (code) {
-        case 1: return "Fast SCSI II";
-        case 2: return "Fast/Wide SCSI II";
-        case 3: return "Ultra SCSI";
-        case 4: return "IDE";
-        case 5: return "EIDE/ATA-1";
-        case 6: return "EIDE/ATA-2";
-        default: return QJsonValue();
     }
 }
 
@@ -58,23 +34,6 @@ const char* IconName(platform::MessageIcon icon) {
         case platform::MessageIcon::None: break;
     }
     return "none";
-}
-
-QJsonObject MachineObject(const MachineDescription& m) {
-    QJsonObject disk1{{"name", Text(m.harddisk1)}, {"interface", DiskInterface(m.disk1value)}};
-    QJsonObject disk2{{"name", Text(m.harddisk2)}, {"interface", DiskInterface(m.disk2value)}};
-    return {
-        {"manufacturer", Text(m.manufacturer)},
-        {"model", Text(m.make)},
-        {"processor_speed_mhz", Text(m.speed)},
-        {"memory_mb", Text(m.memory)},
-        {"cache_kb", Text(m.cachesize)},
-        {"os", Text(m.os)},
-        {"video_adapter", Text(m.videoadapter)},
-        {"video_memory_mb", Text(m.videoram)},
-        {"video_memory_kind", VideoMemoryKind(m.ramvalue)},
-        {"disks", QJsonArray{disk1, disk2}},
-    };
 }
 
 QJsonObject ComparisonObject(const Comparison& c) {
@@ -215,27 +174,11 @@ QJsonObject RunObject(const RunResults& r) {
 std::string JsonReport(const std::vector<RunResults>& runs) {
     QJsonArray all;
     for (const RunResults& r : runs) all.append(RunObject(r));
-    const QJsonObject document{{"format", kResultsFormatVersion}, {"runs", all}};
-    return QJsonDocument(document).toJson(QJsonDocument::Indented).toStdString();
+    return json::DocumentText(QJsonObject{{"format", kResultsFormatVersion}, {"runs", all}});
 }
 
 bool WriteJsonReport(const std::string& path, const std::vector<RunResults>& runs, std::string* error) {
-    const std::string document = JsonReport(runs);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(document.data(), static_cast<qint64>(document.size())) != static_cast<qint64>(document.size())) {
-        *error = file.errorString().toStdString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return WriteJsonDocument(path, JsonReport(runs), error);
 }
 
 }  // namespace kx

@@ -23,4 +23,7 @@ std::string JsonReport(const std::vector<RunResults>& runs);
 // in which case a file already there is left as it was.
 bool WriteJsonReport(const std::string& path, const std::vector<RunResults>& runs, std::string* error);
 
+// Writes any JSON document to `path` the same way.
+bool WriteJsonDocument(const std::string& path, const std::string& document, std::string* error);
+
 }  // namespace kx

@@ -13,6 +13,8 @@ const std::string kGroup;  // the preferences sit at the top of the store
 // Both switches are off (0) or on (1).
 constexpr NumberField kYesNoValue{"YesNoValue", 0, 1};
 constexpr NumberField kLongTestValue{"LongTestValue", 0, 1};
+constexpr const char* kResultsDatabase = "Results Database";
+constexpr NumberField kStoreCompletedRuns{"Store Completed Runs", 0, 1};
 
 std::mutex g_mutex;
 Preferences g_preferences;
@@ -95,6 +97,29 @@ int CreateRegEntry() {
         return 11;
     }
     return 0;
+}
+
+std::string ResultsDatabaseAddress() {
+    return ReadField(kGroup, kResultsDatabase, kResultsDatabaseWidth).value_or("");
+}
+
+bool SetResultsDatabaseAddress(const std::string& address) {
+    if (address.size() + 1 > kResultsDatabaseWidth ||
+        !platform::settings::WriteString(kGroup, kResultsDatabase, address)) {
+        RegistryWarning("Error in setting the results database value in the registry");
+        return false;
+    }
+    return true;
+}
+
+bool StoreCompletedRuns() { return ReadNumberField(kGroup, kStoreCompletedRuns).value_or(1) == 1; }
+
+bool SetStoreCompletedRuns(bool on) {
+    if (!platform::settings::WriteNumber(kGroup, kStoreCompletedRuns.name, on ? 1 : 0)) {
+        RegistryWarning("Error in setting the store completed runs value in the registry");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kx

@@ -1,7 +1,10 @@
 // The user's preferences, kept at the top of the settings store: mail server, sender,
-// signature file, and the multi-thread and long-test switches (valueyesno, valuelongtest).
+// signature file, and the multi-thread and long-test switches (valueyesno, valuelongtest);
+// and, beside them, where the results database is and whether the window stores every
+// run it completes there.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kx {
@@ -22,5 +25,23 @@ int GetRegEntry();
 // Writes the preferences: 0 written; 10 key not created; 11 a value not written. A
 // failed signature path is reported and the write goes on.
 int CreateRegEntry();
+
+// The results database's address ("Results Database", a text of up to 1023 bytes): a
+// SQLite file or a PostgreSQL server, as main/history/database_address.h reads it. Empty
+// (also when nothing is stored, or what is stored does not fit) means the default SQLite
+// file. kestrix-cli uses it when no --database is given.
+constexpr std::size_t kResultsDatabaseWidth = 1024;
+std::string ResultsDatabaseAddress();
+// Stores the address; false, after the "Registry Exception" warning, when it could not
+// be written.
+bool SetResultsDatabaseAddress(const std::string& address);
+
+// Whether kestrix stores every run it completes in the results database ("Store
+// Completed Runs", 0 or 1). On (true) when nothing is stored or the value is neither.
+// kestrix-cli stores only when --store asks it to.
+bool StoreCompletedRuns();
+// Stores the switch; false, after the "Registry Exception" warning, when it could not be
+// written.
+bool SetStoreCompletedRuns(bool on);
 
 }  // namespace kx

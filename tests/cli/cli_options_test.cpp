@@ -64,6 +64,56 @@ TEST(CliOptions, ValidCommandLines) {
     }
 }
 
+TEST(CliOptions, TheResultsDatabasesOptions) {
+    auto r = ParseArguments({"--tests", "7", "--short", "--store"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.options.store);
+    EXPECT_FALSE(r.options.database);
+    EXPECT_FALSE(kx::cli::IsQuery(r.options));
+    r = ParseArguments({"--store", "--database", "postgresql://db.example.org/kestrix", "--repeat", "3"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.database, "postgresql://db.example.org/kestrix");
+    EXPECT_EQ(r.options.repeat, 3);
+    // An empty address is the default file.
+    r = ParseArguments({"--store", "--database", ""});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.database, "");
+    EXPECT_FALSE(ParseArguments({}).options.store);
+
+    r = ParseArguments({"--history"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.options.history);
+    EXPECT_TRUE(kx::cli::IsQuery(r.options));
+    EXPECT_FALSE(r.options.host);
+    EXPECT_FALSE(r.options.limit);
+    r = ParseArguments({"--history", "--host", "bench 7", "--limit", "20", "--database", "r.sqlite", "--json", "-"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.host, "bench 7");
+    EXPECT_EQ(r.options.limit, 20);
+    EXPECT_EQ(r.options.database, "r.sqlite");
+    EXPECT_EQ(r.options.json, "-");
+
+    r = ParseArguments({"--show", "42"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.show, 42);
+    EXPECT_TRUE(kx::cli::IsQuery(r.options));
+    EXPECT_EQ(ParseArguments({"--show", "999999999999999999"}).options.show, 999999999999999999);
+
+    r = ParseArguments({"--compare", "3"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.compare_first, 3);
+    EXPECT_FALSE(r.options.compare_second);
+    r = ParseArguments({"--compare", "3", "17", "--json", "c.json"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.compare_first, 3);
+    EXPECT_EQ(r.options.compare_second, 17);
+    EXPECT_EQ(r.options.json, "c.json");
+    r = ParseArguments({"--compare", "3", "--host", "bench-7"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.host, "bench-7");
+    EXPECT_TRUE(kx::cli::IsQuery(r.options));
+}
+
 TEST(CliOptions, BadCommandLinesAreUsageErrors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--fast"},
@@ -118,6 +168,54 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
         {"--json", "--cpu"},
         {"--json", "a.json", "--json", "b.json"},
         {"--list-drives", "--json", "a.json"},
+        {"--database", "r.sqlite"},
+        {"--cpu", "--database", "r.sqlite"},
+        {"--store", "--database"},
+        {"--store", "--database", "a", "--database", "b"},
+        {"--store", "--list-drives"},
+        {"--history", "--list-drives"},
+        {"--history", "--cpu"},
+        {"--history", "--short"},
+        {"--history", "--tests", "7"},
+        {"--history", "--store"},
+        {"--history", "--save", "x.bmf"},
+        {"--history", "--repeat", "2"},
+        {"--history", "--mail", "a@x.org"},
+        {"--history", "--show", "1"},
+        {"--history", "--compare", "1"},
+        {"--show", "1", "--compare", "2"},
+        {"--history", "--host"},
+        {"--history", "--host", ""},
+        {"--history", "--host", "a", "--host", "b"},
+        {"--host", "a"},
+        {"--cpu", "--host", "a"},
+        {"--show", "1", "--host", "a"},
+        {"--compare", "1", "2", "--host", "a"},
+        {"--history", "--limit"},
+        {"--history", "--limit", "0"},
+        {"--history", "--limit", "-3"},
+        {"--history", "--limit", "ten"},
+        {"--history", "--limit", "1000000001"},
+        {"--history", "--limit", "2", "--limit", "3"},
+        {"--limit", "2"},
+        {"--show", "1", "--limit", "2"},
+        {"--show"},
+        {"--show", "0"},
+        {"--show", "-1"},
+        {"--show", "+1"},
+        {"--show", "01"},
+        {"--show", "1.5"},
+        {"--show", "x"},
+        {"--show", "9999999999999999999"},
+        {"--show", "1", "--show", "2"},
+        {"--show", "1", "--disk"},
+        {"--compare"},
+        {"--compare", "0"},
+        {"--compare", "a"},
+        {"--compare", "1", "b"},
+        {"--compare", "1", "2", "3"},
+        {"--compare", "1", "--compare", "2"},
+        {"--compare", "1", "--long"},
     };
     for (const auto& args : bad) {
         auto r = ParseArguments(args);
@@ -132,7 +230,8 @@ TEST(CliOptions, UsageNamesEveryOption) {
     for (const char* option : {"--all", "--cpu", "--disk", "--video", "--short", "--long",
                                "--single", "--multi", "--tests", "--drive", "--list-drives",
                                "--repeat", "--save", "--json", "--mail", "--cc", "--subject", "--help",
-                               "--version"})
+                               "--version", "--store", "--database", "--history", "--host", "--limit",
+                               "--show", "--compare"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

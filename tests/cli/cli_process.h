@@ -1,6 +1,7 @@
 // kestrix-cli started as a user starts it, for the tests of its runs: a real process
-// with a private settings store and home directory, its standard output split into
-// lines and its standard error kept whole.
+// with a private settings store, data folder (so the default results database is one of
+// its own) and home directory, its standard output split into lines and its standard
+// error kept whole.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <QStringList>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,21 +54,32 @@ protected:
     }
     void TearDown() override { fs::remove_all(home_); }
 
-    CliResult Start(const QStringList& args) {
-        QProcess process;
+    CliResult Start(const QStringList& args) { return Finish(Launch(args)); }
+
+    // A process started and not yet waited for (several may run at once); `in_child`, when
+    // given, runs in the child before the program starts.
+    std::unique_ptr<QProcess> Launch(const QStringList& args, std::function<void()> in_child = {}) {
+        auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((home_ / "data").string()));
         env.insert("HOME", QString::fromStdString(home_.string()));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QString::fromStdString(home_.string()));
-        process.start(KESTRIX_CLI_PATH, args);
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(QString::fromStdString(home_.string()));
+        if (in_child) process->setChildProcessModifier(in_child);
+        process->start(KESTRIX_CLI_PATH, args);
+        return process;
+    }
+
+    // Waits for a launched process and collects what it wrote.
+    static CliResult Finish(std::unique_ptr<QProcess> process) {
         CliResult run;
-        if (process.waitForStarted()) run.pid = process.processId();
-        EXPECT_TRUE(process.waitForFinished(10 * 60 * 1000));
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out_bytes = process.readAllStandardOutput().toStdString();
+        if (process->waitForStarted()) run.pid = process->processId();
+        EXPECT_TRUE(process->waitForFinished(10 * 60 * 1000));
+        run.status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        run.out_bytes = process->readAllStandardOutput().toStdString();
         run.out = SplitLines(run.out_bytes);
-        run.err = process.readAllStandardError().toStdString();
+        run.err = process->readAllStandardError().toStdString();
         return run;
     }
 

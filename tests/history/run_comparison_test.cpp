@@ -104,4 +104,32 @@ TEST(CompareTests, NoTestsGiveNoRows) {
     EXPECT_TRUE(CompareTests({}, {}).empty());
 }
 
+TEST(CompareOverallFigures, GivesEachFigureEitherRunHasWithItsChange) {
+    history::StoredRun first, second;
+    first.overall_index = 100.0;
+    first.integer_index = 80.0;
+    first.float_index = 0.0;  // a run without floating-point tests
+    second.overall_index = 125.0;
+    second.integer_index = 60.0;
+    second.float_index = 50.0;
+    second.video_total = 300.0;  // only the second run reached the video total
+    const auto rows = history::CompareOverallFigures(first, second);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].name, "KXMMarks");
+    EXPECT_EQ(rows[0].first, 100.0);
+    EXPECT_EQ(rows[0].second, 125.0);
+    EXPECT_EQ(rows[0].change_percent, 25.0);
+    EXPECT_EQ(rows[1].name, "RidavovIdar");
+    EXPECT_EQ(rows[1].change_percent, -25.0);
+    EXPECT_EQ(rows[2].name, "VERArar");
+    EXPECT_FALSE(rows[2].change_percent);  // from 0 there is no percentage
+    EXPECT_EQ(rows[3].name, "VideoMarks");
+    EXPECT_FALSE(rows[3].first);
+    EXPECT_EQ(rows[3].second, 300.0);
+    EXPECT_FALSE(rows[3].change_percent);
+
+    // A disk run against a disk run: no overall figure at all.
+    EXPECT_TRUE(history::CompareOverallFigures(history::StoredRun{}, history::StoredRun{}).empty());
+}
+
 }  // namespace

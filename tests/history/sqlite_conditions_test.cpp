@@ -13,7 +13,7 @@
 
 #include "history/history_fixture.h"
 #include "main/history/schema.h"
-#include "support/scoped_mount.h"
+#include "support/read_only_folder.h"
 
 namespace {
 
@@ -48,31 +48,7 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
-// The folder made read-only for the test's lifetime: a read-only bind mount of it on
-// itself as root (root writes whatever the modes say), its modes otherwise.
-class ReadOnlyFolder {
-  public:
-    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) {
-        if (::geteuid() == 0) {
-            mount_.emplace(kxtest::ScopedMount::ReadOnlyBind(folder, folder));
-            if (!mount_->ok()) reason_ = mount_->reason();
-            return;
-        }
-        for (const auto& entry : fs::directory_iterator(folder))
-            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read);
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-    ~ReadOnlyFolder() {
-        if (!mount_) fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    }
-    bool ok() const { return reason_.empty(); }
-    const std::string& reason() const { return reason_; }
-
-  private:
-    fs::path folder_;
-    std::optional<kxtest::ScopedMount> mount_;
-    std::string reason_;
-};
+using kxtest::ReadOnlyFolder;
 
 class SqliteConditions : public ::testing::Test {
   protected:

@@ -4,6 +4,7 @@
 
 #include "main/engine/run_mode.h"
 #include "platform/settings_store.h"
+#include "support/engine_fixture.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -95,6 +96,94 @@ TEST_F(PreferencesTest, ASwitchOtherThanZeroOrOneCountsAsMissing) {
         EXPECT_EQ(kx::valueyesno, c.want_yesno) << c.yesno << " " << c.longtest;
         EXPECT_EQ(kx::valuelongtest, c.want_longtest) << c.yesno << " " << c.longtest;
     }
+}
+
+// The results database's two preferences: the address (empty, the default file, until
+// one is stored) and the switch that has the window store its runs (on until stored off).
+class ResultsDatabasePreferencesTest : public kxtest::StoreTest {
+protected:
+    platform::MessageRecorder messages;
+};
+
+TEST_F(ResultsDatabasePreferencesTest, NothingStoredMeansTheDefaultFileAndStoringOn) {
+    EXPECT_EQ(kx::ResultsDatabaseAddress(), "");
+    EXPECT_TRUE(kx::StoreCompletedRuns());
+    // Other preferences stored, these two not.
+    ASSERT_TRUE(store::WriteString("", "SMTP server", "h"));
+    EXPECT_EQ(kx::ResultsDatabaseAddress(), "");
+    EXPECT_TRUE(kx::StoreCompletedRuns());
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(ResultsDatabasePreferencesTest, BothAreStoredUnderTheirNamesAndReadBack) {
+    const std::string address = "postgresql://bench@db.example.org:5433/kestrix?sslmode=require";
+    ASSERT_TRUE(kx::SetResultsDatabaseAddress(address));
+    EXPECT_EQ(kx::ResultsDatabaseAddress(), address);
+    EXPECT_EQ(store::ReadString("", "Results Database"), address);
+    ASSERT_TRUE(kx::SetStoreCompletedRuns(false));
+    EXPECT_FALSE(kx::StoreCompletedRuns());
+    EXPECT_EQ(store::ReadNumber("", "Store Completed Runs"), 0);
+    ASSERT_TRUE(kx::SetStoreCompletedRuns(true));
+    EXPECT_TRUE(kx::StoreCompletedRuns());
+    EXPECT_EQ(store::ReadNumber("", "Store Completed Runs"), 1);
+    // Back to the default file.
+    ASSERT_TRUE(kx::SetResultsDatabaseAddress(""));
+    EXPECT_EQ(kx::ResultsDatabaseAddress(), "");
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+// They live beside the other preferences: writing those keeps these, and these change
+// nothing the preferences' reader reports.
+TEST_F(ResultsDatabasePreferencesTest, TheyLiveBesideTheOtherPreferences) {
+    ASSERT_TRUE(kx::SetResultsDatabaseAddress("/srv/results.sqlite"));
+    ASSERT_TRUE(kx::SetStoreCompletedRuns(false));
+    kx::SetPreferences({"smtp.example.org", "me@example.org", "/home/me/sig.txt"});
+    kx::valueyesno = 1;
+    kx::valuelongtest = 0;
+    ASSERT_EQ(kx::CreateRegEntry(), 0);
+    EXPECT_EQ(kx::ResultsDatabaseAddress(), "/srv/results.sqlite");
+    EXPECT_FALSE(kx::StoreCompletedRuns());
+    EXPECT_EQ(kx::GetRegEntry(), 0);
+    EXPECT_EQ(kx::CurrentPreferences().SMTPHost, "smtp.example.org");
+    ASSERT_TRUE(kx::SetResultsDatabaseAddress("host=/run/postgresql dbname=kestrix"));
+    EXPECT_EQ(kx::GetRegEntry(), 0);
+    EXPECT_EQ(kx::CurrentPreferences().Sender, "me@example.org");
+    EXPECT_EQ(kx::valueyesno, 1);
+    kx::valueyesno = 0;
+}
+
+TEST_F(ResultsDatabasePreferencesTest, ValuesTheFieldsCannotHoldCountAsMissing) {
+    // A switch other than 0 or 1 is on, the default.
+    for (const char* stored : {"2", "-1", "4294967297"}) {
+        ASSERT_TRUE(store::WriteString("", "Store Completed Runs", stored));
+        EXPECT_TRUE(kx::StoreCompletedRuns()) << stored;
+    }
+    ASSERT_TRUE(store::WriteString("", "Store Completed Runs", "0"));
+    EXPECT_FALSE(kx::StoreCompletedRuns());
+    // An address of 1023 bytes is read; one that does not fit its field is the default.
+    const std::string longest = "/" + std::string(1022, 'd');
+    ASSERT_TRUE(kx::SetResultsDatabaseAddress(longest));
+    EXPECT_EQ(kx::ResultsDatabaseAddress(), longest);
+    ASSERT_TRUE(store::WriteString("", "Results Database", longest + "d"));
+    EXPECT_EQ(kx::ResultsDatabaseAddress(), "");
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(ResultsDatabasePreferencesTest, WhatCannotBeWrittenIsReported) {
+    // An address its field cannot hold is refused rather than stored cut short.
+    ASSERT_TRUE(kx::SetResultsDatabaseAddress("/srv/results.sqlite"));
+    EXPECT_FALSE(kx::SetResultsDatabaseAddress("/" + std::string(1023, 'd')));
+    EXPECT_EQ(kx::ResultsDatabaseAddress(), "/srv/results.sqlite");
+    // A folder where the store file would be: no write succeeds.
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "Shareware" / "Kestrix.ini");
+    EXPECT_FALSE(kx::SetResultsDatabaseAddress("/srv/other.sqlite"));
+    EXPECT_FALSE(kx::SetStoreCompletedRuns(false));
+    const platform::Message database{"Error in setting the results database value in the registry",
+                                     "Registry Exception", platform::MessageIcon::Warning};
+    const platform::Message switch_box{"Error in setting the store completed runs value in the registry",
+                                       "Registry Exception", platform::MessageIcon::Warning};
+    kxtest::ExpectMessages(messages, {database, database, switch_box});
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// The results database's listings as text tables.
+#include "main/report/history_text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace kx {
+namespace {
+
+enum class Align { Left, Right };
+
+// Lines of cells, each column padded to its widest cell; the last column is not padded
+// on the right, so no line ends in blanks.
+std::vector<std::string> Table(const std::vector<Align>& align,
+                               const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> width(align.size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    std::vector<std::string> lines;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) line += "  ";
+            const std::string pad(width[c] - row[c].size(), ' ');
+            const bool last = c + 1 == row.size();
+            line += align[c] == Align::Right ? pad + row[c] : last ? row[c] : row[c] + pad;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Format(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::string RunLine(const history::StoredRun& run) {
+    return "Run " + std::to_string(run.id) + ": " + UtcTextOf(run.utc_ms) + "  " +
+           run.host + "  " + ModeText(run.long_test, run.multi_threaded) + "  " +
+           std::to_string(run.processor_count) + (run.processor_count == 1 ? " processor" : " processors");
+}
+
+}  // namespace
+
+std::string UtcTextOf(std::int64_t utc_ms) {
+    using namespace std::chrono;
+    const sys_seconds at{floor<seconds>(milliseconds(utc_ms))};
+    const sys_days day = floor<days>(at);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> time(at - day);
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return buffer;
+}
+
+std::string ModeText(bool long_test, bool multi_threaded) {
+    return std::string(long_test ? "long" : "short") + (multi_threaded ? " multi" : " single");
+}
+
+std::string FigureText(const std::optional<double>& value) {
+    if (!value || !std::isfinite(*value)) return "-";
+    const double v = *value;
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return Format("%.0f", v);
+    return Format(std::fabs(v) >= 1e5 ? "%.0f" : "%.6g", v);
+}
+
+std::string ChangeText(const std::optional<double>& percent) {
+    if (!percent || !std::isfinite(*percent)) return "-";
+    return Format("%+.2f%%", *percent);
+}
+
+std::vector<std::string> HistoryTable(const std::vector<history::RunSummary>& runs) {
+    std::vector<std::vector<std::string>> rows = {
+        {"ID", "Time (UTC)", "Host", "Mode", "Processors", "KXMMarks", "VideoMarks"}};
+    for (const history::RunSummary& r : runs)
+        rows.push_back({std::to_string(r.id), UtcTextOf(r.utc_ms), r.host, ModeText(r.long_test, r.multi_threaded),
+                        std::to_string(r.processor_count), FigureText(r.overall_index), FigureText(r.video_total)});
+    return Table({Align::Right, Align::Left, Align::Left, Align::Left, Align::Right, Align::Right, Align::Right},
+                 rows);
+}
+
+std::vector<std::string> ComparisonTable(const history::StoredRun& first, const history::StoredRun& second,
+                                         const std::vector<history::ComparedTest>& tests,
+                                         const std::vector<history::ComparedFigure>& overall) {
+    std::vector<std::string> lines = {RunLine(first), RunLine(second), ""};
+    const std::string first_head = "Run " + std::to_string(first.id);
+    const std::string second_head = "Run " + std::to_string(second.id);
+    std::vector<std::vector<std::string>> rows = {{"Kind", "Test", "Name", first_head, second_head, "Change", "Unit"}};
+    for (const history::ComparedTest& t : tests)
+        rows.push_back({history::KindName(t.kind), std::to_string(t.index), t.name, FigureText(t.first_rate),
+                        FigureText(t.second_rate), ChangeText(t.change_percent), t.unit});
+    for (const history::ComparedFigure& f : overall)
+        rows.push_back({"overall", "", f.name, FigureText(f.first), FigureText(f.second),
+                        ChangeText(f.change_percent), ""});
+    for (std::string& line :
+         Table({Align::Left, Align::Right, Align::Left, Align::Right, Align::Right, Align::Right, Align::Left}, rows))
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace kx

@@ -1,0 +1,111 @@
+// The text forms of the results database's listings: times in UTC, figures and changes
+// as the tables print them, and the two tables line by line.
+#include "main/report/history_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(HistoryText, TimesAreUtcToTheSecond) {
+    const struct {
+        std::int64_t ms;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {999, "1970-01-01T00:00:00Z"},
+        {-1, "1969-12-31T23:59:59Z"},  // before 1970 the second is the one that began
+        {-1000, "1969-12-31T23:59:59Z"},
+        {1709251199000, "2024-02-29T23:59:59Z"},
+        {1797940890999, "2026-12-22T12:01:30Z"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kx::UtcTextOf(c.ms), c.text) << c.ms;
+}
+
+TEST(HistoryText, FiguresAndChangesAsTheTablesPrintThem) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::optional<double> value;
+        const char* text;
+    } figures[] = {
+        {16109.0, "16109"}, {0.0, "0"},          {-3.0, "-3"},          {55899.3828125, "55899.4"},
+        {0.0347, "0.0347"}, {3.125, "3.125"},    {536045.696, "536046"}, {std::nullopt, "-"},
+        {nan, "-"},
+    };
+    for (const auto& f : figures) EXPECT_EQ(kx::FigureText(f.value), f.text) << f.text;
+    const struct {
+        std::optional<double> value;
+        const char* text;
+    } changes[] = {
+        {1.25, "+1.25%"}, {-0.6418877, "-0.64%"}, {0.0, "+0.00%"}, {250.0, "+250.00%"}, {std::nullopt, "-"}, {nan, "-"},
+    };
+    for (const auto& c : changes) EXPECT_EQ(kx::ChangeText(c.value), c.text) << c.text;
+    EXPECT_EQ(kx::ModeText(false, false), "short single");
+    EXPECT_EQ(kx::ModeText(true, true), "long multi");
+}
+
+history::RunSummary Summary(std::int64_t id, std::int64_t utc_ms, const std::string& host, bool long_test,
+                            bool multi, int processors, std::optional<double> kxm, std::optional<double> video) {
+    history::RunSummary s;
+    s.id = id;
+    s.utc_ms = utc_ms;
+    s.host = host;
+    s.long_test = long_test;
+    s.multi_threaded = multi;
+    s.processor_count = processors;
+    s.overall_index = kxm;
+    s.video_total = video;
+    return s;
+}
+
+TEST(HistoryText, TheHistoryTableHasAColumnPerFigureAsWideAsItsWidestEntry) {
+    const auto lines = kx::HistoryTable({
+        Summary(12, 1797940890000, "bench-7", false, true, 15, 16109.0, std::nullopt),
+        Summary(3, 1709251199000, "o'brien", true, false, 1, std::nullopt, 200.0),
+    });
+    const std::vector<std::string> want = {
+        "ID  Time (UTC)            Host     Mode         Processors  KXMMarks  VideoMarks",
+        "12  2026-12-22T12:01:30Z  bench-7  short multi          15     16109           -",
+        " 3  2024-02-29T23:59:59Z  o'brien  long single           1         -         200",
+    };
+    EXPECT_EQ(lines, want);
+    // No run: the heading alone, each column as wide as its heading.
+    EXPECT_EQ(kx::HistoryTable({}),
+              std::vector<std::string>{"ID  Time (UTC)  Host  Mode  Processors  KXMMarks  VideoMarks"});
+}
+
+TEST(HistoryText, TheComparisonGivesBothRunsThenEveryTestAndTheOverallFigures) {
+    history::StoredRun first, second;
+    first.id = 4;
+    first.utc_ms = 1709251199000;
+    first.host = "vm";
+    first.processor_count = 1;
+    second.id = 9;
+    second.utc_ms = 1797940890000;
+    second.host = "vm";
+    second.long_test = true;
+    second.multi_threaded = true;
+    second.processor_count = 15;
+    const std::vector<history::ComparedTest> tests = {
+        {history::TestKind::Cpu, 7, "modular arithmetic", "Modulation Iterations per second", 50000.0, 55000.0, 10.0},
+        {history::TestKind::Disk, 0, "/home", "Megabytes/sec", 200.5, std::nullopt, std::nullopt},
+        {history::TestKind::Video, 1, "Figure Drawing Test", "figures drawn per second", std::nullopt, 2400.0,
+         std::nullopt},
+    };
+    const std::vector<history::ComparedFigure> overall = {{"KXMMarks", 16000.0, 14000.0, -12.5}};
+    const std::vector<std::string> want = {
+        "Run 4: 2024-02-29T23:59:59Z  vm  short single  1 processor",
+        "Run 9: 2026-12-22T12:01:30Z  vm  long multi  15 processors",
+        "",
+        "Kind     Test  Name                 Run 4  Run 9   Change  Unit",
+        "cpu         7  modular arithmetic   50000  55000  +10.00%  Modulation Iterations per second",
+        "disk        0  /home                200.5      -        -  Megabytes/sec",
+        "video       1  Figure Drawing Test      -   2400        -  figures drawn per second",
+        "overall        KXMMarks             16000  14000  -12.50%",
+    };
+    EXPECT_EQ(kx::ComparisonTable(first, second, tests, overall), want);
+}
+
+}  // namespace
