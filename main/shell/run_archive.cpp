@@ -76,7 +76,8 @@ void RunArchive::Store(history::StoredRun run, QObject* receiver,
                        std::function<void(std::optional<std::int64_t>, Outcome)> done) {
     const std::string text = ResultsDatabaseAddress();
     auto* worker = static_cast<Worker*>(worker_);
-    OnWorker([this, worker, text, run = std::move(run), receiver, done = std::move(done)] {
+    // The guard is made here, on the receiver's thread, while the receiver exists.
+    OnWorker([this, worker, text, run = std::move(run), receiver = QPointer<QObject>(receiver), done = std::move(done)] {
         Outcome outcome;
         std::optional<std::int64_t> id;
         if (history::ResultsDatabase* db = worker->Database(text, true, &outcome.where, &outcome.error)) {
@@ -84,7 +85,7 @@ void RunArchive::Store(history::StoredRun run, QObject* receiver,
             if (!id) worker->Forget();
         }
         // The answer goes to the archive first, which counts it, then to the receiver.
-        QMetaObject::invokeMethod(this, [this, receiver = QPointer<QObject>(receiver), done, id, outcome] {
+        QMetaObject::invokeMethod(this, [this, receiver, done, id, outcome] {
             --pending_;
             if (receiver) done(id, outcome);
             if (id) emit runStored(*id);
@@ -96,7 +97,7 @@ void RunArchive::List(int limit, QObject* receiver,
                       std::function<void(std::vector<history::RunSummary>, Outcome)> done) {
     const std::string text = ResultsDatabaseAddress();
     auto* worker = static_cast<Worker*>(worker_);
-    OnWorker([this, worker, text, limit, receiver, done = std::move(done)] {
+    OnWorker([this, worker, text, limit, receiver = QPointer<QObject>(receiver), done = std::move(done)] {
         Outcome outcome;
         std::vector<history::RunSummary> runs;
         if (history::ResultsDatabase* db = worker->Database(text, false, &outcome.where, &outcome.error)) {
@@ -105,7 +106,7 @@ void RunArchive::List(int limit, QObject* receiver,
             else
                 worker->Forget();
         }
-        QMetaObject::invokeMethod(this, [this, receiver = QPointer<QObject>(receiver), done, runs, outcome] {
+        QMetaObject::invokeMethod(this, [this, receiver, done, runs, outcome] {
             --pending_;
             if (receiver) done(runs, outcome);
         }, Qt::QueuedConnection);
@@ -116,7 +117,7 @@ void RunArchive::Show(std::int64_t id, QObject* receiver,
                       std::function<void(std::optional<history::StoredRun>, Outcome)> done) {
     const std::string text = ResultsDatabaseAddress();
     auto* worker = static_cast<Worker*>(worker_);
-    OnWorker([this, worker, text, id, receiver, done = std::move(done)] {
+    OnWorker([this, worker, text, id, receiver = QPointer<QObject>(receiver), done = std::move(done)] {
         Outcome outcome;
         std::optional<history::StoredRun> run;
         if (history::ResultsDatabase* db = worker->Database(text, false, &outcome.where, &outcome.error)) {
@@ -125,7 +126,7 @@ void RunArchive::Show(std::int64_t id, QObject* receiver,
         } else if (outcome.error.empty()) {
             outcome.error = "the results database " + outcome.where + " does not exist";
         }
-        QMetaObject::invokeMethod(this, [this, receiver = QPointer<QObject>(receiver), done, run, outcome] {
+        QMetaObject::invokeMethod(this, [this, receiver, done, run, outcome] {
             --pending_;
             if (receiver) done(run, outcome);
         }, Qt::QueuedConnection);

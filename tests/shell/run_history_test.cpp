@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -18,12 +22,20 @@
 #include "main/settings/preferences.h"
 #include "main/settings/preferences_dialog.h"
 #include "main/shell/run_archive.h"
+#include "main/shell/score_chart.h"
+#include "main/shell/stored_run_sheet.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"
 #include "support/read_only_folder.h"
 
 namespace kxtest {
 namespace {
+
+QStringList Texts(const kx::ResultSheet& sheet) {
+    QStringList rows;
+    for (const std::string& row : sheet) rows << QString::fromStdString(row);
+    return rows;
+}
 
 // A stored run of a made-up machine: every CPU test, one drive, every video test.
 history::StoredRun SeededRun(const std::string& host, std::int64_t utc_ms, double scale) {
@@ -80,6 +92,31 @@ class RunHistoryTest : public QObject, ShellFixture {
         QVERIFY(RunNewTest());
         QVERIFY(window->shown_run() && kx::RunCompleted(*window->shown_run()));
     }
+    QListWidget* list() const { return window->findChild<QListWidget*>("Other Results"); }
+    QWidget* sheet() const { return window->findChild<QWidget*>("ScrollClass"); }
+    kx::ScoreChart* chart() const { return window->findChild<kx::ScoreChart*>("ScoreChart"); }
+    QStringList ListTexts() const {
+        QStringList texts;
+        for (int i = 0; i < list()->count(); ++i) texts << list()->item(i)->text();
+        return texts;
+    }
+    QStringList SheetLines() const {
+        sheet()->update();
+        return sheet()->property("lines").toStringList();
+    }
+    // The bars drawn in the chosen machine's colour: their label and values.
+    std::pair<QString, QList<double>> ChosenBars() const {
+        for (QAbstractSeries* s : chart()->chart()->series())
+            if (auto* bars = qobject_cast<QBarSeries*>(s))
+                for (QBarSet* set : bars->barSets())
+                    if (set->color() == kx::ScoreChart::kChosenColour) {
+                        QList<double> values;
+                        for (int i = 0; i < set->count(); ++i) values << set->at(i);
+                        return {set->label(), values};
+                    }
+        return {};
+    }
+
 private slots:
     void init() { MakeWindow(); }
     void cleanup() { DropWindow(); }
@@ -176,6 +213,75 @@ private slots:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().toStdString(), kx::ResultFileContents(shown));
+    }
+
+    void otherResultsListsStoredRunsBelowTheReferenceMachines() {
+        std::vector<history::StoredRun> seeded = {SeededRun("alpha", 1'700'000'000'000, 1.0),
+                                                  SeededRun("beta", 1'700'000'600'000, 2.0)};
+        {
+            auto db = Database();
+            QVERIFY(db);
+            std::string error;
+            for (history::StoredRun& run : seeded) {
+                const auto id = db->Store(run, &error);
+                QVERIFY2(id, error.c_str());
+                run.id = *id;
+            }
+        }
+        CompleteARun();
+        QVERIFY(Settled());
+        // The reference machines, then the stored runs newest first: this run, beta, alpha.
+        const std::vector<history::RunSummary> runs = Listed();
+        QCOMPARE(runs.size(), std::size_t{3});
+        QStringList expected;
+        for (const std::string& line : kx::scores()) expected << QString::fromStdString(line);
+        for (const history::RunSummary& run : runs) expected << QString::fromStdString(kx::StoredRunEntry(run));
+        QVERIFY(WaitUntil([&] { return ListTexts() == expected; }, 10000));
+        QCOMPARE(runs[1].host, std::string("beta"));
+        QVERIFY(expected[8].startsWith(QString("Run %1 - beta - ").arg(seeded[1].id)));
+        QVERIFY(expected[8].endsWith(" - 2000 KXMMarks"));
+
+        // Choosing alpha shows its sheet against this run and its figures in the chart.
+        const int alpha = 9;
+        list()->setCurrentRow(alpha);
+        const history::StoredRun this_run = kx::StoredRunOf(*window->shown_run(), kx::ResultFileContents(lines()));
+        const QStringList sheet_rows = Texts(kx::StoredRunSheet(seeded[0], this_run));
+        QVERIFY2(WaitUntil([&] { return SheetLines() == sheet_rows; }, 10000),
+                 qPrintable(SheetLines().join("\n") + "\n----\n" + sheet_rows.join("\n")));
+        QCOMPARE(sheet_rows.size(), kx::kSheetRows);
+        QVERIFY2(sheet_rows[2].startsWith("KXMMarks:  1000  (this run:  "), qPrintable(sheet_rows[2]));
+        QCOMPARE(sheet_rows[14], QString("test 7.) units per second:  84;  Score:  107  (this run:  %1)")
+                                     .arg(static_cast<long>(this_run.tests[0].score)));
+        QVERIFY(WaitUntil([&] { return !ChosenBars().first.isEmpty(); }, 10000));
+        QCOMPARE(ChosenBars().first, QString("Run %1 - alpha").arg(seeded[0].id));
+        QCOMPARE(ChosenBars().second, (QList<double>{1000, 900, 1100}));
+
+        // A reference machine again: its own sheet, and the chart's chosen bars are its own.
+        list()->setCurrentRow(3);
+        QVERIFY(WaitUntil([&] { return SheetLines() == Texts(*kx::SheetForEntry(3, kx::valueyesno)); }, 10000));
+        QCOMPARE(ChosenBars().first, QString::fromStdString(kx::scores()[3]));
+    }
+
+    void theSheetGivesWhatTheStoredRunDidNotMeasure() {
+        history::StoredRun disk_only;
+        disk_only.processor_count = 1;
+        disk_only.processor_name = "Test CPU";
+        disk_only.tests.push_back({history::TestKind::Disk, 0, "/data", 40, "Megabytes/sec", 500, 0, 50, 30, std::nullopt});
+        const kx::ResultSheet sheet = kx::StoredRunSheet(disk_only, std::nullopt);
+        QCOMPARE(QString::fromStdString(sheet[2]), QString("KXMMarks:  not measured"));
+        QCOMPARE(QString::fromStdString(sheet[3]), QString("DizaVidur:  500"));
+        QCOMPARE(QString::fromStdString(sheet[8]), QString("test 1.) Sorts/Hashes per second:  not measured"));
+        QCOMPARE(QString::fromStdString(sheet[19]), QString("Cached Disk I/O performance:  50 MB/s"));
+        QCOMPARE(QString::fromStdString(sheet[21]), QString("Total Disk I/O performance:  40 MB/s  (drive /data)"));
+        QCOMPARE(QString::fromStdString(sheet[23]), QString("1.) Figures drawn per second: not measured"));
+        QVERIFY(!kx::StoredOverallFigures(disk_only));
+        history::RunSummary summary;
+        summary.id = 4;
+        summary.host = "h";
+        summary.video_total = 151.9;
+        QVERIFY(kx::StoredRunEntry(summary).ends_with(" - 151 VideoMarks"));
+        summary.video_total.reset();
+        QVERIFY(kx::StoredRunEntry(summary).ends_with(" - no overall figures"));
     }
 
     void thePreferencesDialogKeepsTheSwitchAndTheAddress() {
