@@ -1,5 +1,6 @@
 #include "main/settings/preferences_dialog.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,7 +13,10 @@
 #include <QRadioButton>
 
 #include "main/engine/run_mode.h"
+#include "main/history/database_address.h"
+#include "main/history/results_database.h"
 #include "main/settings/preferences.h"
+#include "platform/message_sink.h"
 
 namespace kx {
 namespace {
@@ -68,12 +72,24 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
     grid->addWidget(signature_, 4, 1);
     grid->addWidget(browse, 4, 2);
 
+    keep_runs_ = new QCheckBox("Keep every completed run in the results database", this);
+    keep_runs_->setObjectName("KeepRuns");
+    database_ = new QLineEdit(this);
+    database_->setObjectName("Database");
+    database_->setMaxLength(static_cast<int>(kResultsDatabaseWidth) - 1);
+    // Empty is the default file, which the field shows while it is empty.
+    database_->setPlaceholderText(QString::fromStdString(history::DefaultDatabasePathFromEnvironment()));
+    database_->setToolTip("A SQLite file, or a PostgreSQL server as postgresql://user@host:port/dbname");
+    grid->addWidget(keep_runs_, 5, 0, 1, 3);
+    grid->addWidget(new QLabel("Results Database:", this), 6, 0);
+    grid->addWidget(database_, 6, 1, 1, 2);
+
     auto* buttons = new QHBoxLayout;
     const DialogButtons b = AddDialogButtons(this, buttons);
     QPushButton* ok = b.ok;
     QPushButton* cancel = b.cancel;
     QPushButton* help_button = b.help;
-    grid->addLayout(buttons, 5, 0, 1, 3);
+    grid->addLayout(buttons, 7, 0, 1, 3);
 
     connect(server_, &QLineEdit::textChanged, this, [this](const QString& t) { theserver = t.left(99); });
     connect(address_, &QLineEdit::textChanged, this, [this](const QString& t) { theusername = t.left(99); });
@@ -97,6 +113,17 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
         if (!path.isEmpty()) signature_->setText(path.left(511));
     });
     connect(ok, &QPushButton::clicked, this, [this] {
+        // An address that cannot be used is said at once, and the dialog stays open.
+        const std::string address = database_->text().trimmed().toStdString();
+        std::string reason;
+        if (!history::ParseDatabaseAddress(address, "default", &reason)) {
+            platform::ShowMessage("The results database address cannot be used: " + reason, "Registry Exception",
+                                  platform::MessageIcon::Warning);
+            database_->setFocus();
+            return;
+        }
+        SetResultsDatabaseAddress(address);
+        SetStoreCompletedRuns(keep_runs_->isChecked());
         Preferences p = CurrentPreferences();
         p.SMTPHost = theserver.toStdString();
         p.Sender = theusername.toStdString();
@@ -125,6 +152,8 @@ void PreferencesDialog::Fill() {
     if (valuelongtest != 1) valuelongtest = 0;
     long_yes_->setChecked(valuelongtest == 1);
     long_no_->setChecked(valuelongtest != 1);
+    keep_runs_->setChecked(StoreCompletedRuns());
+    database_->setText(QString::fromStdString(ResultsDatabaseAddress()));
 }
 
 }  // namespace kx

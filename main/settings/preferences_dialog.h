@@ -1,10 +1,12 @@
 // "PREFERENCES": the modeless Preferences dialog (mail server, sender, signature file,
-// multi-thread and long-test switches).
+// multi-thread and long-test switches, and whether and where completed runs are kept
+// in the results database).
 #pragma once
 
 #include <QDialog>
 #include <functional>
 
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -30,6 +32,8 @@ private:
     QRadioButton* multi_no_;
     QRadioButton* long_yes_;
     QRadioButton* long_no_;
+    QCheckBox* keep_runs_;
+    QLineEdit* database_;
 };
 
 }  // namespace kx

@@ -1,8 +1,11 @@
-// The comparison view: the "Other Results" list of reference machines, the
-// "Specifics" window, which paints the chosen machine's result sheet and follows the
-// list selection and the multi-thread setting every half second, and under it the
-// score chart of this run against the reference machines, which follows the list
-// selection as it changes.
+// The comparison view: the "Other Results" list of reference machines and, below
+// them, the newest runs kept in the results database; the "Specifics" window, which
+// paints the chosen machine's or stored run's result sheet and follows the list
+// selection and the multi-thread setting every half second; and under it the score
+// chart of this run against the reference machines and the chosen stored run, which
+// follows the list selection as it changes. The stored runs are listed and read on the
+// results database's own thread (RunArchive); the list and the sheet fill in when the
+// answers arrive.
 #include <QEvent>
 #include <QIcon>
 #include <QListWidget>
@@ -10,6 +13,11 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimerEvent>
+#include <map>
+
+#include "main/report/stored_run_rows.h"
+#include "main/shell/run_archive.h"
+#include "main/shell/stored_run_sheet.h"
 
 #include "main/engine/run_mode.h"
 #include "main/resources/comparison_sheets.h"
@@ -27,7 +35,8 @@ namespace {
 // The "Specifics" window: the sheet of the list's current selection.
 class SpecificsWindow : public ScrolledText {
 public:
-    explicit SpecificsWindow(std::function<int()> selection) : selection_(std::move(selection)) {
+    SpecificsWindow(std::function<int()> selection, std::function<std::vector<std::string>(int)> sheet)
+        : selection_(std::move(selection)), sheet_(std::move(sheet)) {
         setObjectName("ScrollClass");
         timer_ = startTimer(500);
         if (timer_ == 0)
@@ -41,9 +50,12 @@ protected:
     std::vector<std::string> Lines() const override {
         lastm_ = selection_();
         const_cast<SpecificsWindow*>(this)->setProperty("lastm", lastm_);
-        const ResultSheet* sheet = SheetForEntry(lastm_, valueyesno);
-        if (!sheet) return {};
-        return {sheet->begin(), sheet->end()};
+        std::vector<std::string> lines = sheet_(lastm_);
+        // What the window paints, for whoever looks at it from outside.
+        QStringList painted;
+        for (const std::string& line : lines) painted << QString::fromStdString(line);
+        const_cast<SpecificsWindow*>(this)->setProperty("lines", painted);
+        return lines;
     }
     void resizeEvent(QResizeEvent* event) override {
         ScrolledText::resizeEvent(event);
@@ -61,6 +73,7 @@ protected:
 
 private:
     std::function<int()> selection_;
+    std::function<std::vector<std::string>(int)> sheet_;
     mutable int lastm_ = -1;
     int lastbool_ = 0;
     int timer_ = 0;
@@ -93,33 +106,129 @@ private:
 
 }  // namespace
 
+// The newest stored runs the list shows.
+constexpr int kStoredRunsListed = 50;
+// The first list entry after the reference machines.
+const int kFirstStoredEntry = static_cast<int>(scores().size());
+
 struct ComparisonView::Impl {
     MainWindow* host;
     QMdiArea* area;
     QPointer<QMdiSubWindow> list_frame;  // hWndList
     QPointer<QListWidget> list;
     QPointer<QMdiSubWindow> sheet_frame;  // hListBox
+    QPointer<SpecificsWindow> sheet;
     QPointer<QMdiSubWindow> chart_frame;
     QPointer<ScoreChart> chart;
     bool listboxactive = false;
     // This run's figures as they were when the view was created (command 111).
     std::optional<OverallFigures> run;
-    // The context of the connections that reach this object: they end with it, even
-    // when the windows outlive it (the main window deletes its children last).
+    // This run in the database's rows, for the stored runs' sheets; none before a run.
+    std::optional<history::StoredRun> run_rows;
+    // The stored runs as last listed, newest first, or why they could not be listed.
+    std::vector<history::RunSummary> stored;
+    std::string list_error;
+    // Stored runs read back, and the reading that failed, by id; the ids asked for.
+    std::map<std::int64_t, history::StoredRun> read;
+    std::map<std::int64_t, std::string> read_errors;
+    std::map<std::int64_t, bool> asked;
+    // The context of the connections and answers that reach this object: they end with
+    // it, even when the windows outlive it (the main window deletes its children last).
     QObject connections;
 
     ComparisonSlots Slots() const { return ComparisonSlotsFor(host->clientSize(), chart_frame != nullptr); }
     QRect SheetSlot() const { return Slots().sheet; }
     QRect ChartSlot() const { return Slots().chart; }
     int Selection() const { return list ? list->currentRow() : -1; }
+
+    // The stored run a list entry names, or null.
+    const history::RunSummary* StoredAt(int entry) const {
+        const int i = entry - kFirstStoredEntry;
+        return i >= 0 && i < static_cast<int>(stored.size()) ? &stored[static_cast<std::size_t>(i)] : nullptr;
+    }
+    // Reads a stored run once; the sheet and the chart follow when it arrives.
+    void Read(std::int64_t id) {
+        if (asked[id]) return;
+        asked[id] = true;
+        host->archive()->Show(id, &connections, [this, id](std::optional<history::StoredRun> run, RunArchive::Outcome outcome) {
+            if (run)
+                read[id] = std::move(*run);
+            else
+                read_errors[id] = outcome.error;
+            if (sheet) sheet->viewport()->update();
+            ShowChart();
+        });
+    }
+    std::vector<std::string> SheetLines(int entry) {
+        if (const ResultSheet* reference = SheetForEntry(entry, valueyesno)) return {reference->begin(), reference->end()};
+        const history::RunSummary* summary = StoredAt(entry);
+        if (!summary) return {};
+        const std::string name = "Run " + std::to_string(summary->id);
+        if (auto found = read.find(summary->id); found != read.end()) {
+            const ResultSheet stored_sheet = StoredRunSheet(found->second, run_rows);
+            return {stored_sheet.begin(), stored_sheet.end()};
+        }
+        if (auto failed = read_errors.find(summary->id); failed != read_errors.end())
+            return {name + " could not be read from the results database:", failed->second};
+        Read(summary->id);
+        return {"Reading " + name + " from the results database ..."};
+    }
     void ShowChart() {
-        if (chart) chart->Show(MakeScoreChartData(run, Selection(), valueyesno));
+        if (!chart) return;
+        const int entry = Selection();
+        ScoreChartData data = MakeScoreChartData(run, entry, valueyesno);
+        if (const history::RunSummary* summary = StoredAt(entry)) {
+            if (auto found = read.find(summary->id); found != read.end()) {
+                if (auto figures = StoredOverallFigures(found->second))
+                    data = WithChosenMachine(std::move(data),
+                                             {"Run " + std::to_string(summary->id) + " - " + summary->host, entry, *figures});
+            } else {
+                Read(summary->id);
+            }
+        }
+        chart->Show(data);
+    }
+    // The reference machines' lines, then the stored runs (or why there are none).
+    void FillList() {
+        if (!list) return;
+        list->clear();
+        for (const std::string& line : scores()) list->addItem(QString::fromStdString(line));
+        for (const history::RunSummary& summary : stored) list->addItem(QString::fromStdString(StoredRunEntry(summary)));
+        if (!list_error.empty()) {
+            auto* item = new QListWidgetItem(QString::fromStdString("Stored runs cannot be listed: " + list_error));
+            item->setFlags(Qt::NoItemFlags);
+            list->addItem(item);
+        }
+    }
+    // Lists the stored runs anew; the entry chosen stays chosen.
+    void ListStoredRuns() {
+        host->archive()->List(kStoredRunsListed, &connections, [this](std::vector<history::RunSummary> runs, RunArchive::Outcome outcome) {
+            if (!list) return;
+            const int entry = Selection();
+            const history::RunSummary* chosen = StoredAt(entry);
+            const std::int64_t chosen_id = chosen ? chosen->id : 0;
+            stored = std::move(runs);
+            list_error = outcome.ok() ? std::string() : outcome.where + ": " + outcome.error;
+            const QSignalBlocker quiet(list);
+            FillList();
+            int again = entry < kFirstStoredEntry ? entry : -1;
+            for (std::size_t i = 0; i < stored.size(); ++i)
+                if (chosen_id != 0 && stored[i].id == chosen_id) again = kFirstStoredEntry + static_cast<int>(i);
+            list->setCurrentRow(again);
+            if (sheet) sheet->viewport()->update();
+            ShowChart();
+        });
     }
 };
 
 ComparisonView::ComparisonView(MainWindow* host, QMdiArea* area) : d_(std::make_unique<Impl>()) {
     d_->host = host;
     d_->area = area;
+    Impl* d = d_.get();
+    // A run kept after the view was made joins its list.
+    QObject::connect(host->archive(), &RunArchive::runStored, &d_->connections, [d] {
+        if (d->listboxactive && d->list) d->ListStoredRuns();
+    });
 }
 
 ComparisonView::~ComparisonView() = default;
@@ -148,7 +257,8 @@ void ComparisonView::Create() {
     d_->listboxactive = true;
 
     Impl* d = d_.get();
-    auto* sheet = new SpecificsWindow([d] { return d->Selection(); });
+    auto* sheet = new SpecificsWindow([d] { return d->Selection(); }, [d](int entry) { return d->SheetLines(entry); });
+    d_->sheet = sheet;
     d_->sheet_frame = d_->area->addSubWindow(sheet);
     d_->sheet_frame->setAttribute(Qt::WA_DeleteOnClose);
     d_->sheet_frame->setWindowTitle("Specifics");
@@ -158,6 +268,14 @@ void ComparisonView::Create() {
     d_->sheet_frame->show();
 
     d_->run = ThisRunOverallFigures();
+    // This run as the chart takes it: the engine's record (command 111 comes at the
+    // run's end, before the window takes the run as the one it shows).
+    d_->run_rows.reset();
+    if (d_->run) d_->run_rows = StoredRunOf(CurrentRunResults(), std::string());
+    // Read again: a run read before may since have been deleted from the database.
+    d_->read.clear();
+    d_->read_errors.clear();
+    d_->asked.clear();
     auto* chart = new ScoreChart;
     d_->chart = chart;
     d_->chart_frame = d_->area->addSubWindow(chart);
@@ -174,6 +292,7 @@ void ComparisonView::Create() {
     QObject::connect(list, &QListWidget::currentRowChanged, &d_->connections, [d] { d->ShowChart(); });
     d_->ShowChart();
     d_->chart_frame->show();
+    d_->ListStoredRuns();
 }
 
 void ComparisonView::LayOut(QSize client) {
@@ -182,8 +301,7 @@ void ComparisonView::LayOut(QSize client) {
     if (d_->chart_frame) d_->chart_frame->setGeometry(slots_now.chart);
     if (!d_->listboxactive || !d_->list_frame) return;
     d_->list_frame->setGeometry(slots_now.list);
-    d_->list->clear();
-    for (const std::string& line : scores()) d_->list->addItem(QString::fromStdString(line));
+    d_->FillList();
     d_->list->setCurrentRow(2);
 }
 

@@ -17,7 +17,9 @@
 #include <QTimerEvent>
 #include <QUrl>
 
+#include "main/engine/result_file.h"
 #include "main/engine/results_text.h"
+#include "main/report/stored_run_rows.h"
 #include "main/engine/run_mode.h"
 #include "main/resources/command_ids.h"
 #include "main/resources/menu_table.h"
@@ -26,6 +28,7 @@
 #include "main/shell/gui_message_sink.h"
 #include "main/shell/message_box.h"
 #include "main/shell/results_window.h"
+#include "main/shell/run_archive.h"
 #include "main/shell/run_controller.h"
 #include "main/shell/shell_parts.h"
 #include "main/shell/shell_state.h"
@@ -75,6 +78,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     results_frame_->setAcceptDrops(true);
     results_frame_->show();
 
+    archive_ = std::make_unique<RunArchive>();
     files_ = std::make_unique<ResultFiles>(this);
     comparison_ = std::make_unique<ComparisonView>(this, mdi_);
     progress_ = std::make_unique<ProgressWindow>(this);
@@ -292,9 +296,26 @@ void MainWindow::OnRunFinished() {
     shown_run_ = CurrentRunResults();
     SetItemEnabled(cmd::ExportJson, true);
     SetInputEnabled(true);
+    KeepInDatabase(*shown_run_);
     results_->viewport()->update();
     emit runFinished();
     if (FatalShutdownRequested() || close_after_run_) close();
+}
+
+void MainWindow::KeepInDatabase(const RunResults& results) {
+    if (!RunCompleted(results) || !StoreCompletedRuns()) return;
+    // The report as a result file of it holds it, written now, before anything can
+    // change the window's text.
+    history::StoredRun run = StoredRunOf(results, ResultFileContents(szGreeting().Lines()));
+    archive_->Store(std::move(run), this, [this](std::optional<std::int64_t> id, RunArchive::Outcome outcome) {
+        if (id) return;
+        ShowMessageBox(results_,
+                       {"This run could not be kept in the results database " + outcome.where + ":\n" +
+                            outcome.error +
+                            "\n\nThe run stays in the window: File > Save keeps it as a result file.",
+                        "Database Exception", platform::MessageIcon::Warning},
+                       false);
+    });
 }
 
 void MainWindow::SetInputEnabled(bool enabled) {

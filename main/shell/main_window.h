@@ -26,6 +26,7 @@ class HelpViewer;
 class ProgressWindow;
 class ResultFiles;
 class ResultsWindow;
+class RunArchive;
 class RunController;
 
 class MainWindow : public QMainWindow {
@@ -50,6 +51,8 @@ public:
     ResultsWindow* results() const { return results_; }
     ResultFiles* files() const { return files_.get(); }
     ComparisonView* comparison() const { return comparison_.get(); }
+    // The results database, served on a thread of its own.
+    RunArchive* archive() const { return archive_.get(); }
     HelpViewer* help();
     // The printer and page set-up chosen in Printer setup and Print, kept for the next print.
     QPrinter* printer();
@@ -96,6 +99,9 @@ private:
     void ExportShownRun();
     void SetInputEnabled(bool enabled);
     void OnRunFinished();
+    // A completed run into the results database, when the preferences say so; a
+    // database that cannot take it is told in a box, and the run stays in the window.
+    void KeepInDatabase(const RunResults& results);
     // A close during a run: says why it waits and, if the user agrees, closes at its end.
     void AskToCloseAfterRun();
 
@@ -104,6 +110,7 @@ private:
     ResultsWindow* results_ = nullptr;
     QMap<int, QAction*> actions_;
     QMenu* drives_menu_ = nullptr;
+    std::unique_ptr<RunArchive> archive_;
     std::unique_ptr<ResultFiles> files_;
     std::unique_ptr<ComparisonView> comparison_;
     std::unique_ptr<ProgressWindow> progress_;

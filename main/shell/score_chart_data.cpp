@@ -79,6 +79,12 @@ ScoreChartData MakeScoreChartData(std::optional<OverallFigures> run, int selecte
     return data;
 }
 
+ScoreChartData WithChosenMachine(ScoreChartData data, ReferenceMachine machine) {
+    data.chosen = static_cast<int>(data.references.size());
+    data.references.push_back(std::move(machine));
+    return data;
+}
+
 ScoreAxisRange ScoreAxisRangeFor(const ScoreChartData& data) {
     long smallest = 10, largest = 100;
     auto consider = [&](const OverallFigures& figures) {

@@ -63,6 +63,10 @@ struct ScoreChartData {
 // setting as the "Specifics" window's does.
 ScoreChartData MakeScoreChartData(std::optional<OverallFigures> run, int selected_entry, int yesno);
 
+// The data with one more machine after the reference machines (a stored run chosen in
+// the list), which becomes the chosen one.
+ScoreChartData WithChosenMachine(ScoreChartData data, ReferenceMachine machine);
+
 // The score axis: from a power of ten at or below the smallest figure above zero (and
 // at most 10, so the reference machine's 100 never sits on the floor) to the power of
 // ten at or above the largest figure (and at least 1000, which leaves room above the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end, as a user: start kestrix on the X display, choose Run CPU Test and New Test
 # from the menus with the keyboard, wait for the run, save the result file through the
-# save dialog, exit, and check the file. Needs a display (xvfb-run) and xdotool.
+# save dialog, exit, and check the file and the run kept in the results database. Needs a display (xvfb-run) and xdotool.
 # Usage: gui_cpu_run.sh KESTRIX_BINARY
 set -euo pipefail
 kestrix="$1"
@@ -36,7 +36,7 @@ OS%20Info=Linux
 CPU%20Cache%20Size=512
 INI
 
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" "$kestrix" &
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" "$kestrix" &
 pid=$!
 
 find_window() {  # name, seconds
@@ -58,7 +58,7 @@ keys() {  # window, keys...
 main="$(find_window '^KESTRIX$' 20)" || { echo "the main window did not appear"; exit 1; }
 
 # A second copy hands over to the first and ends at once.
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" timeout 20 "$kestrix" || { echo "the second copy did not end cleanly"; exit 1; }
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" timeout 20 "$kestrix" || { echo "the second copy did not end cleanly"; exit 1; }
 kill -0 "$pid" 2>/dev/null || { echo "the first copy ended when the second started"; exit 1; }
 [[ "$(xdotool search --onlyvisible --name '^KESTRIX$' 2>/dev/null | wc -l)" == 1 ]] || { echo "two main windows"; exit 1; }
 keys "$main" alt+o c        # Options > Run CPU Test
@@ -101,4 +101,12 @@ for n in 1 2 3 4 5 6 7 8 9 10; do
 done
 grep -q '^OVERALL SCORE: [0-9]* KXMMarks  RidavovIdar:  [0-9]*  VERArar:  [0-9]*$' <<<"$text" || fail "no overall line"
 grep -q '^This CPU is -\?[0-9.]*% \(faster\|slower\) than a Micron P90 PowerStation\.$' <<<"$text" || fail "no comparison line"
-echo "ok: $(wc -l < "$file") lines saved"
+# The completed run is kept once in the default results database, with its report.
+cli="$(dirname "$kestrix")/kestrix-cli"
+db="$work/data/kestrix/results.sqlite"
+[[ -s "$db" ]] || fail "the run was not kept in the results database"
+history="$("$cli" --history --database "$db")" || fail "kestrix-cli --history failed"
+[[ "$(tail -n +2 <<<"$history" | wc -l)" == 1 ]] || { echo "$history"; fail "not one stored run"; }
+"$cli" --show 1 --database "$db" > "$work/shown.txt" || fail "kestrix-cli --show failed"
+grep -q '^OVERALL SCORE: [0-9]* KXMMarks' "$work/shown.txt" || { cat "$work/shown.txt"; fail "the stored report has no overall line"; }
+echo "ok: $(wc -l < "$file") lines saved, the run kept in the results database"

@@ -1,11 +1,13 @@
 // A fresh main window over a fresh settings store, with runs that finish at once (no
-// CPU test selected) unless a test selects some. The screen counts as 1280 x 1024, and
+// CPU test selected) unless a test selects some. The default results database is a
+// file in the store's folder (XDG_DATA_HOME), so runs kept there stay in the test. The screen counts as 1280 x 1024, and
 // the real kxscope (beside the test program) draws the video test offscreen.
 #pragma once
 
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <QTest>
 #include <array>
 #include <initializer_list>
@@ -31,6 +33,7 @@ protected:
         window.reset();
         store = std::make_unique<QTemporaryDir>();
         platform::settings::UseDirectory(store->path().toStdString());
+        qputenv("XDG_DATA_HOME", (store->path() + "/data").toUtf8());
         if (with_configuration) platform::settings::WriteString("Configuration", "Manufacturer", "Test");
         kx::SelectTests({});
         window = std::make_unique<kx::MainWindow>();
