@@ -135,7 +135,7 @@ RunStore::RunStore(ChosenDatabase database) : database_(std::move(database)) {}
 RunStore::~RunStore() = default;
 
 bool RunStore::Store(const RunResults& results, const std::string& report) {
-    if (!results.finished || results.fatal_shutdown) {
+    if (!RunCompleted(results)) {
         Say("the run ended early and was not stored in the results database");
         return false;
     }

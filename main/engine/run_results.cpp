@@ -124,4 +124,6 @@ Comparison ComparisonOf(bool faster, double percent) {
     return {faster, percent, text};
 }
 
+bool RunCompleted(const RunResults& results) { return results.finished && !results.fatal_shutdown; }
+
 }  // namespace kx

@@ -154,6 +154,11 @@ struct RunResults {
     bool fatal_shutdown = false;
 };
 
+// A completed run, the kind a results database keeps: it reached its finish step and no
+// fatal shutdown ended it. A test that aborted on the way leaves its "Test Aborted!" line
+// in a report that is otherwise whole, so such a run counts as completed.
+bool RunCompleted(const RunResults& results);
+
 // A copy of the record: the run in progress, or the last run once GoMain has returned.
 RunResults CurrentRunResults();
 

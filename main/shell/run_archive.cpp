@@ -47,10 +47,6 @@ private:
 
 }  // namespace
 
-bool RunCompleted(const RunResults& results) {
-    return results.finished && !results.test_aborted && !results.fatal_shutdown;
-}
-
 RunArchive::RunArchive(QObject* parent) : QObject(parent) {
     thread_.setObjectName("results database");
     worker_ = new Worker;

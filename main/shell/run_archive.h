@@ -20,12 +20,6 @@
 
 namespace kx {
 
-// A run the window keeps in the database: one that reached its finish step with no
-// test aborted and no fatal shutdown. A run that ended early (a test aborted, the video
-// test refused or broken off, the program shutting down) has figures missing or made
-// in doubt, and is not kept.
-bool RunCompleted(const RunResults& results);
-
 class RunArchive : public QObject {
     Q_OBJECT
 

@@ -395,4 +395,22 @@ TEST(UtcTimeText, IsTheCalendarDateAndTimeOfTheSeconds) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(kx::UtcTimeText(seconds), text) << seconds;
 }
 
+// What a results database keeps: a run that reached its finish step without a fatal
+// shutdown, also when one of its tests aborted on the way.
+TEST(RunCompletedTest, AFinishedRunWithoutAFatalShutdownIsCompleted) {
+    struct Case {
+        bool finished, test_aborted, fatal_shutdown, completed;
+    };
+    for (const Case& c : {Case{true, false, false, true}, Case{true, true, false, true},
+                          Case{false, false, false, false}, Case{false, true, false, false},
+                          Case{true, false, true, false}, Case{false, true, true, false}}) {
+        kx::RunResults r;
+        r.finished = c.finished;
+        r.test_aborted = c.test_aborted;
+        r.fatal_shutdown = c.fatal_shutdown;
+        EXPECT_EQ(kx::RunCompleted(r), c.completed)
+            << c.finished << " " << c.test_aborted << " " << c.fatal_shutdown;
+    }
+}
+
 }  // namespace
