@@ -4,6 +4,8 @@
 // showing new data makes the series anew and sets the category names and the range.
 #include "main/shell/score_chart.h"
 
+#include <algorithm>
+
 #include <QBarCategoryAxis>
 #include <QBarLegendMarker>
 #include <QBarSeries>
@@ -91,10 +93,21 @@ void ScoreChart::Show(const ScoreChartData& data) {
     c->removeAllSeries();
     c->setTitle(data.run ? QString() : QString(kNoRunTitle));
 
+    // A chosen machine with a figure of 0 has a bar at the axis's floor, whose label would
+    // state the floor: its figures then stand under the names too, in its colour.
+    const OverallFigures* chosen_figures =
+        data.chosen >= 0 && data.chosen < static_cast<int>(data.references.size())
+            ? &data.references[static_cast<std::size_t>(data.chosen)].figures
+            : nullptr;
+    const bool chosen_on_bars =
+        chosen_figures && std::all_of(chosen_figures->begin(), chosen_figures->end(), [](long f) { return f > 0; });
     QStringList categories;
     for (int f = 0; f < kOverallFigureCount; ++f) {
-        QString name = kOverallFigureNames[static_cast<std::size_t>(f)];
-        if (data.run) name += QString("<br>%1").arg((*data.run)[static_cast<std::size_t>(f)]);
+        const std::size_t i = static_cast<std::size_t>(f);
+        QString name = kOverallFigureNames[i];
+        if (data.run) name += QString("<br>%1").arg((*data.run)[i]);
+        if (chosen_figures && !chosen_on_bars)
+            name += QString("<br><font color=\"%1\">%2</font>").arg(kChosenColour.name()).arg((*chosen_figures)[i]);
         categories << name;
     }
     p.figures_axis->setCategories(categories);
@@ -114,7 +127,7 @@ void ScoreChart::Show(const ScoreChartData& data) {
         const ReferenceMachine& machine = data.references[i];
         const bool chosen = static_cast<int>(i) == data.chosen;
         bars->append(MakeSet(QString::fromStdString(machine.name), machine.figures,
-                             chosen ? kChosenColour : kOtherColour, chosen, p.range.low));
+                             chosen ? kChosenColour : kOtherColour, chosen && chosen_on_bars, p.range.low));
     }
     c->addSeries(bars);
     bars->attachAxis(p.figures_axis);

@@ -237,6 +237,29 @@ private slots:
         QVERIFY(Drawn(&view, kx::ScoreChart::kReferenceLineColour));
     }
 
+    // A stored run without floating-point tests has a VERArar of 0: its bar sits at the
+    // axis's floor, so its figures are told under the names instead of on the bars.
+    void aChosenMachineWithAFigureOfZeroHasItsFiguresUnderTheNames() {
+        kx::ScoreChart view;
+        view.resize(480, 300);
+        view.show();
+        kx::ReferenceMachine stored{"Run 1 - vm", 8, kx::OverallFigures{16575, 16575, 0}};
+        view.Show(kx::WithChosenMachine(kx::MakeScoreChartData(kx::OverallFigures{623892, 26698, 1340525}, 0, 0),
+                                        stored));
+        QApplication::processEvents();
+        QBarSeries* bars = Bars(view.chart());
+        QVERIFY(bars);
+        QCOMPARE(ChosenSets(bars), QStringList{"Run 1 - vm"});
+        QCOMPARE(SetNamed(bars, "Run 1 - vm")->labelColor().alpha(), 0);
+        auto* figures = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().value(0));
+        QVERIFY(figures);
+        const QString colour = kx::ScoreChart::kChosenColour.name();
+        QCOMPARE(figures->categories(),
+                 (QStringList{"KXMMarks<br>623892<br><font color=\"" + colour + "\">16575</font>",
+                              "RidavovIdar<br>26698<br><font color=\"" + colour + "\">16575</font>",
+                              "VERArar<br>1340525<br><font color=\"" + colour + "\">0</font>"}));
+    }
+
     void beforeARunTheChartShowsTheReferenceMachinesAlone() {
         kx::ScoreChart view;
         view.resize(480, 300);
