@@ -10,31 +10,9 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 77; }
 
 work="$(mktemp -d)"
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/config/Shareware"
 # A stored machine description and short single-threaded preferences.
-cat > "$work/config/Shareware/Kestrix.ini" <<'INI'
-[General]
-SMTP%20server=
-Sender=
-Signiature%20File=
-YesNoValue=0
-LongTestValue=0
-
-[Configuration]
-Manufacturer=Test Maker
-Make=Model 1
-Video%20Adapter=
-Processor%20Speed=1000
-Memory%20Size=64
-Physical%20Disk1=
-Physical%20Disk2=
-Video%20Ram%20Type=0
-Disk1%20Type=0
-Disk2%20Type=0
-Video%20Ram=
-OS%20Info=Linux
-CPU%20Cache%20Size=512
-INI
+source "$(dirname "$0")/../support/test_settings.sh"
+write_settings "$work/config"
 
 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" "$kestrix" &
 pid=$!

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "history/history_fixture.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -18,23 +19,7 @@ using kxtest::Backend;
 using kxtest::FreshDatabase;
 using kxtest::PostgresEnvironment;
 using kxtest::SampleRun;
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using kxtest::ScopedEnv;
 
 class PostgresConditions : public ::testing::Test {
   protected:

@@ -14,6 +14,7 @@
 #include "history/history_fixture.h"
 #include "main/history/schema.h"
 #include "support/read_only_folder.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -23,30 +24,13 @@ using kxtest::Backend;
 using kxtest::FreshDatabase;
 using kxtest::RawConnection;
 using kxtest::SampleRun;
+using kxtest::ScopedEnv;
 
 unsigned Mode(const fs::path& path) {
     struct stat st{};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
-
-// An environment variable set (or removed) for the test's lifetime.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 using kxtest::ReadOnlyFolder;
 

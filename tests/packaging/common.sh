@@ -1,6 +1,8 @@
 # Shared by the installed-tree tests: failing with a reason, a copy of the installed
 # prefix outside the build tree, running a program with the build tree out of reach,
-# and a settings file for the programs.
+# and (from tests/support/test_settings.sh) a settings file for the programs.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/test_settings.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -33,33 +35,4 @@ hide_build_tree() {
     else
         echo "note: no mount namespace here; the build tree stays visible" >&2
     fi
-}
-
-# Writes the settings file under $1 (the XDG_CONFIG_HOME to use): a machine description,
-# short single-threaded preferences and, when given, the SMTP server $2 and sender $3.
-write_settings() {
-    mkdir -p "$1/Shareware"
-    cat > "$1/Shareware/Kestrix.ini" <<INI
-[General]
-SMTP%20server=${2:-}
-Sender=${3:-}
-Signiature%20File=
-YesNoValue=0
-LongTestValue=0
-
-[Configuration]
-Manufacturer=Test Maker
-Make=Model 1
-Video%20Adapter=
-Processor%20Speed=1000
-Memory%20Size=64
-Physical%20Disk1=
-Physical%20Disk2=
-Video%20Ram%20Type=0
-Disk1%20Type=0
-Disk2%20Type=0
-Video%20Ram=
-OS%20Info=Linux
-CPU%20Cache%20Size=512
-INI
 }
