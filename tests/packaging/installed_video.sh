@@ -30,6 +30,7 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
     "${hidden[@]}" env -u QT_QPA_PLATFORM "$moved/bin/kestrix-cli" --video --short \
     >"$work/out" 2>"$work/err" &
 cli=$!
+cli_exe="$moved/libexec/kestrix/kestrix-cli"
 
 # The programs kestrix-cli starts, by the executable file of each.
 started=()
@@ -37,6 +38,8 @@ while kill -0 "$cli" 2>/dev/null; do
     for children in /proc/"$cli"/task/*/children; do
         for child in $(cat "$children" 2>/dev/null); do
             exe="$(readlink "/proc/$child/exe" 2>/dev/null || true)"
+            # Between fork and exec the child is still a copy of kestrix-cli.
+            [[ "$exe" == "$cli_exe" ]] && continue
             [[ -n "$exe" && " ${started[*]} " != *" $exe "* ]] && started+=("$exe")
         done
     done

@@ -55,6 +55,7 @@ class="$(sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p' <<<"$property
 [[ -n "$class" ]] || fail "no window class in: $property"
 [[ "$class" == "$wm_class" ]] || fail "the main window's class is \"$class\", the entry's StartupWMClass \"$wm_class\""
 # The icon rendered from the same drawing as the installed ones, built into the program.
-xprop -id "$window" _NET_WM_ICON | head -1 | grep -qF 'Icon (64 x 64)' ||
-    fail "the main window has no 64x64 icon: $(xprop -id "$window" _NET_WM_ICON | head -1)"
+# Read whole: under pipefail, head closing the pipe early would fail xprop with SIGPIPE.
+icons="$(xprop -id "$window" _NET_WM_ICON | grep -F 'Icon (' || true)"
+grep -qF 'Icon (64 x 64)' <<<"$icons" || fail "the main window has no 64x64 icon, only: $icons"
 echo "ok: the main window's class $class is the entry's StartupWMClass"
