@@ -11,15 +11,40 @@ namespace {
 
 enum class Align { Left, Right };
 
+// A stored text as a table shows it: control bytes (line breaks, tabs, the escape that
+// starts a terminal's command) as \xNN, so a host or test name another machine stored
+// can neither break the columns nor act on the terminal.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 // Lines of cells, each column padded to its widest cell; the last column is not padded
 // on the right, so no line ends in blanks.
 std::vector<std::string> Table(const std::vector<Align>& align,
                                const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::vector<std::string>> shown_rows;
+    for (const auto& row : rows) {
+        std::vector<std::string> cells;
+        for (const std::string& cell : row) cells.push_back(Shown(cell));
+        shown_rows.push_back(std::move(cells));
+    }
     std::vector<std::size_t> width(align.size(), 0);
-    for (const auto& row : rows)
+    for (const auto& row : shown_rows)
         for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
     std::vector<std::string> lines;
-    for (const auto& row : rows) {
+    for (const auto& row : shown_rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c > 0) line += "  ";
@@ -41,7 +66,7 @@ std::string Format(const char* format, double value) {
 
 std::string RunLine(const history::StoredRun& run) {
     return "Run " + std::to_string(run.id) + ": " + UtcTextOf(run.utc_ms) + "  " +
-           run.host + "  " + ModeText(run.long_test, run.multi_threaded) + "  " +
+           Shown(run.host) + "  " + ModeText(run.long_test, run.multi_threaded) + "  " +
            std::to_string(run.processor_count) + (run.processor_count == 1 ? " processor" : " processors");
 }
 

@@ -76,6 +76,34 @@ TEST(HistoryText, TheHistoryTableHasAColumnPerFigureAsWideAsItsWidestEntry) {
               std::vector<std::string>{"ID  Time (UTC)  Host  Mode  Processors  KXMMarks  VideoMarks"});
 }
 
+// A host or test name another machine stored is shown with its control bytes escaped:
+// it can neither break the columns nor send the terminal a command.
+TEST(HistoryText, ControlBytesOfStoredNamesAreShownEscaped) {
+    const std::string host = "evil\x1b]0;owned\x07\nid\tx\x7f";
+    const std::string shown = "evil\\x1B]0;owned\\x07\\x0Aid\\x09x\\x7F";
+    const auto lines = kx::HistoryTable({Summary(1, 0, host, false, false, 1, 10.0, std::nullopt),
+                                         Summary(2, 0, "plain", false, false, 1, 20.0, std::nullopt)});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("  " + shown + "  "), std::string::npos) << lines[1];
+    // The escaped name sets the column's width, so the next run's mode starts where its own does.
+    EXPECT_EQ(lines[1].find("short single"), lines[2].find("short single"));
+
+    history::StoredRun first, second;
+    first.id = 1;
+    first.host = host;
+    second.id = 2;
+    second.host = "plain";
+    const std::vector<history::ComparedTest> tests = {
+        {history::TestKind::Disk, 0, "/mnt/a\rb", "Megabytes/sec", 1.0, 2.0, 100.0}};
+    const auto compared = kx::ComparisonTable(first, second, tests, {});
+    EXPECT_EQ(compared[0], "Run 1: 1970-01-01T00:00:00Z  " + shown + "  short single  0 processors");
+    EXPECT_NE(compared[4].find("/mnt/a\\x0Db"), std::string::npos) << compared[4];
+    for (const auto& line : lines)
+        for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+    for (const auto& line : compared)
+        for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+}
+
 TEST(HistoryText, TheComparisonGivesBothRunsThenEveryTestAndTheOverallFigures) {
     history::StoredRun first, second;
     first.id = 4;
