@@ -25,6 +25,7 @@ struct GatedThread::State {
     bool released = false;
     bool dismissed = false;
     bool finished = false;
+    bool let_go = false;
     pid_t tid = 0;
     std::function<void()> body;
     // The waits (WaitForAll) this thread's end counts down; taken over when it finishes.
@@ -52,6 +53,10 @@ void ThreadMain(const std::shared_ptr<GatedThread::State>& state) {
     }
     state->changed.notify_all();
     for (const auto& wait : waits) wait->CountDown();
+    // Held until the handle lets it go, so that the thread's exit is never inside a
+    // timed pass.
+    std::unique_lock hold(state->mutex);
+    state->changed.wait(hold, [&] { return state->let_go; });
 }
 
 }  // namespace
@@ -126,13 +131,19 @@ bool GatedThread::finished() const {
     return state_->finished;
 }
 
-void GatedThread::Join() {
+void GatedThread::LetGo() {
     if (!state_) return;
     {
         std::lock_guard lock(state_->mutex);
         if (!state_->released) state_->dismissed = true;
+        state_->let_go = true;
     }
     state_->changed.notify_all();
+}
+
+void GatedThread::Join() {
+    if (!state_) return;
+    LetGo();
     if (state_->thread.joinable()) state_->thread.join();
     state_.reset();
 }

@@ -1,7 +1,10 @@
 // Worker threads for the benchmark: created held at a start gate (the "suspended"
 // state), given below-normal priority and pinned to one processor before they run,
-// then released and waited for, optionally within a time bound. A thread is never
-// killed: destroying a handle waits for its thread to end.
+// then released and waited for, optionally within a time bound. A thread whose body has
+// ended is held until its handle lets it go, so that the thread's own exit (the system's
+// and the C library's work of ending a thread) never falls inside what the owner times
+// between release and the end of the bodies. A thread is never killed: destroying a
+// handle lets the thread go and waits for it to end.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +37,10 @@ public:
     // Opens the gate; the body starts running.
     void Release();
     bool finished() const;
-    // Waits for the body to end (or for an unreleased thread to be dismissed).
+    // Lets the thread end once its body has ended (an unreleased thread is dismissed
+    // without running its body); does not wait.
+    void LetGo();
+    // Lets the thread go and waits for it to end.
     void Join();
     // The system's id of the thread (its tid on Linux).
     std::uint64_t id() const;

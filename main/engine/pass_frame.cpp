@@ -38,8 +38,10 @@ public:
     bool handles_ok() const { return static_cast<bool>(handles_); }
     platform::GatedThread& handle(std::uint32_t j) { return handles_.as<platform::GatedThread>()[j]; }
     std::uint64_t& id(std::uint32_t j) { return ids_.as<std::uint64_t>()[j]; }
-    // Waits for every worker created so far and lets its handle go.
+    // Waits for every worker created so far and lets its handle go. The workers are let
+    // go all at once first, so that they end side by side rather than one per join.
     void ReleaseAll() {
+        for (std::uint32_t j = 0; j < count_; ++j) handle(j).LetGo();
         for (std::uint32_t j = 0; j < count_; ++j) handle(j).Join();
     }
 

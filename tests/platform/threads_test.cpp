@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,31 @@ TEST(GatedThread, NeverReleasedThreadEndsWithoutRunning) {
         ASSERT_TRUE(t.valid());
     }
     EXPECT_EQ(runs, 0);
+}
+
+namespace {
+bool ThreadExists(std::uint64_t tid) {
+    return std::filesystem::exists("/proc/self/task/" + std::to_string(tid));
+}
+}  // namespace
+
+// A thread whose body has ended stays until its handle lets it go, so that its exit
+// never lies between a pass's release and the end of its jobs; let go, it ends without
+// a join.
+TEST(GatedThread, AFinishedThreadIsHeldUntilItsHandleLetsItGo) {
+    auto t = platform::GatedThread::Create([] {});
+    ASSERT_TRUE(t.valid());
+    const std::uint64_t tid = t.id();
+    t.Release();
+    for (int i = 0; i < 500 && !t.finished(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(t.finished());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(ThreadExists(tid)) << "the thread ended before it was let go";
+    t.LetGo();
+    for (int i = 0; i < 500 && ThreadExists(tid); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(ThreadExists(tid)) << "the thread let go did not end";
+    t.Join();
+    EXPECT_FALSE(t.valid());
 }
 
 TEST(GatedThread, InjectedCreationFailureGivesEmptyHandle) {
