@@ -9,6 +9,7 @@
 #include "main/report/history_text.h"
 #include "main/report/json_parts.h"
 #include "main/report/json_report.h"
+#include "main/report/stored_run_rows.h"
 
 namespace kx {
 namespace {
@@ -35,24 +36,6 @@ QJsonObject SummaryObject(const history::RunSummary& s) {
         {"kxmmarks", Optional(s.overall_index)},
         {"videomarks", Optional(s.video_total)},
     };
-}
-
-MachineDescription DescriptionOf(const history::StoredMachine& m) {
-    MachineDescription d;
-    d.manufacturer = m.manufacturer;
-    d.make = m.model;
-    d.speed = m.speed;
-    d.memory = m.memory;
-    d.cachesize = m.cache;
-    d.os = m.os;
-    d.videoadapter = m.video_adapter;
-    d.videoram = m.video_memory;
-    d.ramvalue = m.video_memory_kind;
-    d.harddisk1 = m.disk1_name;
-    d.disk1value = m.disk1_kind;
-    d.harddisk2 = m.disk2_name;
-    d.disk2value = m.disk2_kind;
-    return d;
 }
 
 QJsonObject TestObject(const history::StoredTest& t) {
@@ -104,7 +87,7 @@ std::string HistoryJson(const std::string& database, const std::string& host, in
 
 std::string StoredRunJson(const std::string& database, const history::StoredRun& run) {
     QJsonObject object = SummaryObject(SummaryOf(run));
-    object["machine"] = json::MachineObject(DescriptionOf(run.machine));
+    object["machine"] = json::MachineObject(DescriptionOfStoredMachine(run.machine));
     object["ridavovidar"] = Optional(run.integer_index);
     object["verarar"] = Optional(run.float_index);
     QJsonArray tests;

@@ -10,24 +10,6 @@ namespace {
 
 constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
 
-history::StoredMachine StoredMachineOf(const MachineDescription& m) {
-    history::StoredMachine stored;
-    stored.manufacturer = m.manufacturer;
-    stored.model = m.make;
-    stored.speed = m.speed;
-    stored.memory = m.memory;
-    stored.cache = m.cachesize;
-    stored.os = m.os;
-    stored.video_adapter = m.videoadapter;
-    stored.video_memory = m.videoram;
-    stored.video_memory_kind = m.ramvalue;
-    stored.disk1_name = m.harddisk1;
-    stored.disk1_kind = m.disk1value;
-    stored.disk2_name = m.harddisk2;
-    stored.disk2_kind = m.disk2value;
-    return stored;
-}
-
 history::StoredTest CpuRow(const CpuTestResult& t) {
     history::StoredTest row;
     row.kind = history::TestKind::Cpu;
@@ -76,6 +58,42 @@ int DigitsAt(const std::string& text, std::size_t at, std::size_t count) {
 }
 
 }  // namespace
+
+history::StoredMachine StoredMachineOf(const MachineDescription& m) {
+    history::StoredMachine stored;
+    stored.manufacturer = m.manufacturer;
+    stored.model = m.make;
+    stored.speed = m.speed;
+    stored.memory = m.memory;
+    stored.cache = m.cachesize;
+    stored.os = m.os;
+    stored.video_adapter = m.videoadapter;
+    stored.video_memory = m.videoram;
+    stored.video_memory_kind = m.ramvalue;
+    stored.disk1_name = m.harddisk1;
+    stored.disk1_kind = m.disk1value;
+    stored.disk2_name = m.harddisk2;
+    stored.disk2_kind = m.disk2value;
+    return stored;
+}
+
+MachineDescription DescriptionOfStoredMachine(const history::StoredMachine& m) {
+    MachineDescription d;
+    d.manufacturer = m.manufacturer;
+    d.make = m.model;
+    d.speed = m.speed;
+    d.memory = m.memory;
+    d.cachesize = m.cache;
+    d.os = m.os;
+    d.videoadapter = m.video_adapter;
+    d.videoram = m.video_memory;
+    d.ramvalue = m.video_memory_kind;
+    d.harddisk1 = m.disk1_name;
+    d.disk1value = m.disk1_kind;
+    d.harddisk2 = m.disk2_name;
+    d.disk2value = m.disk2_kind;
+    return d;
+}
 
 std::optional<std::int64_t> UtcMillisecondsOf(const std::string& text) {
     // YYYY-MM-DDThh:mm:ssZ

@@ -31,6 +31,11 @@ namespace kx {
 //  - every message shown, its detail on a line of its own after the text.
 history::StoredRun StoredRunOf(const RunResults& results, const std::string& report);
 
+// The machine description as the rows hold it, and back: the two directions of one
+// field-to-field mapping.
+history::StoredMachine StoredMachineOf(const MachineDescription& description);
+MachineDescription DescriptionOfStoredMachine(const history::StoredMachine& stored);
+
 // Milliseconds since 1970 UTC of "YYYY-MM-DDThh:mm:ssZ"; nothing for any other text.
 std::optional<std::int64_t> UtcMillisecondsOf(const std::string& utc_text);
 

@@ -1,6 +1,7 @@
 # Shared by the installed-tree tests: failing with a reason, a copy of the installed
-# prefix outside the build tree, running a program with the build tree out of reach,
-# and (from tests/support/test_settings.sh) a settings file for the programs.
+# prefix outside the build tree in a work directory cleaned up at exit, running a
+# program with the build tree out of reach, and (from tests/support/test_settings.sh) a
+# settings file for the programs.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/test_settings.sh"
 
@@ -15,6 +16,25 @@ copy_prefix() {
     local copy="$2/moved-prefix"
     cp -a "$1" "$copy" || fail "could not copy the prefix $1"
     echo "$copy"
+}
+
+# Makes the work directory `work`, removed at exit after the process `child` (when the
+# caller has set it) is stopped, with `moved`, a copy of the installed prefix $1, and the
+# programs' home/ and run/ (0700) folders in it.
+prepare_work() {
+    work="$(mktemp -d)"
+    child=""
+    trap stop_child_and_clean_up EXIT
+    moved="$(copy_prefix "$1" "$work")"
+    mkdir -p "$work/home" "$work/run"
+    chmod 700 "$work/run"
+}
+
+stop_child_and_clean_up() {
+    local status=$?
+    if [[ -n "$child" ]]; then kill "$child" 2>/dev/null || true; wait "$child" 2>/dev/null || true; fi
+    rm -rf "$work"
+    exit "$status"
 }
 
 # Sets the array `hidden` to the words that run a command with the build tree $1 hidden

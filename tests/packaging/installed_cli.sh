@@ -8,23 +8,12 @@ set -euo pipefail
 prefix="$1" build="$2"
 source "$(dirname "$0")/common.sh"
 
-work="$(mktemp -d)"
-server=""
-cleanup() {
-    local status=$?
-    if [[ -n "$server" ]]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-moved="$(copy_prefix "$prefix" "$work")"
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
+prepare_work "$prefix"
 
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$port" -c aiosmtpd.handlers.Mailbox "$work/maildir" \
     >"$work/smtp.log" 2>&1 &
-server=$!
+child=$!  # the SMTP server, stopped at exit
 for ((i = 0; i < 100; i++)); do
     python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
     sleep 0.2

@@ -9,18 +9,7 @@ prefix="$1" build="$2"
 source "$(dirname "$0")/common.sh"
 [[ -n "${DISPLAY:-}" ]] || { echo "no display for the video program"; exit 77; }
 
-work="$(mktemp -d)"
-cli=""
-cleanup() {
-    local status=$?
-    if [[ -n "$cli" ]]; then kill "$cli" 2>/dev/null || true; wait "$cli" 2>/dev/null || true; fi
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-moved="$(copy_prefix "$prefix" "$work")"
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
+prepare_work "$prefix"
 write_settings "$work/config"
 
 # Each step replaces itself with the next, so $cli is kestrix-cli's own process id.
@@ -30,6 +19,7 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
     "${hidden[@]}" env -u QT_QPA_PLATFORM "$moved/bin/kestrix-cli" --video --short \
     >"$work/out" 2>"$work/err" &
 cli=$!
+child=$cli
 cli_exe="$moved/libexec/kestrix/kestrix-cli"
 
 # The programs kestrix-cli starts, by the executable file of each.
@@ -47,7 +37,7 @@ while kill -0 "$cli" 2>/dev/null; do
 done
 status=0
 wait "$cli" || status=$?
-cli=""
+child=""
 [[ $status -eq 0 ]] || fail "kestrix-cli --video exited with $status: $(cat "$work/err")"
 grep -q '^Total Video Score:  [1-9][0-9]* VideoMarks$' "$work/out" ||
     fail "no VideoMarks in the report: $(cat "$work/out") $(cat "$work/err")"

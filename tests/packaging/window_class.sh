@@ -11,16 +11,7 @@ source "$(dirname "$0")/common.sh"
 [[ -n "${DISPLAY:-}" ]] || { echo "no display for the window"; exit 77; }
 command -v xdotool >/dev/null && command -v xprop >/dev/null || { echo "xdotool or xprop is missing"; exit 77; }
 
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-    local status=$?
-    if [[ -n "$pid" ]]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-moved="$(copy_prefix "$prefix" "$work")"
+prepare_work "$prefix"
 entry="$moved/share/applications/$id.desktop"
 [[ -f "$entry" ]] || fail "no desktop entry $id.desktop"
 key() { sed -n "s/^$1=//p" "$entry"; }
@@ -29,14 +20,13 @@ exec_word="$(key Exec)"
 [[ -n "$wm_class" ]] || fail "the desktop entry has no StartupWMClass"
 [[ "$exec_word" == kestrix ]] || fail "the desktop entry starts \"$exec_word\", not kestrix"
 
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
 write_settings "$work/config"
 hide_build_tree "$build"
 cd "$work/home"
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
     "${hidden[@]}" env -u QT_QPA_PLATFORM PATH="$moved/bin:$PATH" "$exec_word" >"$work/log" 2>&1 &
 pid=$!
+child=$pid
 
 window=""
 for ((i = 0; i < 100; i++)); do
