@@ -36,12 +36,10 @@ struct FreeWorkMemory {
 };
 using OffsetArray = std::unique_ptr<std::uint32_t, FreeWorkMemory>;
 
-std::uint32_t ArrayStride(std::uint32_t arraysize) { return arraysize + kStringArraySpare; }
-
 // The work block for numarrays arrays, each followed by its spare bytes; empty when its
 // size does not fit the allocator's 32-bit byte count.
 WorkBlock AllocateStringBlock(std::uint32_t arraysize, std::uint32_t numarrays) {
-    const std::uint64_t bytes = std::uint64_t{ArrayStride(arraysize)} * numarrays;
+    const std::uint64_t bytes = std::uint64_t{StringArrayStride(arraysize)} * numarrays;
     if (bytes > std::numeric_limits<std::uint32_t>::max() - 20u) return WorkBlock();
     return WorkBlock(static_cast<std::uint32_t>(bytes));
 }
@@ -139,11 +137,12 @@ std::uint32_t* LoadStringArray(std::uint8_t* strarray, std::uint32_t numarrays,
     }
     *nstrings = count;
 
-    const std::size_t stride = ArrayStride(arraysize);
+    const std::size_t stride = StringArrayStride(arraysize);
     for (std::uint32_t j = 1; j < numarrays; ++j)
         std::memcpy(strarray + j * stride, strarray, arraysize);
 
-    const std::uint64_t offset_bytes = std::uint64_t{count} * 4u * numarrays;
+    const std::size_t offset_stride = OffsetStride(count);
+    const std::uint64_t offset_bytes = std::uint64_t{offset_stride} * 4u * numarrays;
     int errorcode = 0;
     void* memory = offset_bytes <= std::numeric_limits<std::uint32_t>::max() - 20u
                        ? AllocateMemory(static_cast<std::uint32_t>(offset_bytes), &errorcode)
@@ -156,13 +155,13 @@ std::uint32_t* LoadStringArray(std::uint8_t* strarray, std::uint32_t numarrays,
     for (std::uint32_t i = 1; i < count; ++i)
         optrarray[i] = optrarray[i - 1] + strarray[optrarray[i - 1]] + 1u;
     for (std::uint32_t j = 1; j < numarrays; ++j)
-        std::memcpy(optrarray + std::size_t{j} * count, optrarray, std::size_t{count} * 4u);
+        std::memcpy(optrarray + j * offset_stride, optrarray, std::size_t{count} * 4u);
     return optrarray;
 }
 
 std::uint32_t DoStringSortIteration(std::uint8_t* arraybase, std::uint32_t numarrays,
                                     std::uint32_t arraysize, bool* offsets_missing) {
-    const std::size_t stride = ArrayStride(arraysize);
+    const std::size_t stride = StringArrayStride(arraysize);
     bool loaded = false;
     OffsetArray offsets;
     std::uint32_t nstrings = 0;
@@ -178,12 +177,12 @@ std::uint32_t DoStringSortIteration(std::uint8_t* arraybase, std::uint32_t numar
     jobs.ready = [&] { return offsets != nullptr; };
     jobs.run_in_place = [&](std::uint32_t j) {
         if (!sortable()) return;
-        StrHeapSort(offsets.get() + std::size_t{j} * nstrings, arraybase + j * stride, nstrings, 0,
+        StrHeapSort(offsets.get() + j * OffsetStride(nstrings), arraybase + j * stride, nstrings, 0,
                     nstrings - 1);
     };
     jobs.make_worker = [&](std::uint32_t j) -> WorkerBody {
         if (!sortable()) return [] {};  // no strings to sort
-        array2 args{offsets.get() + std::size_t{j} * nstrings, arraybase + j * stride, nstrings,
+        array2 args{offsets.get() + j * OffsetStride(nstrings), arraybase + j * stride, nstrings,
                     0, nstrings - 1};
         return [args] { StrHeapSort2(&args); };
     };

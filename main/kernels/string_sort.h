@@ -2,6 +2,7 @@
 // (a length byte, then the data bytes), moving the strings themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "main/engine/test_records.h"
@@ -22,6 +23,21 @@ struct array2 {
 // length makes the array briefly longer than arraysize.
 constexpr std::uint32_t kStringArraySpare = 100;
 
+// Where each array's part of the work block and of the offset array starts. The parts
+// sit side by side, and a swap writes at both ends of its array's strings and offsets,
+// so each part is rounded up to whole cache lines: two workers sorting neighbouring
+// arrays on different processors then never write the same line. Array j's strings
+// start at byte j x StringArrayStride(arraysize) (at least arraysize + kStringArraySpare),
+// its offsets at entry j x OffsetStride(nstrings) (at least nstrings).
+constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t StringArrayStride(std::uint32_t arraysize) {
+    return (std::size_t{arraysize} + kStringArraySpare + kCacheLine - 1) / kCacheLine * kCacheLine;
+}
+constexpr std::size_t OffsetStride(std::uint32_t nstrings) {
+    constexpr std::size_t kPerLine = kCacheLine / sizeof(std::uint32_t);
+    return (std::size_t{nstrings} + kPerLine - 1) / kPerLine * kPerLine;
+}
+
 unsigned DoStringSort();
 // One pass over numarrays arrays. Returns the elapsed ticks, or all bits set when a
 // worker could not be created or the offset array could not be allocated; in the
@@ -29,7 +45,8 @@ unsigned DoStringSort();
 std::uint32_t DoStringSortIteration(std::uint8_t* arraybase, std::uint32_t numarrays,
                                     std::uint32_t arraysize, bool* offsets_missing = nullptr);
 // Fills every array of the block with the same packed strings and returns the offset
-// array (numarrays parts of nstrings offsets, from AllocateMemory; the caller frees it),
+// array (numarrays parts of nstrings offsets, each part OffsetStride(nstrings) entries
+// long, from AllocateMemory; the caller frees it),
 // or null after "Allocation Error!" and "Test Aborted!" when it cannot be allocated.
 std::uint32_t* LoadStringArray(std::uint8_t* strarray, std::uint32_t numarrays,
                                std::uint32_t* nstrings, std::uint32_t arraysize);

@@ -19,7 +19,7 @@ using platform::fault::Arm;
 using platform::fault::Point;
 
 constexpr std::uint32_t kSize = 8111;
-constexpr std::uint32_t kStride = kSize + kx::kStringArraySpare;
+constexpr std::size_t kStride = kx::StringArrayStride(kSize);
 constexpr double kRate = 1234.5;
 
 // A packed array built from whole entries (length byte first), with spare room after it,
@@ -133,7 +133,7 @@ TEST_F(StringSortTest, LoadsTheStandardDataIntoEveryArray) {
     for (std::uint32_t j = 1; j < kArrays; ++j) {
         EXPECT_TRUE(std::equal(block.begin(), block.begin() + kSize, block.begin() + j * kStride))
             << "array " << j;
-        EXPECT_TRUE(std::equal(optr, optr + nstrings, optr + j * nstrings)) << "offsets " << j;
+        EXPECT_TRUE(std::equal(optr, optr + nstrings, optr + j * kx::OffsetStride(nstrings))) << "offsets " << j;
     }
     // The spare bytes after each array are left alone.
     for (std::uint32_t j = 0; j < kArrays; ++j)
@@ -142,6 +142,37 @@ TEST_F(StringSortTest, LoadsTheStandardDataIntoEveryArray) {
     int errorcode = 0;
     kx::FreeMemory(optr, &errorcode);
     EXPECT_TRUE(lines().empty());
+}
+
+// Neighbouring arrays are sorted by workers on different processors; what one worker
+// writes (its strings with their spare bytes, its offsets) never shares a cache line
+// with what the next one writes, given a block that starts on a line, as work memory does.
+TEST_F(StringSortTest, NeighbouringArraysNeverShareACacheLine) {
+    const auto line_of = [](std::size_t byte) { return byte / kx::kCacheLine; };
+    for (std::uint32_t arraysize : {0u, 1u, 27u, 28u, 29u, 8111u, 8147u, 8148u, 70000u}) {
+        const std::size_t stride = kx::StringArrayStride(arraysize);
+        EXPECT_GE(stride, std::size_t{arraysize} + kx::kStringArraySpare) << arraysize;
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_LT(line_of(j * stride + arraysize + kx::kStringArraySpare - 1),
+                      line_of((j + 1) * stride))
+                << "arraysize " << arraysize << " array " << j;
+    }
+    for (std::uint32_t nstrings : {1u, 15u, 16u, 17u, 215u}) {
+        const std::size_t stride = kx::OffsetStride(nstrings) * sizeof(std::uint32_t);
+        EXPECT_GE(stride, std::size_t{nstrings} * sizeof(std::uint32_t)) << nstrings;
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_LT(line_of(j * stride + nstrings * sizeof(std::uint32_t) - 1),
+                      line_of((j + 1) * stride))
+                << "nstrings " << nstrings << " part " << j;
+    }
+    // The offset array itself starts on a line.
+    Bytes block(2 * kStride, 0);
+    std::uint32_t nstrings = 0;
+    std::uint32_t* optr = kx::LoadStringArray(block.data(), 2, &nstrings, kSize);
+    ASSERT_NE(optr, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(optr) % kx::kCacheLine, 0u);
+    int errorcode = 0;
+    kx::FreeMemory(optr, &errorcode);
 }
 
 TEST_F(StringSortTest, PackedStringsFillExactlyTheArraySize) {
@@ -445,7 +476,7 @@ TEST_F(StringSortTest, PassWithoutOffsetArrayLeavesTheArraysAsLoaded) {
 TEST_F(StringSortTest, ArraysWithoutStringsHaveNothingToSort) {
     for (int mode : {0, 1}) {
         kx::valueyesno = mode;
-        Bytes block(2 * kx::kStringArraySpare, 0xEE);
+        Bytes block(2 * kx::StringArrayStride(0), 0xEE);
         bool missing = false;
         EXPECT_NE(kx::DoStringSortIteration(block.data(), 2, 0, &missing), kx::kFailedPass);
         EXPECT_FALSE(missing);
