@@ -5,7 +5,8 @@
 // kxscope) and also says how long each part took and how much of it was measured.
 // The reference workload is the machine's own noise floor: a fixed arithmetic loop, run
 // like a test's entry (one fresh thread at below-normal priority) and timed alone.
-//   kestrix-probe --test K [--single|--multi] [--long]
+//   kestrix-probe --test K [--single|--multi] [--long] [--trace]
+//     --trace also says where the passes' time went (bench/tools/pass_trace.h).
 //   kestrix-probe --suite [--single|--multi] [--all]
 //   kestrix-probe --reference-for MS    (the loop's iterations that last about MS)
 //   kestrix-probe --reference N         (runs N iterations: their time and rate)
@@ -38,6 +39,7 @@
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
 #include "platform/threads.h"
+#include "pass_trace.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -325,6 +327,7 @@ int main(int argc, char** argv) {
     double reference_for_ms = -1.0;
     long long reference_iterations = -1;
     int multi = -1, longtest = 0;
+    bool trace = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--test") && i + 1 < argc) test = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--suite")) suite = true;
@@ -332,11 +335,12 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--single")) multi = 0;
         else if (!std::strcmp(argv[i], "--multi")) multi = 1;
         else if (!std::strcmp(argv[i], "--long")) longtest = 1;
+        else if (!std::strcmp(argv[i], "--trace")) trace = true;
         else if (!std::strcmp(argv[i], "--reference-for") && i + 1 < argc) reference_for_ms = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--reference") && i + 1 < argc) reference_iterations = std::atoll(argv[++i]);
         else {
             std::fprintf(stderr,
-                         "usage: kestrix-probe --test K|--suite [--all] [--single|--multi] [--long]\n"
+                         "usage: kestrix-probe --test K|--suite [--all] [--single|--multi] [--long] [--trace]\n"
                          "       kestrix-probe --reference-for MS | --reference N\n");
             return 2;
         }
@@ -377,9 +381,12 @@ int main(int argc, char** argv) {
     hooks.describe_machine = [] { return kx::DescriptionForRun(); };
     kx::InstallSuiteHooks(hooks);
 
+    PassTrace pass_trace;
+    if (trace) kx::SetPassObserver(&pass_trace);
     kx::ResetPassTimeTotal();
     const auto start = std::chrono::steady_clock::now();
     kx::GoMain();
+    kx::SetPassObserver(nullptr);
     const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start).count();
     std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n", kx::numprocessors.load(),
@@ -387,5 +394,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(kx::PassTimeTotal()), kx::TestAbortedThisRun() ? 1 : 0);
     if (!suite)
         std::printf("test=%d rate=%.6g jobs=%.0f\n", test, kx::getscore(test), JobsPerPass(test));
+    if (trace) {
+        const std::string summary = pass_trace.Summary();
+        if (!summary.empty()) std::printf("%s\n", summary.c_str());
+    }
     return 0;
 }

@@ -58,6 +58,7 @@ private:
 };
 
 std::atomic<std::uint64_t> g_pass_time{0};
+PassObserver* g_observer = nullptr;
 
 // Reports a pass's ticks on every way out of RunPass.
 std::uint32_t Noted(std::uint32_t ticks) {
@@ -66,6 +67,8 @@ std::uint32_t Noted(std::uint32_t ticks) {
 }
 
 }  // namespace
+
+void SetPassObserver(PassObserver* observer) { g_observer = observer; }
 
 void NotePassTime(std::uint32_t ticks) { g_pass_time += ticks; }
 std::uint64_t PassTimeTotal() { return g_pass_time; }
@@ -134,11 +137,23 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     if (jobs.ready && !jobs.ready()) return kFailedPass;
     MinimiseHeap();
 
-    if (valueyesno != 1) {
+    PassObserver* const observer = g_observer;
+    const bool multi_threaded = valueyesno == 1;
+    if (observer) observer->Begins(jobs.count, multi_threaded);
+
+    if (!multi_threaded) {
         std::uint32_t start = ReadTicks();
-        for (std::uint32_t j = 0; j < jobs.count; ++j) jobs.run_in_place(j);
+        if (observer) observer->ClockStarted();
+        for (std::uint32_t j = 0; j < jobs.count; ++j) {
+            if (observer)
+                observer->Watch(j, [&jobs, j] { jobs.run_in_place(j); })();
+            else
+                jobs.run_in_place(j);
+        }
         if (jobs.before_stop) jobs.before_stop();
-        return Noted(ReadTicks() - start);
+        const std::uint32_t elapsed = ReadTicks() - start;
+        if (observer) observer->ClockStopped();
+        return Noted(elapsed);
     }
 
     std::vector<platform::GatedThread*> workers;
@@ -148,7 +163,9 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     const int processors = numprocessors;
     auto create = [&](std::uint32_t j) -> platform::GatedThread* {
         platform::GatedThread& worker = slots.handle(j);
-        worker = platform::GatedThread::Create(jobs.make_worker(j));
+        WorkerBody body = jobs.make_worker(j);
+        if (observer) body = observer->Watch(j, std::move(body));
+        worker = platform::GatedThread::Create(std::move(body));
         if (!worker.valid()) return nullptr;
         worker.SetBelowNormalPriority();
         slots.id(j) = worker.id();
@@ -168,6 +185,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     std::uint32_t start = 0;
     if (jobs.start_inside_timing) {
         start = ReadTicks();
+        if (observer) observer->ClockStarted();
         for (std::uint32_t j = 0; j < jobs.count; ++j) {
             platform::GatedThread* worker = create(j);
             if (!worker) return fail();
@@ -175,6 +193,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
             worker->Release();
             workers.push_back(worker);
         }
+        if (observer) observer->Released();
     } else {
         for (std::uint32_t j = 0; j < jobs.count; ++j) {
             platform::GatedThread* worker = create(j);
@@ -183,12 +202,15 @@ std::uint32_t RunPass(const PassJobs& jobs) {
         }
         for (platform::GatedThread* worker : workers) pin(*worker);
         start = ReadTicks();
+        if (observer) observer->ClockStarted();
         for (platform::GatedThread* worker : workers) worker->Release();
+        if (observer) observer->Released();
     }
     // At the bound the clock is read at once; late workers are waited for below.
     platform::WaitForAll(workers, jobs.wait_bound_ms);
     if (jobs.before_stop) jobs.before_stop();
     std::uint32_t elapsed = ReadTicks() - start;
+    if (observer) observer->ClockStopped();
     slots.ReleaseAll();
     return Noted(elapsed);
 }

@@ -45,6 +45,24 @@ struct PassJobs {
     std::function<void()> before_stop;
 };
 
+// Watches the passes for the bench tools, which set one to see where a pass's time goes;
+// the programs never do. Called on the pass's thread, except the bodies that Watch
+// returns, which run on the workers (or in place, on the pass's thread).
+class PassObserver {
+public:
+    virtual ~PassObserver() = default;
+    // A pass of `jobs` jobs begins, before any of its work is prepared.
+    virtual void Begins(std::uint32_t jobs, bool multi_threaded) = 0;
+    // The body that runs job j in place of `job`; it must run `job` once.
+    virtual WorkerBody Watch(std::uint32_t j, WorkerBody job) = 0;
+    // The pass's clock has started; every worker has been released; the clock stopped.
+    virtual void ClockStarted() = 0;
+    virtual void Released() = 0;
+    virtual void ClockStopped() = 0;
+};
+// Null (the default) watches nothing. Not to be changed while a pass runs.
+void SetPassObserver(PassObserver* observer);
+
 // Runs one pass; returns its elapsed ticks or kFailedPass. When the handle and id arrays
 // cannot be allocated the fatal memory path is taken: the box, then a fatal shutdown
 // request, and the pass does not run.

@@ -228,6 +228,78 @@ TEST_F(PassFrameTest, WorkersStartedInsideTheTimingRunAndAFailureWaitsForTheStar
     kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
 
+// Records what the frame tells it, in order; each job's event is written by the body it
+// handed back, right before the job itself.
+class RecordingObserver : public kx::PassObserver {
+public:
+    void Begins(std::uint32_t jobs, bool multi) override {
+        Note("begins " + std::to_string(jobs) + (multi ? " multi" : " single"));
+    }
+    kx::WorkerBody Watch(std::uint32_t j, kx::WorkerBody job) override {
+        return [this, j, job = std::move(job)] {
+            Note("job " + std::to_string(j));
+            job();
+        };
+    }
+    void ClockStarted() override { Note("clock"); }
+    void Released() override { Note("released"); }
+    void ClockStopped() override { Note("stopped"); }
+
+    std::vector<std::string> events;
+
+private:
+    void Note(std::string event) {
+        std::lock_guard lock(mutex_);
+        events.push_back(std::move(event));
+    }
+    std::mutex mutex_;
+};
+
+TEST_F(PassFrameTest, AnObserverSeesEveryJobOnceBetweenTheClockReadings) {
+    struct Case {
+        int mode;
+        bool start_inside_timing;
+        std::vector<std::string> outline;  // the events other than the jobs, in order
+    };
+    const Case cases[] = {
+        {0, false, {"begins 3 single", "clock", "stopped"}},
+        {1, false, {"begins 3 multi", "clock", "released", "stopped"}},
+        {1, true, {"begins 3 multi", "clock", "released", "stopped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " inside " << c.start_inside_timing);
+        kx::valueyesno = c.mode;
+        kx::numprocessors = platform::ProcessorCount();
+        order.clear();
+        RecordingObserver observer;
+        kx::SetPassObserver(&observer);
+        kx::PassJobs pass = RecordingPass(3);
+        pass.start_inside_timing = c.start_inside_timing;
+        EXPECT_NE(kx::RunPass(pass), kx::kFailedPass);
+        kx::SetPassObserver(nullptr);
+
+        std::vector<std::uint32_t> ran = order;
+        std::sort(ran.begin(), ran.end());
+        EXPECT_EQ(ran, (std::vector<std::uint32_t>{0, 1, 2}));  // each job once, through its watch
+        std::vector<std::string> outline, jobs;
+        const auto& events = observer.events;
+        for (const auto& e : events) (e.rfind("job ", 0) == 0 ? jobs : outline).push_back(e);
+        EXPECT_EQ(outline, c.outline);
+        std::sort(jobs.begin(), jobs.end());
+        EXPECT_EQ(jobs, (std::vector<std::string>{"job 0", "job 1", "job 2"}));
+        const auto clock = std::find(events.begin(), events.end(), "clock");
+        const auto stopped = std::find(events.begin(), events.end(), "stopped");
+        for (const auto& job : jobs) {
+            const auto at = std::find(events.begin(), events.end(), job);
+            EXPECT_TRUE(at > clock && at < stopped) << job;
+        }
+    }
+    // Without an observer nothing is watched; the pass runs as before.
+    order.clear();
+    EXPECT_NE(kx::RunPass(RecordingPass(2)), kx::kFailedPass);
+    EXPECT_EQ(order.size(), 2u);
+}
+
 TEST_F(PassFrameTest, TimedLoopTakesTheUnitsEachPassReports) {
     std::vector<std::uint32_t> ticks{600, 500};
     std::size_t next = 0;
