@@ -229,6 +229,10 @@ bool ParseUrl(const std::string& text, std::size_t scheme_length, DatabaseAddres
         port = authority.substr(colon + 1);
     }
     if (!PercentDecoded(host, &address->host, error)) return false;
+    if (address->host.find(',') != std::string::npos) {  // written as %2C
+        *error = "the database address names several servers; name one";
+        return false;
+    }
     std::string decoded_port;
     if (!PercentDecoded(port, &decoded_port, error)) return false;
     if (!decoded_port.empty() && !ParsePort(decoded_port, &address->port, error)) return false;
