@@ -361,6 +361,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrix-probe: --test needs an index 0-10, or --suite\n");
         return 2;
     }
+    if (trace && suite) {
+        std::fprintf(stderr, "kestrix-probe: --trace goes with --test, whose passes it sums up\n");
+        return 2;
+    }
     if (all && (!suite || longtest)) {
         std::fprintf(stderr, "kestrix-probe: --all goes with --suite, and runs the short suite\n");
         return 2;
