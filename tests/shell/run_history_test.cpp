@@ -3,6 +3,7 @@
 // stored with the preference off or for a run that ended early, a database that cannot
 // take the run is told while the run stays and can be saved, and "Other Results" lists
 // the stored runs below the reference machines with their sheets and chart figures.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -213,6 +216,35 @@ private slots:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().toStdString(), kx::ResultFileContents(shown));
+    }
+
+    // A PostgreSQL server that takes the connection and never answers: the run is
+    // complete and the window goes on while the store waits, and when the connection
+    // times out the user is told where the run could not be kept.
+    void aServerThatNeverAnswersIsToldWithoutHoldingUpTheWindow() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        std::vector<QTcpSocket*> held;  // kept open and unanswered
+        connect(&silent, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* s = silent.nextPendingConnection()) held.push_back(s);
+        });
+        const std::string address =
+            "postgresql://127.0.0.1:" + std::to_string(silent.serverPort()) + "/kestrix?connect_timeout=3";
+        QVERIFY(kx::SetResultsDatabaseAddress(address));
+        CompleteARun();
+        // The store is under way on its own thread; the window shows no box yet and still
+        // runs its event loop (this test runs on it).
+        QVERIFY(WaitUntil([&] { return !held.empty(); }, 30000));
+        QVERIFY(window->archive()->pending() > 0);
+        QVERIFY(!QApplication::activeModalWidget());
+        QString title, text;
+        AnswerBox("OK", &title, &text);
+        QVERIFY(WaitUntil([&] { return !text.isEmpty(); }, 60000));
+        QCOMPARE(title, QString("Database Exception"));
+        QVERIFY2(text.contains("could not be kept in the results database") && text.contains("127.0.0.1"),
+                 qPrintable(text));
+        QVERIFY2(text.contains("File > Save"), qPrintable(text));
+        QVERIFY(Settled());
     }
 
     void otherResultsListsStoredRunsBelowTheReferenceMachines() {
