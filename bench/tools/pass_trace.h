@@ -3,7 +3,8 @@
 // it began and ended (steady clock), on which processor, and how much processor time
 // its own thread spent in it. The summary is over the passes of the last pass's job
 // count and mode, which after a calibration are the timed passes (and the calibration's
-// last).
+// last). Watching costs each job three clock readings and a call through its wrapper; in
+// a single-threaded pass the wrapper is made inside the timed loop.
 #pragma once
 
 #include <cstdint>

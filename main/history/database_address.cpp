@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 27> kOptionKeywords = {
     "krbsrvname", "gsslib", "target_session_attrs",
 };
 
+constexpr const char* kSeveralServers = "the database address names several servers; name one";
 constexpr const char* kPasswordRefused =
     "a password is not accepted in the database address, where it would be kept in the "
     "clear; put it in ~/.pgpass (or the file PGPASSFILE names) or in PGPASSWORD";
@@ -110,7 +111,7 @@ bool Apply(DatabaseAddress* address, const std::string& key, const std::string& 
     }
     if (key == "host") {
         if (value.find(',') != std::string::npos) {
-            *error = "the database address names several servers; name one";
+            *error = kSeveralServers;
             return false;
         }
         address->host = value;
@@ -207,7 +208,7 @@ bool ParseUrl(const std::string& text, std::size_t scheme_length, DatabaseAddres
         authority.remove_prefix(at + 1);
     }
     if (authority.find(',') != std::string_view::npos) {
-        *error = "the database address names several servers; name one";
+        *error = kSeveralServers;
         return false;
     }
     std::string_view host = authority, port;
@@ -230,7 +231,7 @@ bool ParseUrl(const std::string& text, std::size_t scheme_length, DatabaseAddres
     }
     if (!PercentDecoded(host, &address->host, error)) return false;
     if (address->host.find(',') != std::string::npos) {  // written as %2C
-        *error = "the database address names several servers; name one";
+        *error = kSeveralServers;
         return false;
     }
     std::string decoded_port;
