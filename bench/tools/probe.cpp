@@ -43,46 +43,46 @@
 
 using Clock = std::chrono::steady_clock;
 
-// The disk test reads the millisecond tick (platform::TickCount) right before and right
-// after each of its timed operations, and nowhere else. The probe is linked with
-// --wrap for that function, so every read, by any code, comes here and is passed on
-// unchanged; while the disk test runs, the reads on its thread are paired up into the
-// spans the disk test measures, each kept as the ticks the disk test counts and as the
-// same span on the steady clock.
+// The disk test reads the program's clock (platform::ClockMicroseconds) right before and
+// right after each of its timed operations, and nowhere else. The probe is linked with
+// --wrap for that function, so every read from another source file comes here and is
+// passed on unchanged; while the disk test runs, the reads on its thread are paired up
+// into the spans the disk test measures, each kept as the microseconds the disk test
+// counts and as the same span on the steady clock.
 namespace disk_watch {
 
 struct Span {
-    std::uint32_t ticks;
+    std::int64_t us;
     double fine_ms;
 };
 
 std::atomic<bool> watching{false};
 std::thread::id thread;
 bool have_start = false;
-std::uint32_t start_tick = 0;
+std::int64_t start_us = 0;
 Clock::time_point start_fine;
 std::vector<Span> spans;
 
 }  // namespace disk_watch
 
-extern "C" std::uint32_t __real__ZN8platform9TickCountEv();
+extern "C" std::int64_t __real__ZN8platform17ClockMicrosecondsEv();
 
-extern "C" std::uint32_t __wrap__ZN8platform9TickCountEv() {
+extern "C" std::int64_t __wrap__ZN8platform17ClockMicrosecondsEv() {
     using namespace disk_watch;
     if (!watching.load(std::memory_order_relaxed) || std::this_thread::get_id() != thread)
-        return __real__ZN8platform9TickCountEv();
+        return __real__ZN8platform17ClockMicrosecondsEv();
     if (!have_start) {
         start_fine = Clock::now();
-        start_tick = __real__ZN8platform9TickCountEv();
+        start_us = __real__ZN8platform17ClockMicrosecondsEv();
         have_start = true;
-        return start_tick;
+        return start_us;
     }
-    const std::uint32_t end_tick = __real__ZN8platform9TickCountEv();
+    const std::int64_t end_us = __real__ZN8platform17ClockMicrosecondsEv();
     const auto end_fine = Clock::now();
     have_start = false;
-    spans.push_back({end_tick - start_tick,
+    spans.push_back({end_us - start_us,
                      std::chrono::duration<double, std::milli>(end_fine - start_fine).count()});
-    return end_tick;
+    return end_us;
 }
 
 // Two moments of the video exchange, from two more calls the probe is linked to pass
@@ -192,9 +192,9 @@ bool DiskSpansMatchReport(int passes) {
     const std::size_t per_pass = 4 * static_cast<std::size_t>(passes);
     if (lines.empty() || disk_watch::spans.size() != per_pass * lines.size()) return false;
     for (std::size_t p = 0; p < lines.size(); ++p) {
-        long total = 0;
+        double total = 0.0;
         for (std::size_t k = 0; k < per_pass; ++k)
-            total += static_cast<long>(disk_watch::spans[p * per_pass + k].ticks);
+            total += static_cast<double>(disk_watch::spans[p * per_pass + k].us) * 0.001;
         const std::string& line = lines[p];
         const std::string drive = line.substr(line.rfind("for drive ") + 10);
         const double rate = kx::MegabytesPerSecond(kx::blocksize, kx::filesize, passes, total);
@@ -277,10 +277,10 @@ int RunWholeSuite(int argc, char** argv) {
                 kx::valueyesno.load(), static_cast<long long>(wall),
                 static_cast<unsigned long long>(kx::PassTimeTotal()), kx::TestAbortedThisRun() ? 1 : 0);
 
-    long disk_ticks = 0;
+    double disk_ms = 0.0;
     double disk_fine = 0.0;
     for (const auto& span : disk_watch::spans) {
-        disk_ticks += span.ticks;
+        disk_ms += static_cast<double>(span.us) * 0.001;
         disk_fine += span.fine_ms;
     }
     const bool disk_ran = disk_passes > 0;
@@ -296,10 +296,10 @@ int RunWholeSuite(int argc, char** argv) {
     const Clock::duration cpu_part = (disk_ran ? disk_start : video_ran ? video_start : end) - start;
     const Clock::duration disk_part = disk_ran ? disk_end - disk_start : Clock::duration{};
     const Clock::duration video_part = video_ran ? video_end - video_start : Clock::duration{};
-    std::printf("total_ms=%.1f cpu_section_ms=%.1f disk_section_ms=%.1f other_ms=%.1f disk_timed_ms=%ld "
+    std::printf("total_ms=%.1f cpu_section_ms=%.1f disk_section_ms=%.1f other_ms=%.1f disk_timed_ms=%.3f "
                 "disk_timed_fine_ms=%.1f disk_ops=%zu disk_result=%ld disk_check=%s\n",
                 Ms(end - start), Ms(cpu_part), Ms(disk_part),
-                Ms((end - start) - cpu_part - disk_part - video_part), disk_ticks, disk_fine,
+                Ms((end - start) - cpu_part - disk_part - video_part), disk_ms, disk_fine,
                 disk_watch::spans.size(), disk_result,
                 !disk_ran ? "none" : DiskSpansMatchReport(disk_passes) ? "ok" : "mismatch");
     // The exchange in three stretches: to the video program's connection (its start, up

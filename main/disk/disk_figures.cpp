@@ -23,9 +23,9 @@ std::vector<std::uint64_t> RandomPositions(std::uint32_t seed, int filesize, uns
     return positions;
 }
 
-double MegabytesPerSecond(unsigned blocksize, int filesize, int nloops, long total_ms) {
+double MegabytesPerSecond(unsigned blocksize, int filesize, int nloops, double total_ms) {
     return static_cast<double>(blocksize) * filesize * nloops /
-           (static_cast<double>(total_ms) * 0.001 * 1000000.0);
+           (total_ms * 0.001 * 1000000.0);
 }
 
 std::string CachedFigureText(double mbytes_per_sec) { return Format("%.3g", mbytes_per_sec); }

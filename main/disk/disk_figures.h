@@ -30,7 +30,7 @@ std::uint64_t RandomPosition(int r, int filesize, unsigned blocksize);
 std::vector<std::uint64_t> RandomPositions(std::uint32_t seed, int filesize, unsigned blocksize);
 
 // File bytes x loops per second of the pass total, in units of 1,000,000 bytes.
-double MegabytesPerSecond(unsigned blocksize, int filesize, int nloops, long total_ms);
+double MegabytesPerSecond(unsigned blocksize, int filesize, int nloops, double total_ms);
 
 // The throughput figures as the lines print them: three significant digits for the
 // cached pass and the total, two for the uncached pass.

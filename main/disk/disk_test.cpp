@@ -114,43 +114,64 @@ void SetUp(ScratchFile::Access access) {
     }
 }
 
-unsigned long Sequential(bool write, const char* error, int code) {
-    if (filerror != 0) return kFailed;
+// One timed operation's span: its whole milliseconds, as the operation returns them
+// (all ones when it did not run), and its milliseconds to the microsecond from the same
+// two clock readings, which the pass total sums (-1 when it did not run, as the whole
+// value read as signed).
+struct OperationTime {
+    unsigned long ms;
+    double precise_ms;
+};
+constexpr OperationTime kNotRun{kFailed, -1.0};
+
+OperationTime Between(std::int64_t start_us, std::int64_t end_us) {
+    return {static_cast<unsigned long>(platform::TickOf(end_us) - platform::TickOf(start_us)),
+            static_cast<double>(end_us - start_us) * 0.001};
+}
+
+OperationTime Sequential(bool write, const char* error, int code) {
+    if (filerror != 0) return kNotRun;
     PrepareOperation();
-    const std::uint32_t start = platform::TickCount();
+    const std::int64_t start = platform::ClockMicroseconds();
     bool ok = filehandle.Seek(0);
     for (int k = 0; ok && k < filesize; ++k)
         ok = write ? filehandle.Write(buf, blocksize) : filehandle.Read(buf, blocksize);
-    const std::uint32_t end = platform::TickCount();
+    const std::int64_t end = platform::ClockMicroseconds();
     if (!ok) Fail(error, "File Exception!", MessageIcon::Warning, code);
-    return end - start;
+    return Between(start, end);
 }
 
-unsigned long Random(bool write, const char* error, int code) {
-    if (filerror != 0) return kFailed;
+OperationTime Random(bool write, const char* error, int code) {
+    if (filerror != 0) return kNotRun;
     PrepareOperation();
     DiskRandom random(static_cast<std::uint32_t>(std::time(nullptr)));
-    const std::uint32_t start = platform::TickCount();
+    const std::int64_t start = platform::ClockMicroseconds();
     bool ok = true;
     for (int k = 0; ok && k < filesize; ++k) {
         ok = filehandle.Seek(RandomPosition(random.Next(), filesize, blocksize));
         if (ok) ok = write ? filehandle.Write(buf, blocksize) : filehandle.Read(buf, blocksize);
     }
-    const std::uint32_t end = platform::TickCount();
+    const std::int64_t end = platform::ClockMicroseconds();
     if (!ok) Fail(error, "File Exception!", MessageIcon::Warning, code);
-    return end - start;
+    return Between(start, end);
 }
 
+OperationTime SequentialWrite() { return Sequential(true, "Error writing data!", 3); }
+OperationTime SequentialRead() { return Sequential(false, "Error reading data!", 5); }
+OperationTime RandomWrite() { return Random(true, "Error writing data2!", 7); }
+OperationTime RandomRead() { return Random(false, "Error reading data2!", 9); }
+
 // One pass: set-up, nloops rounds of the four operations, clean-up. The progress
-// fraction runs from base to base + 0.5. Returns the pass total in milliseconds.
-long RunPass(void (*setup)(), int nloops, float base) {
+// fraction runs from base to base + 0.5. Returns the pass total in milliseconds, to the
+// microsecond, so that a pass of operations shorter than a tick still has its time.
+double RunPass(void (*setup)(), int nloops, float base) {
     setup();
-    long total = 0;
+    double total = 0.0;
     for (int j = 1; j <= nloops; ++j) {
-        total += static_cast<long>(diskio1());
-        total += static_cast<long>(diskio2());
-        total += static_cast<long>(diskio3());
-        total += static_cast<long>(diskio4());
+        total += SequentialWrite().precise_ms;
+        total += SequentialRead().precise_ms;
+        total += RandomWrite().precise_ms;
+        total += RandomRead().precise_ms;
         globalpercent = base + static_cast<float>(j) / static_cast<float>(nloops) * 0.5f;
         RepaintProgress();
     }
@@ -167,18 +188,10 @@ void diskionocache() {
     SetUp(ScratchFile::Access::Uncached);
 }
 
-unsigned long diskio1() {
-    return Sequential(true, "Error writing data!", 3);
-}
-unsigned long diskio2() {
-    return Sequential(false, "Error reading data!", 5);
-}
-unsigned long diskio3() {
-    return Random(true, "Error writing data2!", 7);
-}
-unsigned long diskio4() {
-    return Random(false, "Error reading data2!", 9);
-}
+unsigned long diskio1() { return SequentialWrite().ms; }
+unsigned long diskio2() { return SequentialRead().ms; }
+unsigned long diskio3() { return RandomWrite().ms; }
+unsigned long diskio4() { return RandomRead().ms; }
 
 void endtest() {
     filehandle.Close();
@@ -224,13 +237,13 @@ long DoDiskTest(int nloops) {
             return -1;
         };
 
-        const long total = RunPass(diskio0, nloops, 0.0f);
+        const double total = RunPass(diskio0, nloops, 0.0f);
         if (total <= 0) return not_measured();
         const double mbytes_per_sec = MegabytesPerSecond(blocksize, filesize, nloops, total);
         passtring(CachedLine(mbytes_per_sec, thedrive));
         drive.cached = DiskPassResult{mbytes_per_sec, CachedFigureText(mbytes_per_sec), total};
 
-        const long total2 = RunPass(diskionocache, nloops, globalpercent);
+        const double total2 = RunPass(diskionocache, nloops, globalpercent);
         drive.pages_dropped = pages_dropped;
         if (total2 <= 0) return not_measured();
         const double mbytes_per_sec2 = MegabytesPerSecond(blocksize, filesize, nloops, total2);

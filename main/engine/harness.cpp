@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "main/engine/confidence.h"
+#include "main/engine/pass_frame.h"
 #include "main/engine/progress.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
@@ -17,6 +18,8 @@ double c_half_interval = 0.0;
 
 namespace {
 
+std::vector<double> g_timed_seconds;
+
 // Runs the test's entry on a new thread at below-normal priority and waits for it.
 // False when the thread could not be created (the box has then been shown).
 bool RunTestOnce(int fid) {
@@ -30,9 +33,11 @@ bool RunTestOnce(int fid) {
         NoteTestAborted();
         return false;
     }
+    ForgetTimedSeconds();
     run.SetBelowNormalPriority();
     run.Release();
     run.Join();
+    if (const double seconds = LatestTimedSeconds(); seconds >= 0.0) g_timed_seconds.push_back(seconds);
     return true;
 }
 
@@ -45,8 +50,11 @@ std::string ProgressTitle(const char* caption, float percent) {
     return title;
 }
 
+const std::vector<double>& TimedSecondsOfRuns() { return g_timed_seconds; }
+
 int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
                           std::uint32_t* numtries) {
+    g_timed_seconds.clear();
     if (fid < 0 || fid >= kNumTests) return 0;
     globalpercent = percent;
     OpenProgressWindow(ProgressTitle(ftestnames[fid], 0.0f));

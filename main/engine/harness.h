@@ -5,12 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kx {
 
 // The kept scores of the test in progress.
 extern double myscores[5];
 extern double c_half_interval;
+
+// The seconds each run of the test in progress timed (what its rate divides by), in the
+// order they ran; a run that timed no loop is left out.
+const std::vector<double>& TimedSecondsOfRuns();
 
 // 0 when the test finished (also when a run could not be started); -1 when ten runs did
 // not reach the confidence.

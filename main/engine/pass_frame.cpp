@@ -1,6 +1,7 @@
 #include "main/engine/pass_frame.h"
 
 #include <atomic>
+#include <optional>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -58,11 +59,14 @@ private:
 };
 
 std::atomic<std::uint64_t> g_pass_time{0};
+std::atomic<double> g_timed_seconds{-1.0};
 PassObserver* g_observer = nullptr;
+// The microseconds of the latest pass timed on this thread; negative when none was.
+thread_local std::int64_t t_latest_pass_us = -1;
 
-// Reports a pass's ticks on every way out of RunPass.
-std::uint32_t Noted(std::uint32_t ticks) {
-    if (ticks != kFailedPass) NotePassTime(ticks);
+// Reports a timed pass's ticks and microseconds.
+std::uint32_t Noted(std::uint32_t ticks, const Stopwatch& clock) {
+    NotePassTime(ticks, clock.microseconds());
     return ticks;
 }
 
@@ -70,7 +74,26 @@ std::uint32_t Noted(std::uint32_t ticks) {
 
 void SetPassObserver(PassObserver* observer) { g_observer = observer; }
 
-void NotePassTime(std::uint32_t ticks) { g_pass_time += ticks; }
+void NotePassTime(std::uint32_t ticks, std::int64_t microseconds) {
+    g_pass_time += ticks;
+    t_latest_pass_us = microseconds;
+}
+
+std::uint32_t TimeOnePass(const std::function<std::uint32_t()>& pass, std::int64_t* microseconds) {
+    t_latest_pass_us = -1;
+    const std::uint32_t ticks = pass();
+    *microseconds = t_latest_pass_us >= 0 ? t_latest_pass_us : std::int64_t{ticks} * 1000;
+    return ticks;
+}
+
+void NoteTimedSeconds(double seconds) { g_timed_seconds = seconds; }
+double LatestTimedSeconds() { return g_timed_seconds; }
+void ForgetTimedSeconds() { g_timed_seconds = -1.0; }
+
+double TimedRun::seconds() const {
+    if (accumtime == kFailedPass) return TicksToFracSecs(kFailedPass);
+    return static_cast<double>(microseconds) * 1e-6;
+}
 std::uint64_t PassTimeTotal() { return g_pass_time; }
 void ResetPassTimeTotal() { g_pass_time = 0; }
 
@@ -88,9 +111,13 @@ TimedRun RunTimedPasses(std::uint32_t request_secs,
     TimedRun run;
     do {
         double units = 0.0;
-        run.accumtime = AddTicks(run.accumtime, pass(&units));
+        std::int64_t microseconds = 0;
+        const std::uint32_t ticks = TimeOnePass([&] { return pass(&units); }, &microseconds);
+        run.accumtime = AddTicks(run.accumtime, ticks);
+        run.microseconds += microseconds;
         run.iterations += units;
     } while (TicksToSecs(run.accumtime) < request_secs && !FatalShutdownRequested());
+    NoteTimedSeconds(run.seconds());
     return run;
 }
 
@@ -142,7 +169,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     if (observer) observer->Begins(jobs.count, multi_threaded);
 
     if (!multi_threaded) {
-        std::uint32_t start = ReadTicks();
+        Stopwatch clock;
         if (observer) observer->ClockStarted();
         for (std::uint32_t j = 0; j < jobs.count; ++j) {
             if (observer)
@@ -151,9 +178,9 @@ std::uint32_t RunPass(const PassJobs& jobs) {
                 jobs.run_in_place(j);
         }
         if (jobs.before_stop) jobs.before_stop();
-        const std::uint32_t elapsed = ReadTicks() - start;
+        const std::uint32_t elapsed = clock.Stop();
         if (observer) observer->ClockStopped();
-        return Noted(elapsed);
+        return Noted(elapsed, clock);
     }
 
     std::vector<platform::GatedThread*> workers;
@@ -182,9 +209,9 @@ std::uint32_t RunPass(const PassJobs& jobs) {
         return kFailedPass;
     };
 
-    std::uint32_t start = 0;
+    std::optional<Stopwatch> clock;
     if (jobs.start_inside_timing) {
-        start = ReadTicks();
+        clock.emplace();
         if (observer) observer->ClockStarted();
         for (std::uint32_t j = 0; j < jobs.count; ++j) {
             platform::GatedThread* worker = create(j);
@@ -201,7 +228,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
             workers.push_back(worker);
         }
         for (platform::GatedThread* worker : workers) pin(*worker);
-        start = ReadTicks();
+        clock.emplace();
         if (observer) observer->ClockStarted();
         for (platform::GatedThread* worker : workers) worker->Release();
         if (observer) observer->Released();
@@ -209,10 +236,10 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     // At the bound the clock is read at once; late workers are waited for below.
     platform::WaitForAll(workers, jobs.wait_bound_ms);
     if (jobs.before_stop) jobs.before_stop();
-    std::uint32_t elapsed = ReadTicks() - start;
+    const std::uint32_t elapsed = clock->Stop();
     if (observer) observer->ClockStopped();
     slots.ReleaseAll();
-    return Noted(elapsed);
+    return Noted(elapsed, *clock);
 }
 
 }  // namespace kx

@@ -69,10 +69,16 @@ void SetPassObserver(PassObserver* observer);
 std::uint32_t RunPass(const PassJobs& jobs);
 
 // The ticks of every pass since the last reset (calibration and timed passes alike), for
-// measuring the harness's own overhead. Passes not run by RunPass report theirs here.
-void NotePassTime(std::uint32_t ticks);
+// measuring the harness's own overhead. Passes not run by RunPass report theirs here,
+// with their microseconds, which become the thread's latest pass.
+void NotePassTime(std::uint32_t ticks, std::int64_t microseconds);
 std::uint64_t PassTimeTotal();
 void ResetPassTimeTotal();
+
+// Runs one pass routine and returns its ticks, with its microseconds in *microseconds:
+// those its pass timed (RunPass or NotePassTime on this thread), or its ticks' when it
+// timed none (a failed pass).
+std::uint32_t TimeOnePass(const std::function<std::uint32_t()>& pass, std::int64_t* microseconds);
 
 // Advances a round-robin processor number: k runs 1..numprocessors and wraps to 1.
 int NextProcessor(int k, int processors);
@@ -82,11 +88,22 @@ std::uint32_t AddTicks(std::uint32_t accumtime, std::uint32_t ticks);
 
 // The kernel frame's timed loop: passes until TicksToSecs(accumtime) reaches
 // request_secs, each adding `units_per_pass` to iterations. Stops after a pass when a
-// fatal shutdown has been requested.
+// fatal shutdown has been requested. Whole ticks decide when the loop ends; the same
+// passes' microseconds give the seconds the rate divides by. A run that a failed pass
+// ended has the saturated ticks' seconds, so its rate stays near zero.
 struct TimedRun {
     std::uint32_t accumtime = 0;
     double iterations = 0.0;
+    std::int64_t microseconds = 0;
+    double seconds() const;
 };
+// The seconds the latest test run's rate divides by, which RunTimedPasses (and a test
+// with a timed loop of its own) note as the loop ends, so that a report can say how long
+// a figure was measured; negative after ForgetTimedSeconds until a loop ends.
+void NoteTimedSeconds(double seconds);
+double LatestTimedSeconds();
+void ForgetTimedSeconds();
+
 TimedRun RunTimedPasses(std::uint32_t request_secs, const std::function<std::uint32_t()>& pass,
                         double units_per_pass = 1.0);
 // The same for passes whose work varies: each pass reports its own units.

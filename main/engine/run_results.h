@@ -34,6 +34,7 @@ struct CpuTestResult {
     bool confident = true;   // false: ten runs of a long test did not reach the confidence
     double reference = 0.0;  // the reference rate it was scored against
     double ratio = 0.0;      // mean / reference (float): the index it adds to the sums
+    double duration_s = 0.0;  // the seconds a run's rate divided by, the mean over its runs
     double rate = 0.0;       // the figure its line states, untruncated, in `unit`
     int rate_decimals = 0;   // digits the line prints after the point (0: truncated)
     std::string rate_text;   // the figure as printed
@@ -73,7 +74,7 @@ struct CpuResults {
 struct DiskPassResult {
     double mb_per_s = 0.0;  // Megabytes/sec, untruncated
     std::string text;       // as the line prints it ("%.3g" cached, "%.2g" uncached)
-    long total_ms = 0;      // the pass's total over its timed operations
+    double total_ms = 0.0;  // the pass's total over its timed operations, to the microsecond
 };
 
 struct DiskTotalResult {
@@ -144,6 +145,7 @@ struct RunResults {
     int processors = 1;
     std::string processor_text;  // the header's processor text
     int fixed_drives = 0;        // the drives the header lists
+    double timer_resolution_s = 1e-6;  // the finest step of the clock the durations are read on
     std::optional<CpuResults> cpu;
     std::optional<DiskResults> disk;
     std::optional<VideoResults> video;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <numeric>
 
 #include "main/engine/harness.h"
 #include "main/engine/processor_detection.h"
@@ -15,6 +16,7 @@
 #include "main/resources/program_version.h"
 #include "platform/host_name.h"
 #include "platform/message_sink.h"
+#include "platform/tick_clock.h"
 
 namespace kx {
 
@@ -78,6 +80,7 @@ RunResults RunHeader(const MachineDescription& machine) {
     header.processors = numprocessors;
     header.processor_text = ProcessorText();
     header.fixed_drives = globaldrives;
+    header.timer_resolution_s = platform::ClockResolutionSeconds();
     return header;
 }
 
@@ -96,6 +99,9 @@ CpuTestResult CpuTestOf(int k, float mean, float index, double reference, double
     test.confident = confident;
     test.reference = reference;
     test.ratio = index;
+    const std::vector<double>& timed = TimedSecondsOfRuns();
+    if (!timed.empty())
+        test.duration_s = std::accumulate(timed.begin(), timed.end(), 0.0) / static_cast<double>(timed.size());
     test.rate = figure.value;
     test.rate_decimals = figure.decimals;
     test.rate_text = ReportedFigureText(figure);

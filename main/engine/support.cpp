@@ -27,6 +27,13 @@ void FreeMemory(void* mempointer, int* errorcode) {
 
 std::uint32_t ReadTicks() { return platform::TickCount(); }
 
+Stopwatch::Stopwatch() : start_us_(platform::ClockMicroseconds()), stop_us_(start_us_) {}
+
+std::uint32_t Stopwatch::Stop() {
+    stop_us_ = platform::ClockMicroseconds();
+    return platform::TickOf(stop_us_) - platform::TickOf(start_us_);
+}
+
 std::uint32_t TicksToSecs(std::uint32_t tickamount) { return tickamount / 1000u; }
 
 double TicksToFracSecs(std::uint32_t tickamount) { return tickamount * 0.001; }

@@ -15,6 +15,23 @@ void FreeMemory(void* mempointer, int* errorcode);
 
 // The millisecond tick count (monotonic, from program start).
 std::uint32_t ReadTicks();
+
+// Times a span on the program's clock from two readings: its whole ticks, which the
+// frame compares and sums, and its seconds to the microsecond from the same readings,
+// which rates divide by.
+class Stopwatch {
+public:
+    Stopwatch();
+    // The ticks from the start to now; also keeps now's reading for seconds().
+    std::uint32_t Stop();
+    // The microseconds between the start and the last Stop.
+    std::int64_t microseconds() const { return stop_us_ - start_us_; }
+    double seconds() const { return static_cast<double>(microseconds()) * 1e-6; }
+
+private:
+    std::int64_t start_us_;
+    std::int64_t stop_us_;
+};
 std::uint32_t TicksToSecs(std::uint32_t tickamount);
 double TicksToFracSecs(std::uint32_t tickamount);
 

@@ -236,7 +236,7 @@ unsigned DoAssign() {
     block.reset();
     if (FatalShutdownRequested()) return 0;
 
-    s.iterspersec = s.numarrays * run.iterations / TicksToFracSecs(run.accumtime);
+    s.iterspersec = s.numarrays * run.iterations / run.seconds();
     s.adjust = 1;
     return 0;
 }

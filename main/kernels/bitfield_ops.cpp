@@ -191,7 +191,7 @@ unsigned DoBitops() {
     bitmap.reset();
     if (FatalShutdownRequested()) return 0;
 
-    s.bitopspersec = run.iterations / TicksToFracSecs(run.accumtime);
+    s.bitopspersec = run.iterations / run.seconds();
     if (s.adjust == 0) s.adjust = 1;
     return 0;
 }

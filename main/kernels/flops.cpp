@@ -19,6 +19,7 @@
 namespace kx {
 
 std::uint32_t clicks = 0;
+std::int64_t clicks_microseconds = 0;
 flopcount kflopcount;
 std::atomic<std::uint32_t> tnow{0};
 
@@ -280,9 +281,9 @@ int FlopRating(float r3, float r7) {
     return static_cast<int>(rounded);
 }
 
-double FlopsPerSecond(std::uint64_t summed_ratings, std::uint32_t pass_ticks) {
-    if (summed_ratings == kFailedFlopRun || pass_ticks == 0) return 0.0;
-    return static_cast<double>(summed_ratings) / TicksToFracSecs(pass_ticks);
+double FlopsPerSecond(std::uint64_t summed_ratings, double seconds) {
+    if (summed_ratings == kFailedFlopRun || !(seconds > 0.0)) return 0.0;
+    return static_cast<double>(summed_ratings) / seconds;
 }
 
 // ---- one job, one pass, one run ----
@@ -341,14 +342,18 @@ std::uint32_t DoFlopPass(int* next_processor) {
 
 std::uint64_t RunFlopPasses(std::uint32_t min_clicks, const FlopPassRoutine& pass) {
     clicks = 0;
+    clicks_microseconds = 0;
     kflopcount.flops = 0;
     kflopcount.tempflop = 0;
     int k = 1;  // the processor cursor runs on from pass to pass
     do {
-        const std::uint32_t elapsed = pass(&k);
+        std::int64_t microseconds = 0;
+        const std::uint32_t elapsed = TimeOnePass([&] { return pass(&k); }, &microseconds);
         if (elapsed == kFailedPass) return kFailedFlopRun;
         clicks = AddTicks(clicks, elapsed);
+        clicks_microseconds += microseconds;
     } while (clicks < min_clicks);
+    NoteTimedSeconds(static_cast<double>(clicks_microseconds) * 1e-6);
     return kflopcount.flops;
 }
 
@@ -359,7 +364,7 @@ std::uint64_t DoFlopIteration() {
 unsigned DoFlops() {
     const std::uint64_t summed = DoFlopIteration();
     if (FatalShutdownRequested()) return 0;  // the program is going down; keep the record
-    global_flopstruct.flops = FlopsPerSecond(summed, clicks);
+    global_flopstruct.flops = FlopsPerSecond(summed, LatestTimedSeconds());
     return 0;
 }
 

@@ -23,8 +23,10 @@ struct flopcount {
     std::atomic<unsigned> tempflop{0};    // rating of the latest job
 };
 
-// Ticks of all passes of the current run (written only by the thread running the passes).
+// Ticks of all passes of the current run (written only by the thread running the passes),
+// and the same passes' microseconds, whose seconds the result divides by.
 extern std::uint32_t clicks;
+extern std::int64_t clicks_microseconds;
 extern flopcount kflopcount;
 // The raw tick value of the latest dtime reading, by any job.
 extern std::atomic<std::uint32_t> tnow;
@@ -78,7 +80,7 @@ float JobRate(float r3, float r7);
 int FlopRating(float r3, float r7);
 // The test's result: the summed ratings over the seconds of pass time; 0 for a run
 // that failed (kFailedFlopRun) or that has no pass time.
-double FlopsPerSecond(std::uint64_t summed_ratings, std::uint32_t pass_ticks);
+double FlopsPerSecond(std::uint64_t summed_ratings, double seconds);
 
 // The solver. Matrices are column by column: element (i, j) is at ld * j + i.
 void matgen(float* a, int lda, int n, float* b, float* norma);

@@ -334,7 +334,7 @@ unsigned DoFourier() {
     TimedRun run = RunTimedPasses(
         s.request_secs, [jobs] { return DoFPUTransIteration(jobs); }, static_cast<double>(jobs));
     if (FatalShutdownRequested()) return 0;
-    s.fflops = run.iterations / TicksToFracSecs(run.accumtime);
+    s.fflops = run.iterations / run.seconds();
     return 0;
 }
 

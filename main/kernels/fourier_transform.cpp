@@ -174,7 +174,7 @@ unsigned DoFourierTransform() {
     TimedRun run = RunTimedPasses(
         s.request_secs, [] { return DoFourierTransformIteration(kJobsPerPass); }, kJobsPerPass);
     if (FatalShutdownRequested()) return 0;
-    s.fflops = run.iterations / TicksToFracSecs(run.accumtime);
+    s.fflops = run.iterations / run.seconds();
     return 0;
 }
 

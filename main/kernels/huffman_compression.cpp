@@ -328,7 +328,7 @@ unsigned DoComp() {
     TimedRun run = RunTimedPasses(s.request_secs, [] { return DoCompIteration(kJobsPerPass); },
                                   kBytesPerJob * kJobsPerPass);
     if (FatalShutdownRequested()) return 0;
-    s.iterspersec = run.iterations / TicksToFracSecs(run.accumtime);
+    s.iterspersec = run.iterations / run.seconds();
     return 0;
 }
 

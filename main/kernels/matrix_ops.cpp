@@ -372,7 +372,7 @@ unsigned DoMatrixOps() {
     TimedRun run = RunTimedPasses(
         s.request_secs, [] { return DoMatrixOpsIteration(kJobsPerPass); }, kUnitsPerPass);
     if (FatalShutdownRequested()) return 0;
-    s.iterspersec = run.iterations / TicksToFracSecs(run.accumtime);
+    s.iterspersec = run.iterations / run.seconds();
     return 0;
 }
 

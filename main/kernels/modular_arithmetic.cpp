@@ -82,7 +82,7 @@ unsigned DoSpeedTest() {
     TimedRun run =
         RunTimedPasses(s.request_secs, [] { return DoSpeedTestIteration(kJobsPerPass); });
     if (FatalShutdownRequested()) return 0;
-    s.iterspersec = run.iterations / TicksToFracSecs(run.accumtime);
+    s.iterspersec = run.iterations / run.seconds();
     return 0;
 }
 

@@ -535,15 +535,15 @@ std::uint32_t DoNNetIteration(std::uint32_t nloops) {
     if (FatalShutdownRequested()) return kFailedPass;
     MinimiseHeap();
     const bool threaded = valueyesno == 1;
-    const std::uint32_t start = ReadTicks();
+    Stopwatch clock;
     for (std::uint32_t n = 0; n < nloops; ++n) {
         if (!threaded)
             TrainNetwork();
         else if (!TrainNetworkOnThreads())
             return kFailedPass;
     }
-    const std::uint32_t elapsed = ReadTicks() - start;
-    NotePassTime(elapsed);
+    const std::uint32_t elapsed = clock.Stop();
+    NotePassTime(elapsed, clock.microseconds());
     return elapsed;
 }
 
@@ -572,7 +572,7 @@ unsigned MeasureNetworks(const NetworkPass& pass) {
         s.loops);
     if (FatalShutdownRequested()) return 0;
 
-    s.iterspersec = run.iterations / TicksToFracSecs(run.accumtime);
+    s.iterspersec = run.iterations / run.seconds();
     s.adjust = 1;
     return 0;
 }

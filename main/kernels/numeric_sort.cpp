@@ -84,7 +84,7 @@ unsigned DoNumSort() {
     block.reset();
     if (FatalShutdownRequested()) return 0;
 
-    s.sortspersec = s.numarrays * run.iterations / TicksToFracSecs(run.accumtime);
+    s.sortspersec = s.numarrays * run.iterations / run.seconds();
     if (s.adjust == 0) s.adjust = 1;
     return 0;
 }

@@ -219,7 +219,7 @@ unsigned DoStringSort() {
     block.reset();
     if (offsets_missing || FatalShutdownRequested()) return 0;
 
-    s.sortspersec = run.iterations / TicksToFracSecs(run.accumtime);
+    s.sortspersec = run.iterations / run.seconds();
     if (s.adjust == 0) s.adjust = 1;
     return 0;
 }

@@ -40,7 +40,7 @@ QJsonObject ComparisonObject(const Comparison& c) {
     return {{"faster", c.faster}, {"percent", Number(c.percent)}, {"percent_text", Text(c.percent_text)}};
 }
 
-QJsonObject CpuTestObject(const CpuTestResult& t) {
+QJsonObject CpuTestObject(const CpuTestResult& t, double timer_resolution_s) {
     return {
         {"index", t.index},
         {"name", Text(t.name)},
@@ -52,6 +52,8 @@ QJsonObject CpuTestObject(const CpuTestResult& t) {
         {"confident", t.confident},
         {"reference", Number(t.reference)},
         {"ratio", Number(t.ratio)},
+        {"duration_s", Number(t.duration_s)},
+        {"timer_resolution_s", Number(timer_resolution_s)},
         {"rate", Number(t.rate)},
         {"rate_decimals", t.rate_decimals},
         {"rate_text", Text(t.rate_text)},
@@ -59,10 +61,10 @@ QJsonObject CpuTestObject(const CpuTestResult& t) {
     };
 }
 
-QJsonValue CpuObject(const std::optional<CpuResults>& cpu) {
+QJsonValue CpuObject(const std::optional<CpuResults>& cpu, double timer_resolution_s) {
     if (!cpu) return QJsonValue();
     QJsonArray tests;
-    for (const CpuTestResult& t : cpu->tests) tests.append(CpuTestObject(t));
+    for (const CpuTestResult& t : cpu->tests) tests.append(CpuTestObject(t, timer_resolution_s));
     QJsonValue sort_line;
     if (cpu->sort_line)
         sort_line = QJsonObject{{"rate", Number(cpu->sort_line->rate)},
@@ -90,13 +92,15 @@ QJsonValue CpuObject(const std::optional<CpuResults>& cpu) {
     return QJsonObject{{"tests", tests}, {"sort_line", sort_line}, {"overall", overall}};
 }
 
-QJsonValue PassObject(const std::optional<DiskPassResult>& pass) {
+QJsonValue PassObject(const std::optional<DiskPassResult>& pass, double timer_resolution_s) {
     if (!pass) return QJsonValue();
-    return QJsonObject{
-        {"mb_per_s", Number(pass->mb_per_s)}, {"text", Text(pass->text)}, {"total_ms", Whole(pass->total_ms)}};
+    return QJsonObject{{"mb_per_s", Number(pass->mb_per_s)},
+                       {"text", Text(pass->text)},
+                       {"total_ms", Number(pass->total_ms)},
+                       {"timer_resolution_s", Number(timer_resolution_s)}};
 }
 
-QJsonValue DiskObject(const std::optional<DiskResults>& disk) {
+QJsonValue DiskObject(const std::optional<DiskResults>& disk, double timer_resolution_s) {
     if (!disk) return QJsonValue();
     QJsonArray drives;
     for (const DriveResult& d : disk->drives) {
@@ -108,8 +112,8 @@ QJsonValue DiskObject(const std::optional<DiskResults>& disk) {
                                 {"score_exact", Number(d.total->score_exact)},
                                 {"comparison", ComparisonObject(d.total->comparison)}};
         drives.append(QJsonObject{{"root", Text(d.root)},
-                                  {"cached", PassObject(d.cached)},
-                                  {"uncached", PassObject(d.uncached)},
+                                  {"cached", PassObject(d.cached, timer_resolution_s)},
+                                  {"uncached", PassObject(d.uncached, timer_resolution_s)},
                                   {"pages_dropped", d.pages_dropped},
                                   {"total", total},
                                   {"error", TextOrNull(d.error)}});
@@ -162,8 +166,8 @@ QJsonObject RunObject(const RunResults& r) {
         {"status", QJsonObject{{"finished", r.finished},
                                {"test_aborted", r.test_aborted},
                                {"fatal_shutdown", r.fatal_shutdown}}},
-        {"cpu", CpuObject(r.cpu)},
-        {"disk", DiskObject(r.disk)},
+        {"cpu", CpuObject(r.cpu, r.timer_resolution_s)},
+        {"disk", DiskObject(r.disk, r.timer_resolution_s)},
         {"video", VideoObject(r.video)},
         {"messages", messages},
     };

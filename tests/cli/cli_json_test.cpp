@@ -69,6 +69,11 @@ TEST_F(CliJsonTest, AShortRunOfOneTestGivesItsFiguresAsTheReportPrintsThem) {
     EXPECT_EQ(test["runs"].toInt(), 1);
     EXPECT_GT(test["rate"].toDouble(), 0.0);
     EXPECT_EQ(test["reference"].toDouble(), 0.0347);
+    // A short run times at least 5000 whole ticks of passes; read to the microsecond they
+    // are more than that less a tick per pass (the test's passes last far more than 100 ms).
+    EXPECT_GT(test["duration_s"].toDouble(), 4.95);
+    EXPECT_GT(test["timer_resolution_s"].toDouble(), 0.0);
+    EXPECT_LE(test["timer_resolution_s"].toDouble(), 1e-6);
     EXPECT_EQ(r["cpu"]["overall"]["tests_counted"]["all"].toInt(), 1);
     EXPECT_TRUE(r["cpu"]["sort_line"].isNull());
     EXPECT_TRUE(r["disk"].isNull());
@@ -196,7 +201,7 @@ TEST_F(CliJsonTest, ADiskRunGivesEachDrivesPassesAndTotal) {
     EXPECT_TRUE(drive["uncached"].isObject());
     EXPECT_TRUE(drive["total"].isObject());
     EXPECT_TRUE(drive["error"].isNull());
-    EXPECT_GT(drive["cached"]["total_ms"].toInt(), 0);
+    EXPECT_GT(drive["cached"]["total_ms"].toDouble(), 0.0);
 }
 
 }  // namespace

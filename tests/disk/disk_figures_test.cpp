@@ -48,6 +48,7 @@ TEST(DiskFigures, ThroughputCountsTheFileOncePerLoop) {
     EXPECT_DOUBLE_EQ(kx::MegabytesPerSecond(4096, 100, 25, 1000), 10.24);
     EXPECT_DOUBLE_EQ(kx::MegabytesPerSecond(4096, 100, 50, 2000), 10.24);
     EXPECT_DOUBLE_EQ(kx::MegabytesPerSecond(4096, 100, 25, 1), 10240.0);
+    EXPECT_DOUBLE_EQ(kx::MegabytesPerSecond(4096, 100, 1, 0.256), 1600.0);  // under a tick
 }
 
 TEST(DiskFigures, PassLinesShowThreeAndTwoSignificantDigits) {

@@ -212,6 +212,24 @@ TEST_F(DiskTestTest, EveryChosenDriveInTableOrderAndNoOther) {
     for (auto* d : {&a, &b, &c}) EXPECT_TRUE(kxtest::FilesIn(d->path()).empty());
 }
 
+TEST_F(DiskTestTest, APassOfOperationsShorterThanATickIsStillMeasured) {
+    // One loop of a cached pass is four operations over a 400 KB file, each mostly within
+    // one tick: the pass's total comes from the microseconds, so every run has figures.
+    kxtest::FreshDirectory dir;
+    UseDrives({dir.str()}, {0});
+    for (int run = 0; run < 20; ++run) {
+        kx::szGreeting().Clear();
+        ASSERT_EQ(kx::DoDiskTest(1), 0) << "run " << run;
+        ExpectMeasuredDrive(lines(), 0, dir.str(), "Performing Short Disk Test.");
+        const kx::RunResults r = kx::CurrentRunResults();
+        ASSERT_TRUE(r.disk && r.disk->drives.size() == 1 && r.disk->drives[0].cached);
+        EXPECT_GT(r.disk->drives[0].cached->total_ms, 0.0);
+        EXPECT_DOUBLE_EQ(r.disk->drives[0].cached->mb_per_s,
+                         kx::MegabytesPerSecond(4096, 100, 1, r.disk->drives[0].cached->total_ms));
+    }
+    EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
+}
+
 TEST_F(DiskTestTest, TooLittleSpaceGivesBothBoxesThenTheWriteFailsAndTheTestEnds) {
     kxtest::FreshDirectory dir;
     kxtest::ScopedMount small(dir.path() / "small", "tmpfs", "size=64k");

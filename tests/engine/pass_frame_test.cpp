@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/processor_info.h"
+#include "platform/tick_clock.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -183,6 +184,62 @@ TEST_F(PassFrameTest, TimedLoopRunsUntilTheRequestedSecondsAndCountsUnits) {
     run = kx::RunTimedPasses(5, [&] { return ticks[next++]; });
     EXPECT_EQ(next, 2u);
     EXPECT_EQ(run.accumtime, kx::kFailedPass);
+}
+
+TEST_F(PassFrameTest, TimedLoopEndsOnWholeTicksAndSumsThePassesMicroseconds) {
+    // Each pass notes its ticks and the microseconds of the same span; a pass that notes
+    // nothing counts as its ticks. Whole ticks decide the end: 400 + 300 + 300 = 1000.
+    struct Pass {
+        std::uint32_t ticks;
+        std::int64_t us;  // negative: the pass notes no precise time
+    };
+    const std::vector<Pass> passes{{400, 400900}, {300, -1}, {300, 299100}, {5, 5000}};
+    std::size_t next = 0;
+    kx::TimedRun run = kx::RunTimedPasses(1, [&] {
+        const Pass& p = passes[next++];
+        if (p.us >= 0) kx::NotePassTime(p.ticks, p.us);
+        return p.ticks;
+    });
+    EXPECT_EQ(next, 3u);
+    EXPECT_EQ(run.accumtime, 1000u);
+    EXPECT_EQ(run.microseconds, 400900 + 300000 + 299100);
+    EXPECT_DOUBLE_EQ(run.seconds(), 1.0);
+
+    // A failed pass ends the run with the saturated ticks' seconds, whatever the passes
+    // before it measured, so the rate stays near zero.
+    next = 0;
+    const std::vector<std::uint32_t> ticks{30, kx::kFailedPass};
+    run = kx::RunTimedPasses(5, [&] {
+        if (next == 0) kx::NotePassTime(30, 30400);
+        return ticks[next++];
+    });
+    EXPECT_EQ(run.seconds(), kx::TicksToFracSecs(kx::kFailedPass));
+}
+
+TEST_F(PassFrameTest, APassWithinOneTickStillHasItsSeconds) {
+    // A job that lasts at least 200 microseconds; passes are made until one starts and
+    // ends within the same tick, and that pass still has its own seconds.
+    auto spin = [] {
+        const std::int64_t until = platform::ClockMicroseconds() + 200;
+        while (platform::ClockMicroseconds() < until) {
+        }
+    };
+    for (int multi : {0, 1}) {
+        kx::valueyesno = multi;
+        kx::PassJobs pass;
+        pass.count = 1;
+        pass.run_in_place = [&](std::uint32_t) { spin(); };
+        pass.make_worker = [&](std::uint32_t) -> kx::WorkerBody { return spin; };
+        bool within_a_tick = false;
+        for (int attempt = 0; attempt < 10000 && !within_a_tick; ++attempt) {
+            std::int64_t us = 0;
+            if (kx::TimeOnePass([&] { return kx::RunPass(pass); }, &us) != 0) continue;
+            within_a_tick = true;
+            EXPECT_GE(us, 200) << multi;
+            EXPECT_LT(us, 1000) << multi;
+        }
+        EXPECT_TRUE(within_a_tick) << multi;
+    }
 }
 
 TEST_F(PassFrameTest, AbortedTestShowsTheMemoryBoxAndWritesTestAborted) {

@@ -440,16 +440,17 @@ TEST_F(BitfieldTest, RateIsTheBitsOfEveryTimedPassOverTheTimedSeconds) {
         s.bitoparraysize = 12;
         s.request_secs = 1;
         const Sequence start = SavedSequence();
-        kx::DoBitops();
+        const double taken = kxtest::SecondsTaken([] { kx::DoBitops(); });
         std::vector<std::uint64_t> bits;
         const int passes = PassesBetween(start, SavedSequence(), 12, 1000000, &bits);
         ASSERT_GE(passes, 1);
         const double iterations = std::accumulate(bits.begin(), bits.end(), 0.0);
-        // iterations / rate gives back the accumulated time: whole ticks, at least a second.
-        const double ticks = iterations / s.bitopspersec * 1000.0;
-        EXPECT_GE(ticks, 999.999) << "mode " << mode;
-        EXPECT_NEAR(ticks, std::round(ticks), 1e-6 * ticks)
-            << "mode " << mode << " passes " << passes;
+        // iterations / rate gives back the timed seconds: more than the thousand whole
+        // ticks that ended the loop less one tick per pass (a pass's ticks exceed its own
+        // microseconds by less than one), at most what the call took.
+        const double seconds = iterations / s.bitopspersec;
+        EXPECT_GT(seconds, (1000.0 - passes) * 0.001) << "mode " << mode;
+        EXPECT_LE(seconds, taken) << "mode " << mode << " passes " << passes;
         EXPECT_EQ(s.bitoparraysize, 12u);
     }
 }

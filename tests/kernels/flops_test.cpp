@@ -359,11 +359,12 @@ TEST_F(FlopsTest, TheRatingIsTheSmallerRepeatedRateRounded) {
 }
 
 TEST_F(FlopsTest, FlopsPerSecondNeverDividesByZeroNorRatesAFailedRun) {
-    EXPECT_EQ(kx::FlopsPerSecond(1000, 2000), 500.0);
-    EXPECT_EQ(kx::FlopsPerSecond(6000000000ull, 8000), 750000000.0);
-    EXPECT_EQ(kx::FlopsPerSecond(5, 0), 0.0);
-    EXPECT_EQ(kx::FlopsPerSecond(kx::kFailedFlopRun, 0), 0.0);
-    EXPECT_EQ(kx::FlopsPerSecond(kx::kFailedFlopRun, 3000), 0.0);
+    EXPECT_EQ(kx::FlopsPerSecond(1000, 2.0), 500.0);
+    EXPECT_EQ(kx::FlopsPerSecond(6000000000ull, 8.0), 750000000.0);
+    EXPECT_DOUBLE_EQ(kx::FlopsPerSecond(1000, 8.0005), 1000 / 8.0005);
+    EXPECT_EQ(kx::FlopsPerSecond(5, 0.0), 0.0);
+    EXPECT_EQ(kx::FlopsPerSecond(kx::kFailedFlopRun, 0.0), 0.0);
+    EXPECT_EQ(kx::FlopsPerSecond(kx::kFailedFlopRun, 3.0), 0.0);
 }
 
 // ---- the loop of passes, with scripted passes ----
@@ -416,6 +417,22 @@ TEST_F(FlopsTest, PassesRepeatUntilEightThousandTicksWhateverRequestSecsHolds) {
         }
     }
     EXPECT_EQ(kx::kFlopClicks, 8000u);
+}
+
+TEST_F(FlopsTest, TheRunSumsThePassesMicrosecondsWhileWholeTicksEndIt) {
+    // Passes of 3000, 2999 and 2001 ticks that lasted a little more or less than that.
+    const std::vector<std::int64_t> us{3000400, 2999100, 2001200};
+    std::size_t next = 0;
+    auto pass = [&](int*) {
+        const auto ticks = static_cast<std::uint32_t>(us[next] / 1000);
+        kx::NotePassTime(ticks, us[next]);
+        ++next;
+        kx::kflopcount.flops += 1000;
+        return ticks;
+    };
+    EXPECT_EQ(kx::RunFlopPasses(kx::kFlopClicks, pass), 3000u);
+    EXPECT_EQ(kx::clicks, 8000u);
+    EXPECT_EQ(kx::clicks_microseconds, 3000400 + 2999100 + 2001200);
 }
 
 TEST_F(FlopsTest, TheProcessorCursorRunsOnFromPassToPass) {

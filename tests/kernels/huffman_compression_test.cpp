@@ -579,21 +579,15 @@ TEST_F(HuffmanCompressionTest, EachPassCounts5530BytesInEitherMode) {
         SCOPED_TRACE(testing::Message() << "valueyesno " << mode);
         kx::valueyesno = mode;
         // With request_secs 0 the entry runs exactly one pass of ten jobs, and the rate is
-        // 5530 bytes over that pass's ticks. A pass shorter than a tick has no finite
-        // rate, so the entry is run again until one lasts a tick or more.
-        double rate = 1234.5;
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            ClearSeen();
-            kx::DoComp();
-            ExpectJobsDecodedEveryWord(10);
-            rate = kx::global_compstruct.iterspersec;
-            if (std::isfinite(rate)) break;
-        }
+        // 5530 bytes over that pass's seconds, which it has also when it lasts under a
+        // tick.
+        ClearSeen();
+        const double taken = kxtest::SecondsTaken([] { kx::DoComp(); });
+        ExpectJobsDecodedEveryWord(10);
+        const double rate = kx::global_compstruct.iterspersec;
         ASSERT_TRUE(std::isfinite(rate));
         ASSERT_GT(rate, 0.0);
-        const double ticks = 5530.0 / rate / 0.001;
-        EXPECT_GE(std::llround(ticks), 1);
-        EXPECT_NEAR(ticks, static_cast<double>(std::llround(ticks)), 1e-6 * ticks);
+        EXPECT_LE(5530.0 / rate, taken);
     }
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_TRUE(lines().empty());
@@ -616,11 +610,14 @@ TEST_F(HuffmanCompressionTest, TheRateCoversTheRequestedSeconds) {
     const double rate = kx::global_compstruct.iterspersec;
     ASSERT_TRUE(std::isfinite(rate));
     EXPECT_GT(rate, 0.0);
-    // At least a second was timed, so the passes run number at least rate / 5530.
+    // At least a thousand whole ticks were timed. A pass's ticks exceed its own
+    // microseconds by less than one tick, so the seconds the rate divides by are more than
+    // (1000 - passes) ms, and the bytes compressed more than the rate times that.
     std::lock_guard lock(g_seen.mutex);
     const std::size_t jobs = g_seen.order.size() / std::size(kx::wordcatarray);
     EXPECT_EQ(jobs % 10, 0u);
-    EXPECT_GE(static_cast<double>(jobs / 10) * 5530.0, rate * 1.0 - 1e-6);
+    const double passes = static_cast<double>(jobs / 10);
+    EXPECT_GT(passes * 5530.0, rate * (1000.0 - passes) * 0.001);
 }
 
 }  // namespace

@@ -92,14 +92,13 @@ TEST_F(ModularArithmeticTest, APassRunsInBothModes) {
 }
 
 TEST_F(ModularArithmeticTest, ARunCountsPassesOverTheTimedSeconds) {
-    kx::DoSpeedTest();
+    const double taken = kxtest::SecondsTaken([] { kx::DoSpeedTest(); });
     const double rate = kx::global_sspstruct.iterspersec;
     EXPECT_NE(rate, 1234.5);
     EXPECT_GT(rate, 0.0);
     // request_secs 0: exactly one pass, so the rate is one over that pass's seconds,
-    // which is a whole number of milliseconds.
-    const double ticks = 1000.0 / rate;
-    EXPECT_NEAR(ticks, static_cast<double>(static_cast<long>(ticks + 0.5)), 1e-6);
+    // which lie within what the call took.
+    EXPECT_LE(1.0 / rate, taken);
     EXPECT_TRUE(messages.messages().empty());
 }
 

@@ -31,6 +31,7 @@ inline kx::RunResults FullRun() {
     r.processors = 2;
     r.processor_text = "2 Pentiums";
     r.fixed_drives = 2;
+    r.timer_resolution_s = 1e-6;
 
     r.cpu.emplace();
     kx::CpuTestResult sort;
@@ -44,6 +45,7 @@ inline kx::RunResults FullRun() {
     sort.confident = true;
     sort.reference = 70.533;
     sort.ratio = 1.0668766498565674;
+    sort.duration_s = 5.012345;
     sort.rate = 75.25;
     sort.rate_decimals = 1;
     sort.rate_text = "75.2";
@@ -82,7 +84,7 @@ inline kx::RunResults FullRun() {
     r.disk->passes = 50;
     kx::DriveResult home;
     home.root = "/home";
-    home.cached = kx::DiskPassResult{412.3456, "412", 497};
+    home.cached = kx::DiskPassResult{412.3456, "412", 497.125};
     home.uncached = kx::DiskPassResult{3.125, "3.1", 65536};
     home.pages_dropped = true;
     home.total = kx::DiskTotalResult{207.7353, "208", 6074, 6074.1315789, {true, 5974.1315789, "5974.1"}};

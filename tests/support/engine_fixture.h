@@ -13,6 +13,7 @@
 #include "main/engine/test_records.h"
 #include "platform/fault_injection.h"
 #include "platform/message_sink.h"
+#include "platform/tick_clock.h"
 
 namespace kxtest {
 
@@ -46,6 +47,15 @@ protected:
 private:
     int saved_processors_ = 1;
 };
+
+// Calls fn and returns the seconds it took on the program's clock: the most that the
+// timed seconds a rate divides by can be.
+template <typename Fn>
+double SecondsTaken(Fn&& fn) {
+    const std::int64_t start = platform::ClockMicroseconds();
+    fn();
+    return static_cast<double>(platform::ClockMicroseconds() - start) * 1e-6;
+}
 
 // Expects exactly these (text, caption, icon) boxes, in order.
 inline void ExpectMessages(const platform::MessageRecorder& recorder,
