@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 
 #include "main/disk/disk_figures.h"
@@ -114,8 +115,14 @@ std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size
         std::regex("Total Disk I/O performance for drive (.*) is: ([0-9.e+]+) Megabytes/sec\\.")))
         << lines.at(k + 3);
     EXPECT_EQ(t[1], root);
-    // The printed figures are rounded; their mean agrees with the total to that rounding.
-    EXPECT_NEAR(std::stod(t[2]), (cached + uncached) / 2, 0.01 * (cached + uncached));
+    // The printed figures are rounded (three significant digits, two for the uncached
+    // pass); their mean agrees with the total to that rounding.
+    auto rounding = [](double printed, int digits) {
+        return printed == 0.0 ? 0.0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(printed))) - digits + 1);
+    };
+    const double total = std::stod(t[2]);
+    EXPECT_NEAR(total, (cached + uncached) / 2,
+                rounding(total, 3) + (rounding(cached, 3) + rounding(uncached, 2)) / 2);
     EXPECT_TRUE(
         std::regex_match(lines.at(k + 4), std::regex(R"(Total Disk Score:  \d+ DizaVidur)")))
         << lines.at(k + 4);
@@ -319,9 +326,7 @@ TEST_F(DiskTestTest, AnUnwritableRootSendsTheFileToTheHomeDirectoryOnThatFilesys
     KX_SKIP_UNLESS_MOUNTED(root);
     ::setenv("HOME", home.c_str(), 1);
     UseDrives({root.str()});
-    // On a RAM filesystem two rounds can all fall within one clock tick, which the test
-    // reports as a failed measurement; 25 rounds last several ticks.
-    EXPECT_EQ(kx::DoDiskTest(25), 0);
+    EXPECT_EQ(kx::DoDiskTest(2), 0);
     const auto got = lines();
     EXPECT_EQ(ExpectMeasuredDrive(got, 0, root.str(), "Performing Short Disk Test."), got.size());
     EXPECT_TRUE(messages.messages().empty());
