@@ -30,6 +30,7 @@
 #include "main/engine/processor_detection.h"
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_results.h"
 #include "main/engine/suite_runner.h"
 #include "main/engine/test_records.h"
 #include "main/settings/machine_description.h"
@@ -396,8 +397,15 @@ int main(int argc, char** argv) {
     std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n", kx::numprocessors.load(),
                 kx::valueyesno.load(), static_cast<long long>(wall),
                 static_cast<unsigned long long>(kx::PassTimeTotal()), kx::TestAbortedThisRun() ? 1 : 0);
-    if (!suite)
-        std::printf("test=%d rate=%.6g jobs=%.0f\n", test, kx::getscore(test), JobsPerPass(test));
+    if (!suite) {
+        // The seconds the rate divided by (the mean over the harness's runs) and the
+        // clock's resolution, as the run's results hold them.
+        const kx::RunResults results = kx::CurrentRunResults();
+        double duration_s = 0.0;
+        if (results.cpu && !results.cpu->tests.empty()) duration_s = results.cpu->tests.front().duration_s;
+        std::printf("test=%d rate=%.6g jobs=%.0f duration_s=%.6f resolution_s=%.3g\n", test, kx::getscore(test),
+                    JobsPerPass(test), duration_s, results.timer_resolution_s);
+    }
     if (trace) {
         const std::string summary = pass_trace.Summary();
         if (!summary.empty()) std::printf("%s\n", summary.c_str());
