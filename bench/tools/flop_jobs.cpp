@@ -38,7 +38,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double ThreadCpuMs() {
     timespec t{};
@@ -89,12 +91,15 @@ Mapping MappingOf(const void* address) {
             }
             continue;
         }
-        if (inside && line.rfind("AnonHugePages:", 0) == 0) found.huge_kb = std::atol(line.c_str() + 14);
+        if (inside && line.rfind("AnonHugePages:", 0) == 0)
+            found.huge_kb = std::atol(line.c_str() + 14);
     }
     return found;
 }
 
-unsigned Mod4k(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) % 4096); }
+unsigned Mod4k(const void* p) {
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) % 4096);
+}
 
 // A chain of dependent shifts and exclusive ors on one register: it touches no memory.
 volatile std::uint64_t reference_sink = 0;
@@ -130,8 +135,8 @@ public:
             const auto start = Clock::now();
             job();
             const double ms = Ms(Clock::now() - start);
-            done.push_back({j, ms, ThreadCpuMs() - cpu, StealOfThisCpu() - steal, kx::kflopcount.tempflop.load(),
-                            sched_getcpu()});
+            done.push_back({j, ms, ThreadCpuMs() - cpu, StealOfThisCpu() - steal,
+                            kx::kflopcount.tempflop.load(), sched_getcpu()});
         };
     }
     void ClockStarted() override {}
@@ -153,15 +158,22 @@ int main(int argc, char** argv) {
     bool heap = false, reference = false, quiet = false;
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--jobs") && has_value) jobs = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--placement") && has_value && !std::strcmp(argv[i + 1], "heap"))
+        if (!std::strcmp(argv[i], "--jobs") && has_value)
+            jobs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--placement") && has_value &&
+                 !std::strcmp(argv[i + 1], "heap"))
             heap = true, ++i;
-        else if (!std::strcmp(argv[i], "--placement") && has_value && !std::strcmp(argv[i + 1], "run"))
+        else if (!std::strcmp(argv[i], "--placement") && has_value &&
+                 !std::strcmp(argv[i + 1], "run"))
             heap = false, ++i;
-        else if (!std::strcmp(argv[i], "--reference")) reference = true;
-        else if (!std::strcmp(argv[i], "--quiet")) quiet = true;
+        else if (!std::strcmp(argv[i], "--reference"))
+            reference = true;
+        else if (!std::strcmp(argv[i], "--quiet"))
+            quiet = true;
         else {
-            std::fprintf(stderr, "usage: kestrix-flopjobs [--jobs N] [--placement run|heap] [--reference] [--quiet]\n");
+            std::fprintf(stderr,
+                         "usage: kestrix-flopjobs [--jobs N] [--placement run|heap] [--reference] "
+                         "[--quiet]\n");
             return 2;
         }
     }
@@ -170,8 +182,10 @@ int main(int argc, char** argv) {
     kx::valueyesno = 0;
 
     if (!quiet)
-        std::printf("job ms cpu_ms steal rating cpu set%%4k a%%4k aa%%4k b%%4k x%%4k ipvt%%4k mapping huge_kb%s\n",
-                    reference ? " reference_ms" : "");
+        std::printf(
+            "job ms cpu_ms steal rating cpu set%%4k a%%4k aa%%4k b%%4k x%%4k ipvt%%4k mapping "
+            "huge_kb%s\n",
+            reference ? " reference_ms" : "");
     kx::FlopWorkingSets run_sets(2);
     if (!run_sets) return 1;
     JobClock clock;
@@ -195,9 +209,10 @@ int main(int argc, char** argv) {
             const double reference_ms = reference ? ReferenceLoopMs() : 0.0;
             if (quiet) continue;
             const kx::FlopWorkingSet& w = sets[job.j];
-            std::printf("%zu %.3f %.3f %ld %u %d %u %u %u %u %u %u %s %ld", ms.size() - 1, job.ms, job.cpu_ms,
-                        job.steal, job.rating, job.cpu, Mod4k(&w), Mod4k(w.a), Mod4k(w.aa), Mod4k(w.b),
-                        Mod4k(w.x), Mod4k(w.ipvt), where.kind.c_str(), where.huge_kb);
+            std::printf("%zu %.3f %.3f %ld %u %d %u %u %u %u %u %u %s %ld", ms.size() - 1, job.ms,
+                        job.cpu_ms, job.steal, job.rating, job.cpu, Mod4k(&w), Mod4k(w.a),
+                        Mod4k(w.aa), Mod4k(w.b), Mod4k(w.x), Mod4k(w.ipvt), where.kind.c_str(),
+                        where.huge_kb);
             if (reference) std::printf(" %.3f", reference_ms);
             std::printf("\n");
         }
@@ -206,9 +221,10 @@ int main(int argc, char** argv) {
 
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("jobs=%zu placement=%s min_ms=%.3f q1_ms=%.3f median_ms=%.3f q3_ms=%.3f max_ms=%.3f\n", ms.size(),
-                heap ? "heap" : "run", sorted.front(), Quantile(sorted, 0.25), Quantile(sorted, 0.5),
-                Quantile(sorted, 0.75), sorted.back());
+    std::printf(
+        "jobs=%zu placement=%s min_ms=%.3f q1_ms=%.3f median_ms=%.3f q3_ms=%.3f max_ms=%.3f\n",
+        ms.size(), heap ? "heap" : "run", sorted.front(), Quantile(sorted, 0.25),
+        Quantile(sorted, 0.5), Quantile(sorted, 0.75), sorted.back());
     const double width = sorted.front() * 0.05;
     std::vector<int> bins;
     for (double t : sorted) {
@@ -223,7 +239,8 @@ int main(int argc, char** argv) {
                     std::string(static_cast<std::size_t>(std::min(bins[b], 100)), '#').c_str());
     }
     const std::size_t first = std::min<std::size_t>(100, ratings.size());
-    const std::set<unsigned> distinct(ratings.begin(), ratings.begin() + static_cast<std::ptrdiff_t>(first));
+    const std::set<unsigned> distinct(ratings.begin(),
+                                      ratings.begin() + static_cast<std::ptrdiff_t>(first));
     std::printf("distinct_ratings=%zu of %zu jobs\n", distinct.size(), first);
     return 0;
 }

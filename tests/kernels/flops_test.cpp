@@ -7,11 +7,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -336,7 +335,8 @@ TEST_F(FlopsTest, AJobWithoutWorkMemoryRatesNothing) {
 // measurements (about a millisecond of solves, 10 to 20 of factorisations here) do not
 // all come out as whole milliseconds, as they would with millisecond readings.
 TEST_F(FlopsTest, AJobTimesItsRepeatedMeasurementsToTheMicrosecond) {
-    if (platform::ClockResolutionSeconds() >= 1e-3) GTEST_SKIP() << "the clock counts whole milliseconds";
+    if (platform::ClockResolutionSeconds() >= 1e-3)
+        GTEST_SKIP() << "the clock counts whole milliseconds";
     auto w = std::make_unique<kx::FlopWorkingSet>();
     kx::DoBeginFlops(*w);
     bool fraction_seen = false;
@@ -346,11 +346,13 @@ TEST_F(FlopsTest, AJobTimesItsRepeatedMeasurementsToTheMicrosecond) {
             fraction_seen = fraction_seen || std::fabs(loop_ms - std::round(loop_ms)) > 1e-6;
         }
     }
-    EXPECT_TRUE(fraction_seen) << w->st[0][3] << " " << w->st[1][3] << " " << w->st[0][7] << " " << w->st[1][7];
+    EXPECT_TRUE(fraction_seen) << w->st[0][3] << " " << w->st[1][3] << " " << w->st[0][7] << " "
+                               << w->st[1][7];
 }
 
 TEST_F(FlopsTest, DtimeReadsMicrosecondsAndLeavesTheTickOfTheSameReading) {
-    if (platform::ClockResolutionSeconds() >= 1e-3) GTEST_SKIP() << "the clock counts whole milliseconds";
+    if (platform::ClockResolutionSeconds() >= 1e-3)
+        GTEST_SKIP() << "the clock counts whole milliseconds";
     // The smallest step between two readings that differ, over many readings: a clock
     // read in whole milliseconds never steps by less than 0.001 s.
     double smallest_step = 1.0;
@@ -389,7 +391,8 @@ TEST_F(FlopsTest, WorkingSetsLieAtTheSameOffsetsInTheirPagesWhateverTheHeapHeld)
         EXPECT_EQ(offsets(w[0]), first) << junk;
         EXPECT_EQ(offsets(w[1]), first) << junk;
         // Apart, and each big enough for its arrays.
-        EXPECT_GE(reinterpret_cast<const char*>(&w[1]), reinterpret_cast<const char*>(w[0].a) + sizeof(kx::FlopWorkingSet));
+        EXPECT_GE(reinterpret_cast<const char*>(&w[1]),
+                  reinterpret_cast<const char*>(w[0].a) + sizeof(kx::FlopWorkingSet));
     }
     // Work memory, not the heap: its allocation can be made to fail.
     platform::fault::Arm(platform::fault::Point::Allocation, 0);
@@ -436,7 +439,9 @@ TEST_F(FlopsTest, RatingsFromMicrosecondTimesAreNotQuantised) {
     for (std::int64_t dgefa_us = 16000; dgefa_us < 16400; dgefa_us += 20) {
         for (std::int64_t dgesl_us : {930, 951, 978, 1004, 1039}) {
             const double matgen_s = 2100e-6;
-            fine.insert(kx::FlopRating(kx::MeasurementRate(ops, (dgefa_us * 1e-6 - matgen_s) / 100, dgesl_us * 1e-6 / 100), 1e9f));
+            fine.insert(kx::FlopRating(
+                kx::MeasurementRate(ops, (dgefa_us * 1e-6 - matgen_s) / 100, dgesl_us * 1e-6 / 100),
+                1e9f));
             const double ms = 1e-3;  // the same spans read in whole ticks
             whole.insert(kx::FlopRating(
                 kx::MeasurementRate(ops, (std::floor(dgefa_us / 1000.0) * ms - 2 * ms) / 100,
@@ -647,7 +652,8 @@ TEST_F(FlopsTest, MissingWorkingSetsAbortTheTestAndKeepItsRate) {
         EXPECT_EQ(kx::global_flopstruct.flops, 1234.5) << mode;
         EXPECT_EQ(kx::clicks, 0u) << mode;  // no pass ran
         EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
-        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+        kxtest::ExpectMessages(
+            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
     }
 }
 
