@@ -9,12 +9,14 @@
 
 #include <climits>
 #include <cmath>
-#include <memory>
+#include <cstdint>
+#include <new>
 #include <utility>
 
 #include "main/engine/pass_frame.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
+#include "platform/tick_clock.h"
 
 namespace kx {
 
@@ -254,9 +256,10 @@ void dgesl(const float* a, int lda, int n, const int* ipvt, float* b, int job) {
 }
 
 double dtime() {
-    const std::uint32_t now = ReadTicks();
-    tnow.store(now, std::memory_order_relaxed);
-    return now * 0.001;
+    // Microseconds: 100 solves take about a millisecond, which whole ticks read as 0 or 1.
+    const std::int64_t now = platform::ClockMicroseconds();
+    tnow.store(platform::TickOf(now), std::memory_order_relaxed);
+    return static_cast<double>(now) * 1e-6;
 }
 
 // ---- rating ----
@@ -317,9 +320,20 @@ unsigned DoBeginFlops(FlopWorkingSet& w) {
     return rating;
 }
 
+FlopWorkingSets::FlopWorkingSets(int count) {
+    // Work memory starts a little past a page boundary; the sets start on the next one.
+    constexpr std::uint32_t kPage = alignof(FlopWorkingSet);
+    block_ = WorkBlock(static_cast<std::uint32_t>(sizeof(FlopWorkingSet) * count + kPage));
+    if (!block_) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block_.as<char>());
+    char* first = block_.as<char>() + ((kPage - start % kPage) % kPage);
+    for (int j = 0; j < count; ++j) new (first + sizeof(FlopWorkingSet) * j) FlopWorkingSet;
+    sets_ = std::launder(reinterpret_cast<FlopWorkingSet*>(first));
+}
+
 unsigned DoBeginFlops() {
-    auto w = std::make_unique<FlopWorkingSet>();
-    return DoBeginFlops(*w);
+    FlopWorkingSets set(1);
+    return set ? DoBeginFlops(*set.get()) : 0;
 }
 
 std::uint32_t DoFlopPass(FlopWorkingSet* sets, int* next_processor) {
@@ -336,7 +350,8 @@ std::uint32_t DoFlopPass(FlopWorkingSet* sets, int* next_processor) {
 
 std::uint32_t DoFlopPass(int* next_processor) {
     // Taken (and zero-filled, so its pages are in place) before the clock starts.
-    auto sets = std::make_unique<FlopWorkingSet[]>(kJobsPerPass);
+    FlopWorkingSets sets(kJobsPerPass);
+    if (!sets) return kFailedPass;
     return DoFlopPass(sets.get(), next_processor);
 }
 
@@ -358,11 +373,19 @@ std::uint64_t RunFlopPasses(std::uint32_t min_clicks, const FlopPassRoutine& pas
 }
 
 std::uint64_t DoFlopIteration() {
-    return RunFlopPasses(kFlopClicks, [](int* k) { return DoFlopPass(k); });
+    // One block for the whole run: every job of every pass finds its arrays in the same
+    // place, instead of wherever the heap put a fresh pair of sets for each pass.
+    FlopWorkingSets sets(kJobsPerPass);
+    if (!sets) {
+        AbortTestForMemory();
+        return kAbortedFlopRun;
+    }
+    return RunFlopPasses(kFlopClicks, [&sets](int* k) { return DoFlopPass(sets.get(), k); });
 }
 
 unsigned DoFlops() {
     const std::uint64_t summed = DoFlopIteration();
+    if (summed == kAbortedFlopRun) return 0;  // "Test Aborted!": the record keeps its rate
     if (FatalShutdownRequested()) return 0;  // the program is going down; keep the record
     global_flopstruct.flops = FlopsPerSecond(summed, LatestTimedSeconds());
     return 0;

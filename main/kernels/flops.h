@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "main/engine/support.h"
 #include "main/engine/test_records.h"
 
 namespace kx {
@@ -15,6 +16,8 @@ constexpr std::uint32_t kFlopClicks = 8000;
 
 // The result of a run whose worker could not be created: all bits set.
 constexpr std::uint64_t kFailedFlopRun = ~std::uint64_t{0};
+// The result of a run that could not have its working sets ("Test Aborted!").
+constexpr std::uint64_t kAbortedFlopRun = kFailedFlopRun - 1;
 
 // The ratings of the current run. Both jobs of a pass add to it at the same time. The
 // sum is 64 bits wide: a fast machine's ratings over 8 s of passes pass 2^32.
@@ -32,8 +35,9 @@ extern flopcount kflopcount;
 extern std::atomic<std::uint32_t> tnow;
 
 // Everything one solver run works on. Each job has its own, so that the two concurrent
-// jobs of a pass share no matrices, vectors, pivots, counters or timings.
-struct FlopWorkingSet {
+// jobs of a pass share no matrices, vectors, pivots, counters or timings. A set starts on
+// a page boundary, so its arrays always lie at the same offsets within their pages.
+struct alignas(4096) FlopWorkingSet {
     static constexpr int kLda = 201;
     static constexpr int kLdaa = 200;
     static constexpr int kColumns = 200;
@@ -51,11 +55,27 @@ struct FlopWorkingSet {
     double t1, tm, tm2;
 };
 
+// The working sets of a run's jobs, back to back from a page boundary of one block of work
+// memory: every set's arrays sit at the same offsets within their pages whatever the heap
+// held before, and a run keeps the one block for all its passes.
+class FlopWorkingSets {
+public:
+    explicit FlopWorkingSets(int count);
+    explicit operator bool() const { return sets_ != nullptr; }
+    // The first of the sets; null when the block could not be had.
+    FlopWorkingSet* get() const { return sets_; }
+
+private:
+    WorkBlock block_;
+    FlopWorkingSet* sets_ = nullptr;
+};
+
 unsigned DoFlops();
-// The run: passes until kFlopClicks ticks have accumulated. Returns kflopcount.flops,
-// or kFailedFlopRun when a worker could not be created (or the program is shutting down).
+// The run: passes until kFlopClicks ticks have accumulated, all on one pair of working
+// sets. Returns kflopcount.flops, kFailedFlopRun when a worker could not be created (or
+// the program is shutting down), or kAbortedFlopRun when the sets could not be had.
 std::uint64_t DoFlopIteration();
-// One job on a working set of its own; returns its rating in KFLOPS.
+// One job on a working set of its own (0 when none can be had); returns its rating in KFLOPS.
 unsigned DoBeginFlops();
 unsigned DoBeginFlops(FlopWorkingSet& w);
 
@@ -65,7 +85,8 @@ unsigned DoBeginFlops(FlopWorkingSet& w);
 using FlopPassRoutine = std::function<std::uint32_t(int* next_processor)>;
 std::uint64_t RunFlopPasses(std::uint32_t min_clicks, const FlopPassRoutine& pass);
 // One pass of the test: two jobs, on the calling thread or on two workers pinned from
-// *next_processor on. The working sets are taken before the clock starts.
+// *next_processor on. The working sets are taken before the clock starts (kFailedPass
+// when they cannot be had).
 std::uint32_t DoFlopPass(int* next_processor);
 // The same on two given working sets (sets[0] and sets[1]).
 std::uint32_t DoFlopPass(FlopWorkingSet* sets, int* next_processor);
@@ -98,7 +119,8 @@ int idamax(int n, const float* dx, int incx);
 float epslon(float x);
 // y <- y + M * x for the n1 x n2 matrix M with leading dimension ldm.
 void dmxpy(int n1, float* y, int n2, int ldm, const float* x, const float* m);
-// Seconds of the process clock, with millisecond resolution; sets tnow.
+// Seconds of the process clock to the microsecond; sets tnow to the tick of the same
+// reading.
 double dtime();
 
 }  // namespace kx

@@ -6,9 +6,11 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
 #include "platform/processor_info.h"
+#include "platform/tick_clock.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -321,6 +324,98 @@ TEST_F(FlopsTest, AJobWithoutArgumentsWorksOnASetOfItsOwn) {
     EXPECT_EQ(kx::kflopcount.tempflop.load(), rating);
 }
 
+TEST_F(FlopsTest, AJobWithoutWorkMemoryRatesNothing) {
+    platform::fault::Arm(platform::fault::Point::Allocation, 0);
+    EXPECT_EQ(kx::DoBeginFlops(), 0u);
+    EXPECT_EQ(kx::kflopcount.flops.load(), 0u);
+    EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
+}
+
+// The timings a job keeps are read to the microsecond: the loops of the repeated
+// measurements (about a millisecond of solves, 10 to 20 of factorisations here) do not
+// all come out as whole milliseconds, as they would with millisecond readings.
+TEST_F(FlopsTest, AJobTimesItsRepeatedMeasurementsToTheMicrosecond) {
+    if (platform::ClockResolutionSeconds() >= 1e-3)
+        GTEST_SKIP() << "the clock counts whole milliseconds";
+    auto w = std::make_unique<kx::FlopWorkingSet>();
+    kx::DoBeginFlops(*w);
+    bool fraction_seen = false;
+    for (int c : {3, 7}) {
+        for (int kind : {0, 1}) {
+            const double loop_ms = w->st[kind][c] * w->ntimes * 1e3;
+            fraction_seen = fraction_seen || std::fabs(loop_ms - std::round(loop_ms)) > 1e-6;
+        }
+    }
+    EXPECT_TRUE(fraction_seen) << w->st[0][3] << " " << w->st[1][3] << " " << w->st[0][7] << " "
+                               << w->st[1][7];
+}
+
+TEST_F(FlopsTest, DtimeReadsMicrosecondsAndLeavesTheTickOfTheSameReading) {
+    if (platform::ClockResolutionSeconds() >= 1e-3)
+        GTEST_SKIP() << "the clock counts whole milliseconds";
+    // The smallest step between two readings that differ, over many readings: a clock
+    // read in whole milliseconds never steps by less than 0.001 s.
+    double smallest_step = 1.0;
+    double before = kx::dtime();
+    for (int changes = 0; changes < 1000;) {
+        const double now = kx::dtime();
+        const double ms = now * 1e3 - kx::tnow.load();
+        ASSERT_GT(ms, -1e-6) << now;  // tnow is the whole milliseconds of that reading
+        ASSERT_LT(ms, 1.0) << now;
+        if (now == before) continue;
+        ASSERT_GT(now, before);
+        smallest_step = std::min(smallest_step, now - before);
+        before = now;
+        ++changes;
+    }
+    EXPECT_LT(smallest_step, 1e-3);
+}
+
+// ---- the working sets ----
+
+// Every set starts on a page boundary of work memory, so that its arrays lie at the same
+// offsets within their pages in every set and every run, whatever the heap held before.
+TEST_F(FlopsTest, WorkingSetsLieAtTheSameOffsetsInTheirPagesWhateverTheHeapHeld) {
+    auto offsets = [](const kx::FlopWorkingSet& w) {
+        auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 4096; };
+        return std::vector<std::uintptr_t>{at(&w), at(w.a), at(w.aa), at(w.b), at(w.x), at(w.ipvt)};
+    };
+    std::vector<std::uintptr_t> first;
+    for (std::size_t junk : {0u, 48u, 1000u, 200000u, 700000u}) {
+        const auto held = std::make_unique<char[]>(junk);  // the heap in another state
+        kx::FlopWorkingSets sets(2);
+        ASSERT_TRUE(sets) << junk;
+        const kx::FlopWorkingSet* w = sets.get();
+        if (first.empty()) first = offsets(w[0]);
+        EXPECT_EQ(first[0], 0u);
+        EXPECT_EQ(offsets(w[0]), first) << junk;
+        EXPECT_EQ(offsets(w[1]), first) << junk;
+        // Apart, and each big enough for its arrays.
+        EXPECT_GE(reinterpret_cast<const char*>(&w[1]),
+                  reinterpret_cast<const char*>(w[0].a) + sizeof(kx::FlopWorkingSet));
+    }
+    // Work memory, not the heap: its allocation can be made to fail.
+    platform::fault::Arm(platform::fault::Point::Allocation, 0);
+    EXPECT_FALSE(kx::FlopWorkingSets(2));
+    EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
+}
+
+// A job on a set from work memory computes exactly what a job on any other set does.
+TEST_F(FlopsTest, AJobOnAWorkMemorySetComputesTheSame) {
+    auto elsewhere = std::make_unique<kx::FlopWorkingSet>();
+    kx::DoBeginFlops(*elsewhere);
+    kx::FlopWorkingSets sets(1);
+    ASSERT_TRUE(sets);
+    kx::FlopWorkingSet& w = *sets.get();
+    kx::DoBeginFlops(w);
+    EXPECT_TRUE(SameBits(w.a, elsewhere->a, std::size(w.a)));
+    EXPECT_TRUE(SameBits(w.aa, elsewhere->aa, std::size(w.aa)));
+    EXPECT_TRUE(SameBits(w.b, elsewhere->b, kN));
+    EXPECT_TRUE(SameBits(w.x, elsewhere->x, kN));
+    EXPECT_TRUE(std::equal(w.ipvt, w.ipvt + kN, elsewhere->ipvt));
+    EXPECT_EQ(w.residn, elsewhere->residn);
+}
+
 // ---- rating arithmetic ----
 
 TEST_F(FlopsTest, MeasurementRateIsOpsOverThousandTimesTheTotal) {
@@ -331,6 +426,34 @@ TEST_F(FlopsTest, MeasurementRateIsOpsOverThousandTimesTheTotal) {
     EXPECT_EQ(kx::MeasurementRate(ops, 0.0, 0.0), 0.0f);
     // The matgen time taken out exceeded the loop time.
     EXPECT_LT(kx::MeasurementRate(ops, -0.001, 0.0001), 0.0f);
+}
+
+// Measurement times read to the microsecond give a rating for every few microseconds a
+// job takes; the same times read in whole milliseconds fall on a few levels far apart.
+TEST_F(FlopsTest, RatingsFromMicrosecondTimesAreNotQuantised) {
+    const float ops = 686666.6875f;
+    // A factorisation loop of 100 matgen/dgefa rounds and a loop of 100 solves, both
+    // measured in microseconds, as a job on a fast machine sees them; matgen's 100 own
+    // readings sum to 2.1 ms.
+    std::set<int> fine, whole;
+    for (std::int64_t dgefa_us = 16000; dgefa_us < 16400; dgefa_us += 20) {
+        for (std::int64_t dgesl_us : {930, 951, 978, 1004, 1039}) {
+            const double matgen_s = 2100e-6;
+            fine.insert(kx::FlopRating(
+                kx::MeasurementRate(ops, (dgefa_us * 1e-6 - matgen_s) / 100, dgesl_us * 1e-6 / 100),
+                1e9f));
+            const double ms = 1e-3;  // the same spans read in whole ticks
+            whole.insert(kx::FlopRating(
+                kx::MeasurementRate(ops, (std::floor(dgefa_us / 1000.0) * ms - 2 * ms) / 100,
+                                    std::floor(dgesl_us / 1000.0) * ms / 100),
+                1e9f));
+        }
+    }
+    EXPECT_EQ(fine.size(), 100u);  // 20 x 5 time pairs, each its own rating
+    EXPECT_LE(whole.size(), 2u);
+    // Neighbouring ratings are within 0.2 % of each other, not about 6 %.
+    for (auto it = std::next(fine.begin()); it != fine.end(); ++it)
+        EXPECT_LT(static_cast<double>(*it) / *std::prev(it), 1.002) << *it;
 }
 
 TEST_F(FlopsTest, TheRatingIsTheSmallerRepeatedRateRounded) {
@@ -535,9 +658,25 @@ TEST_F(FlopsTest, AWorkerFailingOnALaterPassStillRatesTheRunZero) {
     kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
 
+TEST_F(FlopsTest, MissingWorkingSetsAbortTheTestAndKeepItsRate) {
+    for (int mode : {0, 1}) {
+        SetUp();
+        messages.clear();
+        kx::valueyesno = mode;
+        platform::fault::Arm(platform::fault::Point::Allocation, 0);
+        kx::DoFlops();
+        EXPECT_FALSE(kx::FatalShutdownRequested()) << mode;
+        EXPECT_EQ(kx::global_flopstruct.flops, 1234.5) << mode;
+        EXPECT_EQ(kx::clicks, 0u) << mode;  // no pass ran
+        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
+        kxtest::ExpectMessages(
+            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+    }
+}
+
 TEST_F(FlopsTest, MissingHandleOrIdArraysShutTheProgramDown) {
     for (int mode : {0, 1}) {
-        for (int skip : {0, 1}) {  // the handle array, then the id array
+        for (int skip : {1, 2}) {  // after the run's working sets: the handle array, then the id array
             SetUp();
             messages.clear();
             kx::valueyesno = mode;
