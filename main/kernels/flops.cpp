@@ -387,7 +387,7 @@ unsigned DoFlops() {
     const std::uint64_t summed = DoFlopIteration();
     if (summed == kAbortedFlopRun) return 0;  // "Test Aborted!": the record keeps its rate
     if (FatalShutdownRequested()) return 0;  // the program is going down; keep the record
-    global_flopstruct.flops = FlopsPerSecond(summed, LatestTimedSeconds());
+    global_flopstruct.flops = FlopsPerSecond(summed, static_cast<double>(clicks_microseconds) * 1e-6);
     return 0;
 }
 
