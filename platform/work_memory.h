@@ -1,5 +1,5 @@
 // Page-granular work memory straight from the operating system, zero-filled, and the
-// request that returns the C heap's free memory to the system.
+// request that returns the C heap's free end to the system.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,8 @@ namespace platform {
 void* MapPages(std::size_t bytes);
 // Unmaps a block from MapPages (null is ignored).
 void UnmapPages(void* block);
-// Gives the C heap's free memory back to the system.
+// Gives the C heap's free end back to the system once it holds more than the C library
+// keeps for itself; free chunks inside the heap keep their pages.
 void TrimHeap();
 
 }  // namespace platform
