@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     kx::StartProcess();
     if (!kx::RecordReceived()) return 1;
     const kx::TIMES& t = kx::times;
-    const std::int64_t durations[6] = {t.elapsed1, t.elapsed2, t.elapsed3, t.elapsed4, t.elapsed5, t.elapsed6};
+    const std::int64_t durations[6] = {t.elapsed1, t.elapsed2, t.elapsed3,
+                                       t.elapsed4, t.elapsed5, t.elapsed6};
     for (std::int64_t us : durations) std::printf("%.3f ", static_cast<double>(us) / 1000.0);
     std::printf("%d %d\n", t.rectcount1, t.rectcount2);
     return 0;

@@ -11,12 +11,12 @@
 namespace kx {
 
 struct TIMES {
-    std::int64_t elapsed1 = 0;  // figure drawing, microseconds
-    std::int64_t elapsed2 = 0;  // font scrolling, us
-    std::int64_t elapsed3 = 0;  // line and arc drawing, us
-    std::int64_t elapsed4 = 0;  // bitmap drawing, us
-    std::int64_t elapsed5 = 0;  // window invocation, us
-    std::int64_t elapsed6 = 0;  // 3-D rendering, us
+    std::int64_t elapsed1 = 0;    // figure drawing, microseconds
+    std::int64_t elapsed2 = 0;    // font scrolling, us
+    std::int64_t elapsed3 = 0;    // line and arc drawing, us
+    std::int64_t elapsed4 = 0;    // bitmap drawing, us
+    std::int64_t elapsed5 = 0;    // window invocation, us
+    std::int64_t elapsed6 = 0;    // 3-D rendering, us
     std::int32_t rectcount1 = 0;  // figures drawn in test 1
     std::int32_t rectcount2 = 0;  // lines drawn in test 3
     bool operator==(const TIMES&) const = default;

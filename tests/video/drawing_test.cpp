@@ -170,7 +170,8 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
     EXPECT_EQ(afters, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(numtests, 3);
     for (int r = 0; r < 3; ++r)
-        EXPECT_GE(tempvalue[r], sleeps[r] * 1000) << "round " << r << " holds its duration in microseconds";
+        EXPECT_GE(tempvalue[r], sleeps[r] * 1000)
+            << "round " << r << " holds its duration in microseconds";
     EXPECT_EQ(long_us, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
 
     // A program that ends during a round reports nothing.

@@ -162,7 +162,8 @@ TEST_F(VideoCliTest, TheResultsDocumentHoldsTheVideoLinesAndTotal) {
         EXPECT_EQ(tests[k]["test"].toInt(), k + 1);
         const double seconds = tests[k]["duration_s"].toDouble();
         EXPECT_GT(seconds, 0.0) << k;
-        EXPECT_EQ(tests[k]["duration_ms"].toInteger(), static_cast<qint64>(seconds * 1000.0 + 1e-6)) << k;
+        EXPECT_EQ(tests[k]["duration_ms"].toInteger(), static_cast<qint64>(seconds * 1000.0 + 1e-6))
+            << k;
         EXPECT_GT(tests[k]["timer_resolution_s"].toDouble(), 0.0) << k;
         EXPECT_GT(tests[k]["items"].toInt(), 0) << k;
         // The rate is what was drawn over the precise duration.

@@ -134,7 +134,8 @@ TEST_F(VideoExchangeTest, ShortTestOverTheRealPipe) {
     EXPECT_GT(t.elapsed6, 0);
     // The durations are microseconds: six readings that all fall on whole milliseconds
     // would be a millisecond clock.
-    const std::int64_t durations[6] = {t.elapsed1, t.elapsed2, t.elapsed3, t.elapsed4, t.elapsed5, t.elapsed6};
+    const std::int64_t durations[6] = {t.elapsed1, t.elapsed2, t.elapsed3,
+                                       t.elapsed4, t.elapsed5, t.elapsed6};
     int whole_ms = 0;
     for (std::int64_t d : durations) whole_ms += d % 1000 == 0;
     EXPECT_LT(whole_ms, 6);
@@ -289,11 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "The video program sent 20 of the 56 bytes of its timing record.",
                   "The video program ended before its first test; it exited with status 0."},
         // A whole record of the earlier layout: eight 32-bit fields.
-        FaultCase{"record_of_the_old_size",
-                  "s.sendall(struct.pack('<8i', 9153, 7825, 17182, 24125, 23083, 36242, 4800, 2200))\n"
-                  "s.close()\n",
-                  "The video program sent 32 of the 56 bytes of its timing record.",
-                  "The video program ended before its first test; it exited with status 0."},
+        FaultCase{
+            "record_of_the_old_size",
+            "s.sendall(struct.pack('<8i', 9153, 7825, 17182, 24125, 23083, 36242, 4800, 2200))\n"
+            "s.close()\n",
+            "The video program sent 32 of the 56 bytes of its timing record.",
+            "The video program ended before its first test; it exited with status 0."},
         FaultCase{"short_record_then_hangs", "s.sendall(bytes(20))\ntime.sleep(600)\n",
                   "The video program sent no timings within 2000 ms; it was stopped.", ""},
         // Its pipe stays open in a child of its own after it has ended.
