@@ -1,4 +1,4 @@
-// Fuzzes the two pipe messages with any bytes: a 32-byte timing record and a 4-byte
+// Fuzzes the two pipe messages with any bytes: a 56-byte timing record and a 4-byte
 // command decode to values that encode back to the same bytes.
 #include <cstddef>
 #include <cstdint>

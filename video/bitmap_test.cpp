@@ -21,7 +21,7 @@ void DrawBMP() {
     if (!window || Stopping()) return;
     const auto bitmaps = LoadTestBitmaps();
     const QRect client = window->ClientRectangle();
-    const int elapsed = TimeTestRuns(
+    const std::int64_t elapsed = TimeTestRuns(
         [&](int) {
             BitmapRun(
                 window->MainSurface(), bitmaps, client.width(), client.height(),

@@ -14,15 +14,15 @@
 namespace kxscope {
 namespace {
 
-std::atomic<int> g_round_start[3];
+std::atomic<std::int64_t> g_round_start[3];
 std::atomic<bool> g_record_claimed{false};
 std::atomic<int> g_threads_done{0};
 std::atomic<int> g_test_ended[7];
 
-// The start of a round, read once by the first thread to begin it.
-int RoundStart(int k) {
-    int expected = 0;
-    int now = NowMs();
+// The start of a round, read once by the first thread to begin it (0 means not yet).
+std::int64_t RoundStart(int k) {
+    std::int64_t expected = 0;
+    std::int64_t now = NowUs();
     if (now == 0) now = 1;
     g_round_start[k].compare_exchange_strong(expected, now);
     return g_round_start[k];
@@ -88,17 +88,17 @@ void StartThread(int i) {
     ScopeWindow* window = ScopeWindow::Instance();
     if (!window) return;
     if (count == 0) {
-        const int start = RoundStart(0);
+        const std::int64_t start = RoundStart(0);
         while (!All4(terminate) && !Stopping()) DrawProc(i);
         if (Stopping() || g_record_claimed.exchange(true)) return;
         times.rectcount1 = Sum4(iRectCount);
-        times.elapsed1 = NowMs() - start;
+        times.elapsed1 = NowUs() - start;
         GlobalWindowSize = 2;
         window->SendSizeMessage();
         return;
     }
     for (int k = 0; k < 3; ++k) {
-        const int start = RoundStart(k);
+        const std::int64_t start = RoundStart(k);
         while (!All4(terminate) && !Stopping()) DrawProc(i);
         if (Stopping()) return;
         numtests2[i] = k + 1;
@@ -107,7 +107,7 @@ void StartThread(int i) {
             if (Stopping()) return;
             std::this_thread::yield();
         }
-        tempvalue[k] = NowMs() - start;
+        tempvalue[k] = NowUs() - start;
         for (int j = 0; j < 4; ++j) {
             iRectCount[j] = 0;
             terminate[j] = 0;

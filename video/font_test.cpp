@@ -26,10 +26,10 @@ void DrawTFonts() {
     const LineRange range = FontLineRange(client, nYChar, nVPos);
     const FontCell kept = StartCell();
     SetCell(kept);
-    ThreadRandom().Seed(static_cast<std::uint32_t>(NowMs() / 1000));
+    ThreadRandom().Seed(NowSeconds());
     const int hpos = nHPos, vpos = nVPos;
 
-    const int elapsed = TimeTestRuns(
+    const std::int64_t elapsed = TimeTestRuns(
         [&](int) {
             FontScrollRun(window->MainSurface(), range, hpos, vpos, Stopping);
             SetCell(kept);

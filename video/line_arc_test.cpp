@@ -39,7 +39,7 @@ void DrawTheCurves(int i) {
             QPainter& p = dc.painter();
             p.setPen(PatternPen(random));
             p.setBrush(Qt::white);
-            random.Seed(static_cast<std::uint32_t>(NowMs() / 1000));
+            random.Seed(NowSeconds());
             iCurveCount[i] = DrawPattern(p, i, iCurveCount[i], random);
         }
     }
@@ -51,13 +51,13 @@ void DrawCurves(int i) {
     if (!window) return;
     kx::MinimiseHeap();
     for (int k = 0; k < 3; ++k) {
-        const int start = NowMs();
+        const std::int64_t start = NowUs();
         tempvalue2[i][k] = start;
         while (!All4(terminate) && !Stopping()) DrawTheCurves(i);
         if (Stopping()) return;
         numtests2[i] = k + 1;
         rectvalue[3 * i + k] = Sum4(iCurveCount);
-        tempvalue2[i][k] = NowMs() - start;
+        tempvalue2[i][k] = NowUs() - start;
         while (!AllEqual(numtests2)) {
             if (Stopping()) return;
             std::this_thread::yield();

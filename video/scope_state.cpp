@@ -1,7 +1,5 @@
 #include "video/scope_state.h"
 
-#include <chrono>
-
 namespace kxscope {
 
 std::atomic<int> GlobalWindowSize{0};
@@ -9,9 +7,9 @@ std::atomic<int> iState[4];
 std::atomic<int> terminate[4];
 std::atomic<int> numtests2[4];
 std::atomic<int> numtests{0};
-std::atomic<int> tempvalue[3];
+std::atomic<std::int64_t> tempvalue[3];
 std::atomic<int> rectvalue[12];
-std::atomic<int> tempvalue2[4][4];
+std::atomic<std::int64_t> tempvalue2[4][4];
 std::atomic<int> iRectCount[4];
 std::atomic<int> iCurveCount[4];
 std::atomic<std::int32_t> count{0};
@@ -42,12 +40,6 @@ void ResetScopeState() {
     nXClnt = nYClnt = nVPos = nVMax = nHPos = nHMax = 0;
     times = {};
     g_closing = false;
-}
-
-std::int32_t NowMs() {
-    using namespace std::chrono;
-    return static_cast<std::int32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 RandomSources& ThreadRandom() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "main/videolink/times_record.h"
+#include "platform/tick_clock.h"
 
 namespace kxscope {
 
@@ -16,9 +17,10 @@ extern std::atomic<int> iState[4];  // 200 not yet started, 100 running
 extern std::atomic<int> terminate[4];
 extern std::atomic<int> numtests2[4];
 extern std::atomic<int> numtests;
-extern std::atomic<int> tempvalue[3];
+// Start readings and then durations, in microseconds of the program's clock.
+extern std::atomic<std::int64_t> tempvalue[3];
 extern std::atomic<int> rectvalue[12];
-extern std::atomic<int> tempvalue2[4][4];
+extern std::atomic<std::int64_t> tempvalue2[4][4];
 extern std::atomic<int> iRectCount[4];
 extern std::atomic<int> iCurveCount[4];
 extern std::atomic<std::int32_t> count;
@@ -34,8 +36,14 @@ extern std::atomic<bool> g_closing;
 // Puts every field back to its start value (a fresh program).
 void ResetScopeState();
 
-// Milliseconds of the monotonic clock.
-std::int32_t NowMs();
+// Microseconds of the program's clock: what every test duration is read from.
+inline std::int64_t NowUs() {
+    return platform::ClockMicroseconds();
+}
+// Whole seconds of the same clock, the seed of the tests that seed from the time.
+inline std::uint32_t NowSeconds() {
+    return platform::TickOf(NowUs()) / 1000;
+}
 
 // The sum of four counters.
 inline int Sum4(const std::atomic<int>* v) {
@@ -52,7 +60,8 @@ inline bool AllEqual(const std::atomic<int>* v) {
 }
 
 // Round selection of the long tests: round 0 if t1 < t0 < t2, 1 if t0 < t1 < t2, else 2.
-inline int ChooseRound(int t0, int t1, int t2) {
+// The durations compared are the ones the record carries, to the microsecond.
+inline int ChooseRound(std::int64_t t0, std::int64_t t1, std::int64_t t2) {
     if (t1 < t0 && t0 < t2) return 0;
     if (t0 < t1 && t1 < t2) return 1;
     return 2;

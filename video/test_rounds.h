@@ -1,6 +1,7 @@
 // The runs of the single-thread video tests (2, 4 and 5): one run in a short test; in a
 // long test three rounds, counted in numtests, each storing its start in tempvalue[r]
-// and then its duration there, of which the round selection picks the one reported.
+// and then its duration there (microseconds), of which the round selection picks the
+// one reported.
 #pragma once
 
 #include "video/scope_state.h"
@@ -10,14 +11,14 @@ namespace kxscope {
 // `run(r)` makes run r; `after(r)` follows its timing (an erase, a release). Returns the
 // duration for the record, or -1 when `stopping()` became true (the program is ending).
 template <typename Run, typename After, typename Stopping>
-int TimeTestRuns(Run&& run, After&& after, Stopping&& stopping) {
+std::int64_t TimeTestRuns(Run&& run, After&& after, Stopping&& stopping) {
     const int rounds = count == 0 ? 1 : 3;
     for (int r = 0; r < rounds; ++r) {
         numtests = r;
-        const int start = NowMs();
+        const std::int64_t start = NowUs();
         tempvalue[r] = start;
         run(r);
-        tempvalue[r] = NowMs() - start;
+        tempvalue[r] = NowUs() - start;
         if (stopping()) return -1;
         after(r);
     }

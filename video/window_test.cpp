@@ -27,7 +27,7 @@ void WindwDraw() {
     const int R = client.width(), B = client.height();
     const int width = R / 2, height = B / 2;
     int x = 0, y = 0;
-    const int elapsed = TimeTestRuns(
+    const std::int64_t elapsed = TimeTestRuns(
         [&](int) {
             for (int j = 0; j < kTestWindows && !Stopping(); ++j) {
                 const QString caption = QStringLiteral("Window #%1").arg(j + 1);

@@ -289,9 +289,12 @@ int RunWholeSuite(int argc, char** argv) {
     const bool exchanged = exchange_end != Clock::time_point{};
     const kx::TIMES& t = kx::times;
     const bool record = exchanged && kx::RecordReceived();
-    const long long video_sum = record ? static_cast<long long>(t.elapsed1) + t.elapsed2 + t.elapsed3 +
-                                             t.elapsed4 + t.elapsed5 + t.elapsed6
-                                       : 0;
+    // The record's durations are microseconds; they are printed as milliseconds.
+    const double video_sum = record ? static_cast<double>(t.elapsed1 + t.elapsed2 + t.elapsed3 +
+                                                          t.elapsed4 + t.elapsed5 + t.elapsed6) /
+                                          1000.0
+                                    : 0.0;
+    auto ms = [](std::int64_t us) { return static_cast<double>(us) / 1000.0; };
     // The run in its parts: the CPU tests up to the disk test, the disk test, the video
     // branch, and the rest (between them and after the video branch).
     const Clock::duration cpu_part = (disk_ran ? disk_start : video_ran ? video_start : end) - start;
@@ -311,12 +314,14 @@ int RunWholeSuite(int argc, char** argv) {
     using exchange_watch::connected, exchange_watch::record_in;
     const Clock::time_point none{};
     const bool seen = exchanged && connected != none && record_in != none;
-    std::printf("video_section_ms=%.1f exchange_ms=%.1f record=%d video_timed_ms=%lld "
-                "elapsed=%d,%d,%d,%d,%d,%d to_connection_ms=%.1f to_record_ms=%.1f to_end_ms=%.1f\n",
-                Ms(video_part), exchanged ? Ms(exchange_end - exchange_start) : 0.0, record ? 1 : 0, video_sum,
-                t.elapsed1, t.elapsed2, t.elapsed3, t.elapsed4, t.elapsed5, t.elapsed6,
-                seen ? Ms(connected - exchange_start) : -1.0, seen ? Ms(record_in - connected) : -1.0,
-                seen ? Ms(exchange_end - record_in) : -1.0);
+    std::printf(
+        "video_section_ms=%.1f exchange_ms=%.1f record=%d video_timed_ms=%.3f "
+        "elapsed=%.3f,%.3f,%.3f,%.3f,%.3f,%.3f to_connection_ms=%.1f to_record_ms=%.1f "
+        "to_end_ms=%.1f\n",
+        Ms(video_part), exchanged ? Ms(exchange_end - exchange_start) : 0.0, record ? 1 : 0,
+        video_sum, ms(t.elapsed1), ms(t.elapsed2), ms(t.elapsed3), ms(t.elapsed4), ms(t.elapsed5),
+        ms(t.elapsed6), seen ? Ms(connected - exchange_start) : -1.0,
+        seen ? Ms(record_in - connected) : -1.0, seen ? Ms(exchange_end - record_in) : -1.0);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // One exchange with kxscope, as the main program runs it, printing the timing record
-// it sends back: "elapsed1 ... elapsed6 rectcount1 rectcount2". Used by
+// it sends back: "elapsed1 ... elapsed6 rectcount1 rectcount2", the durations in
+// milliseconds to the microsecond the record carries. Used by
 // bench/video-overhead. Usage: kestrix-videorecord [--long]
 #include <QCoreApplication>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +18,9 @@ int main(int argc, char** argv) {
     kx::StartProcess();
     if (!kx::RecordReceived()) return 1;
     const kx::TIMES& t = kx::times;
-    std::printf("%d %d %d %d %d %d %d %d\n", t.elapsed1, t.elapsed2, t.elapsed3, t.elapsed4, t.elapsed5,
-                t.elapsed6, t.rectcount1, t.rectcount2);
+    const std::int64_t durations[6] = {t.elapsed1, t.elapsed2, t.elapsed3,
+                                       t.elapsed4, t.elapsed5, t.elapsed6};
+    for (std::int64_t us : durations) std::printf("%.3f ", static_cast<double>(us) / 1000.0);
+    std::printf("%d %d\n", t.rectcount1, t.rectcount2);
     return 0;
 }

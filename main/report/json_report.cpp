@@ -128,7 +128,10 @@ QJsonValue VideoObject(const std::optional<VideoResults>& video) {
         tests.append(QJsonObject{{"test", t.test},
                                  {"name", Text(t.name)},
                                  {"unit", Text(t.unit)},
-                                 {"duration_ms", Whole(t.duration_ms)},
+                                 // Whole milliseconds, as the field has always held them.
+                                 {"duration_ms", Whole(static_cast<long long>(t.duration_ms))},
+                                 {"duration_s", Number(t.duration_ms / 1000.0)},
+                                 {"timer_resolution_s", Number(t.timer_resolution_s)},
                                  {"items", Whole(t.items)},
                                  {"rate", Number(t.rate)},
                                  {"rate_decimals", t.rate_decimals},

@@ -43,7 +43,7 @@ history::StoredTest VideoRow(const VideoTestResult& t) {
     row.rate = t.rate;
     row.unit = t.unit;
     row.score = static_cast<double>(t.score);
-    row.duration_ms = static_cast<double>(t.duration_ms);
+    row.duration_ms = t.duration_ms;
     return row;
 }
 

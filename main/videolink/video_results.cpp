@@ -4,6 +4,7 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_results.h"
 #include "main/videolink/video_exchange.h"
+#include "platform/tick_clock.h"
 
 namespace kx {
 
@@ -14,7 +15,7 @@ const std::int32_t pixels2[6] = {1250, 200, 850, 2000, 200, 170};
 
 std::int32_t videoglobal = 0;
 
-std::int32_t VideoDuration(const TIMES& r, int i) {
+std::int64_t VideoDuration(const TIMES& r, int i) {
     switch (i) {
         case 0: return r.elapsed1;
         case 1: return r.elapsed2;
@@ -26,17 +27,16 @@ std::int32_t VideoDuration(const TIMES& r, int i) {
     }
 }
 
-long VideoScore(std::int32_t ref, std::int32_t e) {
+long VideoScore(std::int32_t ref, std::int64_t e) {
     if (e <= 0) return 0;
-    long double score = static_cast<long double>(ref) / static_cast<long double>(e) * 100.0L;
+    const long double ms = static_cast<long double>(e) / 1000.0L;
+    const long double score = static_cast<long double>(ref) / ms * 100.0L;
     return static_cast<long>(score);
 }
 
-long double RateSeconds(std::int32_t e) {
+long double RateSeconds(std::int64_t e) {
     if (e <= 0) return 0.0L;
-    long secs = static_cast<long>(e * 0.001);
-    if (secs > 0) return static_cast<long double>(secs);
-    return static_cast<long double>(e) * 0.001L;
+    return static_cast<long double>(e) / 1000000.0L;
 }
 
 namespace {
@@ -97,7 +97,8 @@ void DoVideoInput(int i, long vidtest, long scores) {
     test.test = i + 1;
     test.name = kVideoTests[i].name;
     test.unit = kVideoTests[i].drawn;
-    test.duration_ms = VideoDuration(times, i);
+    test.duration_ms = static_cast<double>(VideoDuration(times, i)) / 1000.0;
+    test.timer_resolution_s = platform::ClockResolutionSeconds();
     test.items = VideoItems(i, times, vidtest);
     test.rate = static_cast<double>(VideoRate(i, times, vidtest));
     test.rate_decimals = VideoRateDecimals(i);

@@ -20,15 +20,17 @@ extern const std::int32_t pixels2[6];  // long test, items
 // Sum of the six test scores of the current run.
 extern std::int32_t videoglobal;
 
-// Test i's duration from the record (elapsed1 for test 0 ...).
-std::int32_t VideoDuration(const TIMES& record, int i);
+// Test i's duration from the record (elapsed1 for test 0 ...), in microseconds.
+std::int64_t VideoDuration(const TIMES& record, int i);
 
-// ref / e x 100 in extended precision, truncated; 0 for a test that did not run (e = 0).
-long VideoScore(std::int32_t ref, std::int32_t e);
+// ref / e x 100 in extended precision, truncated, with ref in milliseconds and e the
+// duration in microseconds taken as milliseconds with their fraction; 0 for a test that
+// did not run (e = 0).
+long VideoScore(std::int32_t ref, std::int64_t e);
 
-// The divisor of a rate: whole seconds; a test shorter than one second is rated over
-// its true duration; 0 for a test that did not run.
-long double RateSeconds(std::int32_t e);
+// The divisor of a rate: the duration `e` (microseconds) in seconds with their fraction;
+// 0 for a test that did not run.
+long double RateSeconds(std::int64_t e);
 
 // Test i's rate as its line states it (what it drew per second of RateSeconds), and the
 // digits after the point the line prints it with.

@@ -161,7 +161,9 @@ TEST(JsonReport, VideoTestsAndTheirTotal) {
     EXPECT_EQ(bitmaps["test"].toInt(), 4);
     EXPECT_EQ(S(bitmaps["name"]), "BMP Drawing Test");
     EXPECT_EQ(S(bitmaps["unit"]), "BMPs drawn per second");
-    EXPECT_EQ(bitmaps["duration_ms"].toInt(), 3000);
+    EXPECT_EQ(bitmaps["duration_ms"].toInt(), 3000);  // whole milliseconds, as always
+    EXPECT_EQ(bitmaps["duration_s"].toDouble(), 3.00025);
+    EXPECT_EQ(bitmaps["timer_resolution_s"].toDouble(), 1e-6);
     EXPECT_EQ(bitmaps["items"].toInt(), 2000);
     EXPECT_EQ(bitmaps["rate"].toDouble(), 666.6666666666666);
     EXPECT_EQ(bitmaps["rate_decimals"].toInt(), 1);

@@ -97,7 +97,7 @@ TEST(StoredRunRows, EachTestIsARowWithTheFiguresItsLineStates) {
     EXPECT_EQ(bitmaps.index, 4);
     EXPECT_EQ(bitmaps.rate, 666.6666666666666);
     EXPECT_EQ(bitmaps.score, 804);
-    EXPECT_EQ(bitmaps.duration_ms, 3000.0);
+    EXPECT_EQ(bitmaps.duration_ms, 3000.25);
 }
 
 TEST(StoredRunRows, TheOverallFiguresAreThoseTheReportPrints) {

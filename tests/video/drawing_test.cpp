@@ -28,11 +28,16 @@ int NonWhitePixels(const QImage& image) {
 
 TEST(RoundSelectionTest, PicksTheMiddleRoundWhereTheDurationsSayItIs) {
     struct Case {
-        int t0, t1, t2, round;
+        std::int64_t t0, t1, t2;
+        int round;
     };
     for (const Case& c : {Case{500, 400, 600, 0}, Case{400, 500, 600, 1}, Case{600, 500, 400, 2},
                           Case{500, 500, 500, 2}, Case{400, 400, 600, 2}, Case{500, 600, 400, 2},
-                          Case{400, 600, 500, 2}, Case{1, 2, 3, 1}, Case{2, 1, 3, 0}}) {
+                          Case{400, 600, 500, 2}, Case{1, 2, 3, 1}, Case{2, 1, 3, 0},
+                          // Microsecond durations within one millisecond are told apart.
+                          Case{500400, 500100, 500900, 0}, Case{500100, 500400, 500900, 1},
+                          // Beyond the 32-bit range.
+                          Case{5000000001, 5000000000, 5000000002, 0}}) {
         EXPECT_EQ(ChooseRound(c.t0, c.t1, c.t2), c.round) << c.t0 << " " << c.t1 << " " << c.t2;
     }
 }
@@ -144,18 +149,18 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
     std::vector<int> runs, afters;
     auto never = [] { return false; };
     count = 0;
-    const int short_ms =
+    const std::int64_t short_us =
         TimeTestRuns([&](int r) { runs.push_back(r); }, [&](int r) { afters.push_back(r); }, never);
     EXPECT_EQ(runs, (std::vector<int>{0}));
     EXPECT_EQ(afters, (std::vector<int>{0}));
-    EXPECT_EQ(short_ms, tempvalue[0]);
+    EXPECT_EQ(short_us, tempvalue[0]);
     EXPECT_EQ(numtests, 1);
 
     runs.clear();
     afters.clear();
     count = 1;
     const int sleeps[3] = {40, 5, 80};
-    const int long_ms = TimeTestRuns(
+    const std::int64_t long_us = TimeTestRuns(
         [&](int r) {
             runs.push_back(r);
             std::this_thread::sleep_for(std::chrono::milliseconds(sleeps[r]));
@@ -165,13 +170,14 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
     EXPECT_EQ(afters, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(numtests, 3);
     for (int r = 0; r < 3; ++r)
-        EXPECT_GE(tempvalue[r], sleeps[r]) << "round " << r << " holds its duration";
-    EXPECT_EQ(long_ms, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
+        EXPECT_GE(tempvalue[r], sleeps[r] * 1000)
+            << "round " << r << " holds its duration in microseconds";
+    EXPECT_EQ(long_us, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
 
     // A program that ends during a round reports nothing.
     runs.clear();
     bool stop = false;
-    const int stopped = TimeTestRuns(
+    const std::int64_t stopped = TimeTestRuns(
         [&](int r) {
             runs.push_back(r);
             stop = true;

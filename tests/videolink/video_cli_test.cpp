@@ -160,8 +160,16 @@ TEST_F(VideoCliTest, TheResultsDocumentHoldsTheVideoLinesAndTotal) {
     ASSERT_EQ(tests.size(), 6);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(tests[k]["test"].toInt(), k + 1);
-        EXPECT_GT(tests[k]["duration_ms"].toInt(), 0) << k;
+        const double seconds = tests[k]["duration_s"].toDouble();
+        EXPECT_GT(seconds, 0.0) << k;
+        EXPECT_EQ(tests[k]["duration_ms"].toInteger(), static_cast<qint64>(seconds * 1000.0 + 1e-6))
+            << k;
+        EXPECT_GT(tests[k]["timer_resolution_s"].toDouble(), 0.0) << k;
         EXPECT_GT(tests[k]["items"].toInt(), 0) << k;
+        // The rate is what was drawn over the precise duration.
+        EXPECT_NEAR(tests[k]["rate"].toDouble(), tests[k]["items"].toDouble() / seconds,
+                    1e-9 * tests[k]["rate"].toDouble())
+            << k;
     }
     EXPECT_TRUE(video["total"].isObject());
     EXPECT_TRUE(r["status"]["finished"].toBool());

@@ -132,6 +132,13 @@ TEST_F(VideoExchangeTest, ShortTestOverTheRealPipe) {
     EXPECT_GT(t.elapsed4, 0);
     EXPECT_GT(t.elapsed5, 0);
     EXPECT_GT(t.elapsed6, 0);
+    // The durations are microseconds: six readings that all fall on whole milliseconds
+    // would be a millisecond clock.
+    const std::int64_t durations[6] = {t.elapsed1, t.elapsed2, t.elapsed3,
+                                       t.elapsed4, t.elapsed5, t.elapsed6};
+    int whole_ms = 0;
+    for (std::int64_t d : durations) whole_ms += d % 1000 == 0;
+    EXPECT_LT(whole_ms, 6);
 }
 
 TEST_F(VideoExchangeTest, LongTestOverTheRealPipe) {
@@ -165,7 +172,7 @@ TEST_F(VideoExchangeTest, VideoProgramSkipsACommandOtherThanZeroAndOne) {
     const auto seven = kx::EncodeCommand(7);
     ASSERT_TRUE(server->Write(seven.data(), seven.size(), 5000).ok());
     // Nothing is drawn on the 7: no record comes before the 0 is sent.
-    std::uint8_t record[32];
+    std::uint8_t record[kx::kTimesSize];
     std::size_t have = 0;
     EXPECT_EQ(server->Read(record, sizeof(record), &have, 1000).error, platform::PipeError::NoData);
     EXPECT_EQ(have, 0u);
@@ -233,7 +240,7 @@ TEST_F(VideoExchangeTest, WholeSuiteFormOverTheRealPipe) {
         const auto& t = r.video->tests[k];
         EXPECT_EQ(text[3 + k], kx::Format("%d.) %s:  %s %s; Score:  %ld", t.test, t.name.c_str(),
                                           t.rate_text.c_str(), t.unit.c_str(), t.score));
-        EXPECT_EQ(t.duration_ms, kx::VideoDuration(kx::times, static_cast<int>(k)));
+        EXPECT_DOUBLE_EQ(t.duration_ms, kx::VideoDuration(kx::times, static_cast<int>(k)) / 1000.0);
         sum += t.score;
     }
     ASSERT_TRUE(r.video->total.has_value());
@@ -280,8 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"dies_after_connecting", "sys.exit(1)\n", "Bad Read Handle!",
                   "The video program ended before its first test; it exited with status 1."},
         FaultCase{"short_record", "s.sendall(bytes(range(1, 21)))\ns.close()\n",
-                  "The video program sent 20 of the 32 bytes of its timing record.",
+                  "The video program sent 20 of the 56 bytes of its timing record.",
                   "The video program ended before its first test; it exited with status 0."},
+        // A whole record of the earlier layout: eight 32-bit fields.
+        FaultCase{
+            "record_of_the_old_size",
+            "s.sendall(struct.pack('<8i', 9153, 7825, 17182, 24125, 23083, 36242, 4800, 2200))\n"
+            "s.close()\n",
+            "The video program sent 32 of the 56 bytes of its timing record.",
+            "The video program ended before its first test; it exited with status 0."},
         FaultCase{"short_record_then_hangs", "s.sendall(bytes(20))\ntime.sleep(600)\n",
                   "The video program sent no timings within 2000 ms; it was stopped.", ""},
         // Its pipe stays open in a child of its own after it has ended.

@@ -112,7 +112,7 @@ bool CreateScene(QWindow* window, QSize size) {
     for (int frame = 0; frame < 6 && !Stopping(); ++frame) {
         context.DoneCurrent();
         if (!context.MakeCurrent()) return false;
-        DrawScene(gl, frame, static_cast<std::uint32_t>(NowMs() / 1000));
+        DrawScene(gl, frame, NowSeconds());
         gl.Flush();
         context.SwapBuffers();
         context.DoneCurrent();
@@ -136,7 +136,7 @@ void Do3D() {
     if (!gl_window) return;
     const QSize size = window->GlWindowSize();
     bool drawn = true;
-    const int elapsed = TimeTestRuns(
+    const std::int64_t elapsed = TimeTestRuns(
         [&](int) {
             for (int frame = 0; frame < 4 && drawn && !Stopping(); ++frame)
                 drawn = draw_scene(gl_window, size);
