@@ -105,8 +105,7 @@ struct VideoTestResult {
     int test = 0;            // 1..6, as the line numbers it
     std::string name;        // "Figure Drawing Test"
     std::string unit;        // "figures drawn per second"
-    double duration_ms = 0.0;         // to the microsecond
-    double timer_resolution_s = 0.0;  // the finest step of the clock that timed it
+    double duration_ms = 0.0;  // to the microsecond
     long items = 0;          // what the test drew (the record's count or the table's)
     double rate = 0.0;       // untruncated
     int rate_decimals = 0;   // 0: truncated

@@ -96,7 +96,8 @@ QJsonValue PassObject(const std::optional<DiskPassResult>& pass, double timer_re
     if (!pass) return QJsonValue();
     return QJsonObject{{"mb_per_s", Number(pass->mb_per_s)},
                        {"text", Text(pass->text)},
-                       {"total_ms", Number(pass->total_ms)},
+                       {"total_ms", Whole(static_cast<long long>(pass->total_ms))},
+                       {"duration_s", Number(pass->total_ms / 1000.0)},
                        {"timer_resolution_s", Number(timer_resolution_s)}};
 }
 
@@ -121,7 +122,7 @@ QJsonValue DiskObject(const std::optional<DiskResults>& disk, double timer_resol
     return QJsonObject{{"passes", disk->passes}, {"drives", drives}};
 }
 
-QJsonValue VideoObject(const std::optional<VideoResults>& video) {
+QJsonValue VideoObject(const std::optional<VideoResults>& video, double timer_resolution_s) {
     if (!video) return QJsonValue();
     QJsonArray tests;
     for (const VideoTestResult& t : video->tests)
@@ -131,7 +132,7 @@ QJsonValue VideoObject(const std::optional<VideoResults>& video) {
                                  // Whole milliseconds, as the field has always held them.
                                  {"duration_ms", Whole(static_cast<long long>(t.duration_ms))},
                                  {"duration_s", Number(t.duration_ms / 1000.0)},
-                                 {"timer_resolution_s", Number(t.timer_resolution_s)},
+                                 {"timer_resolution_s", Number(timer_resolution_s)},
                                  {"items", Whole(t.items)},
                                  {"rate", Number(t.rate)},
                                  {"rate_decimals", t.rate_decimals},
@@ -171,7 +172,7 @@ QJsonObject RunObject(const RunResults& r) {
                                {"fatal_shutdown", r.fatal_shutdown}}},
         {"cpu", CpuObject(r.cpu, r.timer_resolution_s)},
         {"disk", DiskObject(r.disk, r.timer_resolution_s)},
-        {"video", VideoObject(r.video)},
+        {"video", VideoObject(r.video, r.timer_resolution_s)},
         {"messages", messages},
     };
 }

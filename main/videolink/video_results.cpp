@@ -4,7 +4,6 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_results.h"
 #include "main/videolink/video_exchange.h"
-#include "platform/tick_clock.h"
 
 namespace kx {
 
@@ -98,7 +97,6 @@ void DoVideoInput(int i, long vidtest, long scores) {
     test.name = kVideoTests[i].name;
     test.unit = kVideoTests[i].drawn;
     test.duration_ms = static_cast<double>(VideoDuration(times, i)) / 1000.0;
-    test.timer_resolution_s = platform::ClockResolutionSeconds();
     test.items = VideoItems(i, times, vidtest);
     test.rate = static_cast<double>(VideoRate(i, times, vidtest));
     test.rate_decimals = VideoRateDecimals(i);

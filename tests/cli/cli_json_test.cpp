@@ -201,7 +201,8 @@ TEST_F(CliJsonTest, ADiskRunGivesEachDrivesPassesAndTotal) {
     EXPECT_TRUE(drive["uncached"].isObject());
     EXPECT_TRUE(drive["total"].isObject());
     EXPECT_TRUE(drive["error"].isNull());
-    EXPECT_GT(drive["cached"]["total_ms"].toDouble(), 0.0);
+    EXPECT_GT(drive["cached"]["duration_s"].toDouble(), 0.0);
+    EXPECT_GE(drive["cached"]["duration_s"].toDouble() * 1000.0, drive["cached"]["total_ms"].toDouble());
 }
 
 }  // namespace

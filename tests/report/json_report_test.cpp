@@ -131,11 +131,12 @@ TEST(JsonReport, DrivesAreGivenAsFarAsTheyWereMeasured) {
     EXPECT_EQ(S(home["root"]), "/home");
     EXPECT_EQ(home["cached"]["mb_per_s"].toDouble(), 412.3456);
     EXPECT_EQ(S(home["cached"]["text"]), "412");
-    EXPECT_EQ(home["cached"]["total_ms"].toDouble(), 497.125);
+    EXPECT_EQ(home["cached"]["total_ms"].toInt(), 497);
+    EXPECT_EQ(home["cached"]["duration_s"].toDouble(), 0.497125);
     EXPECT_EQ(home["cached"]["timer_resolution_s"].toDouble(), 1e-6);
     EXPECT_EQ(home["uncached"]["mb_per_s"].toDouble(), 3.125);
     EXPECT_EQ(S(home["uncached"]["text"]), "3.1");
-    EXPECT_EQ(home["uncached"]["total_ms"].toDouble(), 65536.0);
+    EXPECT_EQ(home["uncached"]["total_ms"].toInt(), 65536);
     EXPECT_TRUE(home["pages_dropped"].toBool());
     EXPECT_EQ(home["total"]["mb_per_s"].toDouble(), 207.7353);
     EXPECT_EQ(S(home["total"]["text"]), "208");

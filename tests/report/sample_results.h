@@ -101,7 +101,6 @@ inline kx::RunResults FullRun() {
     figures.name = "Figure Drawing Test";
     figures.unit = "figures drawn per second";
     figures.duration_ms = 2500;
-    figures.timer_resolution_s = 1e-6;
     figures.items = 4800;
     figures.rate = 2400.0;
     figures.rate_decimals = 0;
@@ -112,7 +111,6 @@ inline kx::RunResults FullRun() {
     bitmaps.name = "BMP Drawing Test";
     bitmaps.unit = "BMPs drawn per second";
     bitmaps.duration_ms = 3000.25;
-    bitmaps.timer_resolution_s = 1e-6;
     bitmaps.items = 2000;
     bitmaps.rate = 666.6666666666666;
     bitmaps.rate_decimals = 1;

@@ -9,7 +9,6 @@
 #include "main/videolink/times_record.h"
 #include "main/videolink/video_exchange.h"
 #include "main/videolink/video_results.h"
-#include "platform/tick_clock.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -142,7 +141,6 @@ TEST_F(VideoInputTest, EachLineIsRecordedWithItsDurationRateAndScore) {
         EXPECT_EQ(tests[k].name, expected[k].name);
         EXPECT_EQ(tests[k].unit, expected[k].unit);
         EXPECT_DOUBLE_EQ(tests[k].duration_ms, expected[k].duration);
-        EXPECT_EQ(tests[k].timer_resolution_s, platform::ClockResolutionSeconds());
         EXPECT_EQ(tests[k].items, expected[k].items);
         EXPECT_NEAR(tests[k].rate, expected[k].rate, 1e-9);
         EXPECT_EQ(tests[k].rate_text, expected[k].text);
