@@ -187,9 +187,9 @@ TEST_F(ClientAreaTest, TestsTwoFourAndFiveDrawTheirCountsInAClientAreaOf1016By74
     EXPECT_GT(inked, shown.width() * shown.height() / 10);
 
     // Test 4 on the window's surface: 22 rows of 31 tiles of the first bitmap.
-    const BitmapCounts bitmaps =
-        BitmapRun(window->MainSurface(), LoadTestBitmaps(), given[4].width(), given[4].height(),
-                  [&] { window->EraseMainWindow(); }, [] { return false; });
+    const BitmapCounts bitmaps = BitmapRun(
+        window->MainSurface(), LoadTestBitmaps(), given[4].width(), given[4].height(),
+        [&] { window->EraseMainWindow(); }, [] { return false; });
     EXPECT_EQ(bitmaps.bitmaps, 5);
     EXPECT_EQ(bitmaps.tile_columns[0], 31);
     EXPECT_EQ(bitmaps.tile_rows[0], 22);

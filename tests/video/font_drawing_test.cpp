@@ -18,7 +18,7 @@ TEST(FontLinesTest, TheClientAreaAndScrollPositionGiveTheLinesDrawn) {
     struct Case {
         int height, ychar, vpos, begin, end;
     };
-    for (const Case& c : {Case{741, 16, 0, 0, 46},  // 46 lines of the creation font
+    for (const Case& c : {Case{741, 16, 0, 0, 46},           // 46 lines of the creation font
                           Case{46 * 16 + 15, 16, 0, 0, 46},  // a part line is not drawn
                           Case{47 * 16, 16, 0, 0, 47}, Case{741, 16, 5, 4, 51},
                           Case{741, 16, 40, 39, 79},  // never past the 79 lines
