@@ -90,6 +90,12 @@ BitmapCounts BitmapRun(const std::shared_ptr<Surface>& surface,
                 DrawBitmapCopy(dc.painter(), selected, copy);
                 ++counts.copies;
             }
+            // A group of straight copies only is a row of tiles.
+            if (std::all_of(group.begin(), group.end(),
+                            [](const BitmapCopy& copy) { return copy.straight(); })) {
+                counts.tile_columns[k] = static_cast<int>(group.size());
+                ++counts.tile_rows[k];
+            }
         }
         erase();
         ++counts.bitmaps;

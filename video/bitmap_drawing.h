@@ -38,10 +38,12 @@ std::vector<CopyGroup> BitmapPlan(int order, int w0, int h0, int cw, int ch);
 // the parallelogram is left as it is.
 void DrawBitmapCopy(QPainter& painter, const QImage& bitmap, const BitmapCopy& copy);
 
-// What a run drew: copies made and bitmaps finished.
+// What a run drew: copies made, bitmaps finished, and the tiles of each bitmap (copies
+// in a row and rows; none for the bitmaps that are not tiled).
 struct BitmapCounts {
     int copies = 0;
     int bitmaps = 0;
+    std::array<int, kBitmapCount> tile_columns{}, tile_rows{};
 };
 
 // One run of the test on a surface whose client area is cw x ch: each bitmap in turn is

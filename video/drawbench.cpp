@@ -8,7 +8,6 @@
 // short test. Used by bench/video-overhead.
 #include <QApplication>
 #include <QFontMetrics>
-#include <QScrollBar>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -25,8 +24,10 @@
 #include "video/glstuff/gl_context.h"
 #include "video/glstuff/render_test.h"
 #include "video/glstuff/wave.h"
+#include "video/scope_window.h"
 #include "video/surface.h"
 #include "video/test_windows.h"
+#include "video/window_font.h"
 
 using namespace kxscope;
 
@@ -49,12 +50,12 @@ bool AllAtLeast(const std::atomic<int>* v, int goal) {
 }
 
 // Test 1: four threads, one per figure window's surface, each drawing groups of three
-// figures until all four hold 1200; the windows are columns of the 1024 x 768 area
-// until all four hold 600, then quadrants of 1023 x 767 (client sizes inside the
-// one-pixel border).
+// figures until all four hold 1200; the windows are columns of the main window's client
+// area until all four hold 600, then quadrants of that area less a pixel each way
+// (client sizes inside the one-pixel border).
 long long FigureTest() {
-    const QSize columns(1024 / 4 + 1 - 2, 768 - 2);
-    const int w = 1023, h = 767;
+    const QSize columns(kClientWidth / 4 + 1 - 2, kClientHeight - 2);
+    const int w = kClientWidth - 1, h = kClientHeight - 1;
     const QSize quadrants[4] = {{w / 2 - 1 - 2, h / 2 - 1 - 2},
                                 {w - 2, h / 2 - 1 - 2},
                                 {w / 2 - 1 - 2, h - 2},
@@ -93,7 +94,7 @@ long long FigureTest() {
 // step counters add up to 2200, in three rounds that meet at the end; the reported
 // time is the four threads' mean of the round the round selection picks.
 long long LineArcTest() {
-    auto surface = NewSurface({1024, 768});
+    auto surface = NewSurface({kClientWidth, kClientHeight});
     int durations[4][3] = {};
     for (int round = 0; round < 3; ++round) {
         std::atomic<int> P[4] = {0, 0, 0, 0};
@@ -121,17 +122,17 @@ long long LineArcTest() {
     return (durations[0][k] + durations[1][k] + durations[2][k] + durations[3][k]) / 4;
 }
 
-// The main window's client area while tests 2, 4 and 5 run: 1024 x 768 less the
-// vertical scroll bar that the font test's range shows.
+// The main window's client area while tests 2 to 6 run (test 2's scroll bar stands
+// beside it).
 QRect ClientArea() {
-    return QRect(0, 0, 1024 - QScrollBar(Qt::Vertical).sizeHint().width(), 768);
+    return QRect(0, 0, kClientWidth, kClientHeight);
 }
 
 // Test 2 on its own thread, into a surface of the client area's size.
 long long FontTest() {
     const QRect client = ClientArea();
     auto surface = NewSurface(client.size());
-    const QFontMetrics metrics(QApplication::font());
+    const QFontMetrics metrics(WindowFont());
     const LineRange range =
         FontLineRange(client, std::max(1, metrics.height() + metrics.leading()), 0);
     long long ms = 0;
@@ -163,10 +164,10 @@ long long BitmapTest() {
 }
 
 // Test 5's windows made and destroyed on the user-interface thread, over the client
-// area of a shown 1024 x 768 window.
+// area of a shown window of that client size.
 long long WindowTest() {
     QWidget main_window;
-    main_window.setGeometry(0, 0, 1024, 768);
+    main_window.setGeometry(0, 0, kClientWidth, kClientHeight);
     main_window.show();
     QApplication::processEvents();
     const QRect client = ClientArea();

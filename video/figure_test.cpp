@@ -1,6 +1,7 @@
 // Test 1, figure drawing: four threads, one per figure window, fill their windows with
 // random rectangles, ellipses and pies until every window holds 1200 figures; at 600
-// the windows are laid out as quadrants and the main window is resized to 1023 x 767.
+// the windows are laid out as quadrants and the main window's client area shrinks by a
+// pixel each way (and grows back at 1200).
 // The short test times one run, the long test three rounds and keeps the one the round
 // selection picks. Shares the goal counters and the spin-wait meeting with test 3.
 #include <atomic>
@@ -72,13 +73,13 @@ void DrawProc(int i) {
     if (AllAtLeast(iRectCount, kFigureHalfGoal) && (state == -1 || state == 0)) {
         if (GlobalWindowSize.compare_exchange_strong(state, 1)) {
             window->SendSizeMessage();
-            window->MoveMainWindow(0, 0, 1023, 767);
+            window->MoveMainWindow(0, 0, kClientWidth - 1, kClientHeight - 1);
             window->ShowFigureWindows();
             return;
         }
     }
     if (AllAtLeast(iRectCount, kFigureGoal)) {
-        window->MoveMainWindow(0, 0, 1024, 768);
+        window->MoveMainWindow(0, 0, kClientWidth, kClientHeight);
         window->ClearChildWindows();
         terminate[i] = 1;
     }

@@ -27,6 +27,7 @@
 #include "video/scope_state.h"
 #include "video/scope_strings.h"
 #include "video/test_threads.h"
+#include "video/window_font.h"
 
 namespace kxscope {
 namespace {
@@ -98,8 +99,9 @@ ScopeWindow::ScopeWindow() : surface_(std::make_shared<Surface>(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
     SetTitle(szTitle);
+    setFont(WindowFont());
     move(0, 0);
-    resize(1024, 768);
+    resize(kClientWidth, kClientHeight);
     scroll_ = new QScrollBar(Qt::Vertical, this);
     scroll_->hide();
     connect(scroll_, &QScrollBar::actionTriggered, this,
@@ -166,6 +168,16 @@ std::vector<int> ScopeWindow::SizeMessageLog() const {
     return size_messages_;
 }
 
+std::vector<ClientRequest> ScopeWindow::ClientRequestLog() const {
+    std::lock_guard lock(log_mutex_);
+    return client_requests_;
+}
+
+FontCell ScopeWindow::CreationCell() const {
+    std::lock_guard lock(log_mutex_);
+    return creation_cell_;
+}
+
 bool ScopeWindow::Main_OnCreate() {
     SetTitle(kFigureTitle);
     update();
@@ -216,6 +228,8 @@ bool ScopeWindow::Main_OnCreate() {
     const bool fixed_pitch = QFontInfo(font()).fixedPitch();
     nCaps = (fixed_pitch ? 2 : 3) * nXChar / 2;
     nMaxWidth = 40 * nXChar + 18 * nCaps;
+    std::lock_guard lock(log_mutex_);
+    creation_cell_ = {nXChar, nYChar, nCaps, nMaxWidth};
     return true;
 }
 
@@ -258,6 +272,8 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             for (auto& c : iRectCount) c = 0;
             break;
         case -1:
+            // Columns of the window's outer size, as the test was made: they reach past
+            // the client area's right and bottom edges, where they are not seen.
             LayoutColumns(1024, 768);
             for (ChildWindow* child : hwndChild) {
                 child->show();
@@ -280,21 +296,25 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             }
             numtests = 0;
             move(0, 0);
-            resize(1024, 768);
+            resize(kClientWidth, kClientHeight);
             // The message carries no size; the client size is the one the window has.
-            if (w == 0 && h == 0) w = width(), h = height();
+            if (w == 0 && h == 0) w = ClientRect().width(), h = ClientRect().height();
             nXClnt = w;
             nYClnt = h;
             nVMax = std::max(0, 62 - h / nYChar);
             nVPos = std::min(nVPos, nVMax);
             nHMax = std::max(0, (nMaxWidth - w) / std::max(1, nXChar) + 2);
             nHPos = std::min(nHPos, nHMax);
-            scroll_->setGeometry(width() - scroll_->sizeHint().width(), 0,
-                                 scroll_->sizeHint().width(), height());
             scroll_->setRange(0, nVMax);
             scroll_->setPageStep(std::max(1, nYClnt / nYChar));
             scroll_->setValue(nVPos);
-            scroll_->setVisible(nVMax > 0);
+            if (nVMax > 0) {
+                // The scroll bar is added beside the client area, which keeps its size.
+                const int bar = scroll_->sizeHint().width();
+                resize(w + bar, h);
+                scroll_->setGeometry(w, 0, bar, h);
+                scroll_->show();
+            }
             SetTitle(kFontTitle);
             update();
             kx::MinimiseHeap();
@@ -434,7 +454,11 @@ QRect ScopeWindow::ClientRect() const {
 
 QRect ScopeWindow::ClientRectangle() {
     QRect client;
-    Blocking([this, &client] { client = ClientRect(); });
+    Blocking([this, &client] {
+        client = ClientRect();
+        std::lock_guard lock(log_mutex_);
+        client_requests_.push_back({GlobalWindowSize, client});
+    });
     return client;
 }
 

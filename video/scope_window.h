@@ -1,4 +1,5 @@
-// The video program's main window: 1024 x 768 on top of the others, the four figure
+// The video program's main window: a client area of 1016 x 741 on top of the others
+// (the frame is whatever the window system adds), the four figure
 // windows of test 1, every test thread created held at its gate, the pipe thread and
 // the writer, and the size handler whose states step the test sequence. Test threads
 // reach the window only through the blocking calls below, so every layout and thread
@@ -13,10 +14,23 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "video/font_drawing.h"
 #include "video/surface.h"
 #include "video/test_windows.h"
 
 namespace kxscope {
+
+// The client area the tests draw into, under every window manager: the area a window of
+// 1024 x 768 leaves inside the frame of the system the tests were made for. The
+// vertical scroll bar of test 2 stands beside it, as a part of the frame does.
+inline constexpr int kClientWidth = 1016;
+inline constexpr int kClientHeight = 741;
+
+// What a test asked the window for its client area: the state then, and the area.
+struct ClientRequest {
+    int state;
+    QRect client;
+};
 
 class ScopeWindow : public QWidget {
     Q_OBJECT
@@ -38,10 +52,15 @@ class ScopeWindow : public QWidget {
     std::vector<std::string> TitleLog() const;
     std::vector<int> StateLog() const;
     std::vector<int> SizeMessageLog() const;
+    // Every client area the tests were given, in order.
+    std::vector<ClientRequest> ClientRequestLog() const;
+    // The character cell read from the window's font at its creation.
+    FontCell CreationCell() const;
 
     // --- Calls from the test threads; each blocks until the window has handled it. ---
     // The size message with zero width and height.
     void SendSizeMessage();
+    // Puts the window's frame at (x, y) of the screen and makes its client area w x h.
     void MoveMainWindow(int x, int y, int w, int h);
     void ShowFigureWindows();
     // Repaints each figure window and paints its client area white.
@@ -114,6 +133,8 @@ class ScopeWindow : public QWidget {
     std::vector<std::string> titles_;
     std::vector<int> states_;
     std::vector<int> size_messages_;
+    std::vector<ClientRequest> client_requests_;
+    FontCell creation_cell_{};
     bool destroyed_ = false;
 };
 

@@ -125,11 +125,13 @@ TEST(ScrollTest, IncrementOfEachRequest) {
     struct Case {
         int request, thumb, vpos, vmax, yclnt, ychar, increment;
     };
-    for (const Case& c : {Case{0, 0, 3, 14, 768, 16, -1}, Case{1, 0, 3, 14, 768, 16, 1},
-                          Case{2, 0, 3, 14, 768, 16, -48}, Case{3, 0, 3, 14, 768, 16, 48},
-                          Case{2, 0, 3, 14, 8, 16, -1}, Case{3, 0, 3, 14, 8, 16, 1},
-                          Case{4, 10, 3, 14, 768, 16, 7}, Case{5, 0, 3, 14, 768, 16, -3},
-                          Case{6, 0, 3, 14, 768, 16, 11}, Case{7, 0, 3, 14, 768, 16, 0}}) {
+    // The window's own values: 741 pixels of 16-pixel lines, 46 a page, 16 beyond the
+    // first page of the 62 lines.
+    for (const Case& c : {Case{0, 0, 3, 16, 741, 16, -1}, Case{1, 0, 3, 16, 741, 16, 1},
+                          Case{2, 0, 3, 16, 741, 16, -46}, Case{3, 0, 3, 16, 741, 16, 46},
+                          Case{2, 0, 3, 16, 8, 16, -1}, Case{3, 0, 3, 16, 8, 16, 1},
+                          Case{4, 10, 3, 16, 741, 16, 7}, Case{5, 0, 3, 16, 741, 16, -3},
+                          Case{6, 0, 3, 16, 741, 16, 13}, Case{7, 0, 3, 16, 741, 16, 0}}) {
         EXPECT_EQ(ScrollIncrement(c.request, c.thumb, c.vpos, c.vmax, c.yclnt, c.ychar),
                   c.increment)
             << "request " << c.request;

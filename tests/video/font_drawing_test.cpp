@@ -18,10 +18,10 @@ TEST(FontLinesTest, TheClientAreaAndScrollPositionGiveTheLinesDrawn) {
     struct Case {
         int height, ychar, vpos, begin, end;
     };
-    for (const Case& c : {Case{46 * 17, 17, 0, 0, 46},       // 46 lines of the creation font
-                          Case{46 * 17 + 16, 17, 0, 0, 46},  // a part line is not drawn
-                          Case{768, 16, 0, 0, 48}, Case{768, 16, 5, 4, 53},
-                          Case{768, 16, 40, 39, 79},  // never past the 79 lines
+    for (const Case& c : {Case{741, 16, 0, 0, 46},           // 46 lines of the creation font
+                          Case{46 * 16 + 15, 16, 0, 0, 46},  // a part line is not drawn
+                          Case{47 * 16, 16, 0, 0, 47}, Case{741, 16, 5, 4, 51},
+                          Case{741, 16, 40, 39, 79},  // never past the 79 lines
                           Case{2000, 10, 0, 0, 79},   // nor past 80 (and 79)
                           Case{768, 0, 0, 0, 79}}) {  // a zero line height counts as 1
         const LineRange r = FontLineRange(QRect(0, 0, 1000, c.height), c.ychar, c.vpos);
@@ -44,12 +44,12 @@ TEST(FontDrawingTest, BannerLineIsTheTextOfEveryLine) {
     EXPECT_TRUE(BannerLine().startsWith("KESTRIX SYSTEM LEVEL BENCHMARK ............ KESTRIX"));
 }
 
-// A short run on a client area of 46 creation lines: 50 passes of four sweeps over 46
-// lines, one font made and one line drawn each time; the fourth sweep draws with the
-// third sweep's "Cour" font.
+// A short run on the client area of 1016 x 741, 46 lines of the creation font's 16
+// pixels: 50 passes of four sweeps over 46 lines, one font made and one line drawn
+// each time; the fourth sweep draws with the third sweep's "Cour" font.
 TEST(FontDrawingTest, ARunMakesAFontAndDrawsALineForEveryLineOfEverySweep) {
-    kxtest::RecordingDevice device(QSize(1016, 46 * 17));
-    const LineRange range = FontLineRange(QRect(0, 0, 1016, 46 * 17), 17, 0);
+    kxtest::RecordingDevice device(QSize(1016, 741));
+    const LineRange range = FontLineRange(QRect(0, 0, 1016, 741), 16, 0);
     RandomSources random;
     random.Seed(1234);
     FontCounts counts;

@@ -149,7 +149,7 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     EXPECT_EQ(states_.front(), 0) << "the first real size message lays out the columns";
     EXPECT_GE(CountState(1), 2) << "quadrants: the test's message and the real resize";
     EXPECT_EQ(CountState(-1), 0) << "the short test has no rounds";
-    EXPECT_EQ(window->geometry().size(), QSize(1024, 768));
+    EXPECT_EQ(window->ClientRectangle(), QRect(0, 0, kClientWidth, kClientHeight));
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
 
     const kx::TIMES t = main_end.record();

@@ -17,15 +17,16 @@ TEST(WindowPositionTest, WindowsMoveRightAndDownAndRestartAtTheEdges) {
     struct Case {
         int R, B, j, x, y;  // the place of window j (0-based) after the ones before it
     };
-    // 1024 x 768: steps of 34 and 19; window 16 (j = 15) would reach the right edge
-    // (544 + 512 >= 1024) and restarts at x = 15, y = 0, then moves down.
+    // 1016 x 741: steps of 33 and 18; window 16 (j = 15) would reach the right edge
+    // (528 + 508 >= 1016) and restarts at x = 15, y = 0, then moves down.
     const Case cases[] = {
-        {1024, 768, 0, 34, 19},
-        {1024, 768, 1, 68, 38},
-        {1024, 768, 14, 510, 285},
-        {1024, 768, 15, 15, 19},
-        {1024, 768, 16, 49, 38},
-        {1024, 768, 30, 30, 19},
+        {1016, 741, 0, 33, 18},
+        {1016, 741, 1, 66, 36},
+        {1016, 741, 14, 495, 270},
+        {1016, 741, 15, 15, 18},
+        {1016, 741, 16, 48, 36},
+        {1016, 741, 29, 477, 270},
+        {1016, 741, 30, 30, 18},
         // Too narrow to move right: the bottom edge restarts it (y = 399 at j = 20).
         {29, 768, 19, 0, 380},
         {29, 768, 20, 20, 0},
@@ -51,7 +52,7 @@ class PaintCounter : public QObject {
 class TestWindowSetTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        parent_.setGeometry(0, 0, 1024, 768);
+        parent_.setGeometry(0, 0, 1016 + 14, 741);
         parent_.show();
         QApplication::processEvents();
         qApp->installEventFilter(&counter_);
@@ -63,14 +64,14 @@ class TestWindowSetTest : public ::testing::Test {
 };
 
 TEST_F(TestWindowSetTest, AWindowIsMadeWithItsCaptionFrameAndBoxesAndPaintedAtOnce) {
-    TestWindowSet set(&parent_, QRect(0, 0, 1000, 768));
-    set.Create(0, "Window #1", QRect(34, 19, 384, 500));
+    TestWindowSet set(&parent_, QRect(0, 0, 1016, 741));
+    set.Create(0, "Window #1", QRect(33, 18, 370, 508));
     EXPECT_GE(counter_.paints, 1) << "the update after the creation paints the new window";
     auto windows = parent_.findChildren<QMdiSubWindow*>();
     ASSERT_EQ(windows.size(), 1);
     QMdiSubWindow* w = windows[0];
     EXPECT_EQ(w->windowTitle(), "Window #1");
-    EXPECT_EQ(w->geometry(), QRect(34, 19, 384, 500));
+    EXPECT_EQ(w->geometry(), QRect(33, 18, 370, 508));
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->windowFlags() & Qt::WindowTitleHint);
     EXPECT_TRUE(w->windowFlags() & Qt::WindowSystemMenuHint);
@@ -83,9 +84,9 @@ TEST_F(TestWindowSetTest, AWindowIsMadeWithItsCaptionFrameAndBoxesAndPaintedAtOn
 }
 
 TEST_F(TestWindowSetTest, TheTeardownFromTheLastToTheFirstLeavesNoWindow) {
-    TestWindowSet set(&parent_, QRect(0, 0, 1000, 768));
+    TestWindowSet set(&parent_, QRect(0, 0, 1016, 741));
     for (int j = 0; j < kTestWindows; ++j)
-        set.Create(j, QStringLiteral("Window #%1").arg(j + 1), QRect(j * 5, j * 3, 384, 500));
+        set.Create(j, QStringLiteral("Window #%1").arg(j + 1), QRect(j * 5, j * 3, 370, 508));
     EXPECT_EQ(set.alive(), 100);
     EXPECT_EQ(parent_.findChildren<QMdiSubWindow*>().size(), 100);
     for (int a = kTestWindows; a >= 50; --a) set.TeardownStep(a);

@@ -1,0 +1,206 @@
+// kxscope's window on an X display of its own, managed by openbox and with no window
+// manager at all (KESTRIX_TEST_WINDOW_MANAGER names the setup: "openbox" or "none"). A
+// short test runs in process against the main program's end played here; then the
+// drawing of tests 2 and 4 is made again on the window's own surface, from the client
+// areas the tests were given and the line height of the window's font, and counted.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "main/videolink/times_record.h"
+#include "platform/local_pipe.h"
+#include "platform/message_sink.h"
+#include "video/bitmap_drawing.h"
+#include "video/bitmaps.h"
+#include "video/font_drawing.h"
+#include "video/scope_state.h"
+#include "video/scope_strings.h"
+#include "video/scope_window.h"
+
+// Readable failures of the geometry checks.
+void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.width() << "x" << r.height() << "+" << r.x() << "+" << r.y();
+}
+void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
+void PrintTo(const QSize& s, std::ostream* os) {
+    *os << s.width() << "x" << s.height();
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kxscope;
+using Clock = std::chrono::steady_clock;
+
+// The main program's side of a short test: offers the pipe, sends the command 0 and
+// reads the record.
+class ShortTestMainEnd {
+  public:
+    ShortTestMainEnd() {
+        std::promise<bool> listening;
+        auto ready = listening.get_future();
+        thread_ = std::thread([this, &listening] {
+            platform::PipeStatus status;
+            auto server = platform::PipeServer::Create(szPipeName, &status);
+            listening.set_value(server != nullptr);
+            if (!server) return;
+            const auto deadline = Clock::now() + std::chrono::seconds(180);
+            while (!server->WaitForConnection(100).ok())
+                if (Clock::now() > deadline) return;
+            const auto command = kx::EncodeCommand(0);
+            if (!server->Write(command.data(), command.size(), 5000).ok()) return;
+            std::uint8_t record[kx::kTimesSize];
+            std::size_t have = 0;
+            while (have < sizeof(record)) {
+                status = server->Read(record, sizeof(record), &have, 100);
+                if (!status.ok() && status.error != platform::PipeError::NoData) return;
+                if (Clock::now() > deadline) return;
+            }
+            received_ = true;
+        });
+        listening_ = ready.get();
+    }
+    ~ShortTestMainEnd() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool listening() const { return listening_; }
+    // Waits for the exchange to end; true when a whole record arrived.
+    bool Finish() {
+        thread_.join();
+        return received_;
+    }
+
+  private:
+    std::thread thread_;
+    bool listening_ = false;
+    std::atomic<bool> received_{false};
+};
+
+class ClientAreaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "the window needs an X display";
+        const char* manager = std::getenv("KESTRIX_TEST_WINDOW_MANAGER");
+        manager_ = manager ? manager : "";
+        dir_ = fs::temp_directory_path() / ("kxscope-area-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    std::string manager_;
+    fs::path dir_;
+    platform::MessageRecorder messages_;
+};
+
+TEST_F(ClientAreaTest, TestsTwoFourAndFiveDrawTheirCountsInAClientAreaOf1016By741) {
+    ShortTestMainEnd main_end;
+    ASSERT_TRUE(main_end.listening());
+    std::unique_ptr<ScopeWindow> window = InitializeApp();
+    ASSERT_TRUE(window);
+    {
+        QEventLoop loop;
+        bool ended = false;
+        QObject::connect(window.get(), &ScopeWindow::ended, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_TRUE(ended) << "the program did not end";
+    }
+    ASSERT_TRUE(main_end.Finish()) << "no record";
+    EXPECT_TRUE(messages_.messages().empty());
+
+    // The window's font: DejaVu Sans with a line height of 16, read at the creation.
+    const QFont font = window->font();
+    EXPECT_EQ(QFontInfo(font).family(), "DejaVu Sans");
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(metrics.height() + metrics.leading(), 16);
+    const FontCell cell = window->CreationCell();
+    EXPECT_EQ(cell.nYChar, 16);
+    EXPECT_EQ(cell.nXChar, metrics.averageCharWidth());
+    EXPECT_EQ(cell.nCaps, 3 * cell.nXChar / 2) << "a proportional face";
+    EXPECT_EQ(cell.nMaxWidth, 40 * cell.nXChar + 18 * cell.nCaps);
+
+    // What the tests were given, each time they asked.
+    std::map<int, QRect> given;
+    for (const ClientRequest& request : window->ClientRequestLog()) {
+        if (request.state != 2 && request.state != 4 && request.state != 5) continue;
+        EXPECT_EQ(request.client, QRect(0, 0, 1016, 741)) << "state " << request.state;
+        given[request.state] = request.client;
+    }
+    ASSERT_EQ(given.size(), 3u) << "tests 2, 4 and 5 each asked for the client area";
+
+    // The frame at the screen's corner, whatever it is; the scroll bar of test 2 beside
+    // the client area.
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(window->geometry().height(), 741);
+    EXPECT_GT(window->geometry().width(), 1016);
+    if (manager_ == "openbox") {
+        EXPECT_GT(window->frameGeometry().height(), window->geometry().height())
+            << "openbox gives the window a caption";
+    } else if (manager_ == "none") {
+        EXPECT_EQ(window->frameGeometry(), window->geometry()) << "no window manager, no frame";
+    } else {
+        ADD_FAILURE() << "KESTRIX_TEST_WINDOW_MANAGER is \"" << manager_
+                      << "\", not \"openbox\" or \"none\"";
+    }
+
+    // Test 2 on the window's surface: 46 lines of the creation font, 50 passes of four
+    // sweeps, a font made for every line drawn.
+    const LineRange range = FontLineRange(given[2], cell.nYChar, 0);
+    EXPECT_EQ(range.nBegin, 0);
+    EXPECT_EQ(range.nEnd, 46);
+    const FontCounts fonts =
+        FontScrollRun(window->MainSurface(), range, 0, 0, [] { return false; });
+    EXPECT_EQ(fonts.fonts_made, 9200);
+    EXPECT_EQ(fonts.lines_drawn, 9200);
+    // The text is in what the window shows of its client area.
+    const QImage shown = window->grab(given[2]).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(1016, 741));
+    int inked = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != qRgb(255, 255, 255)) ++inked;
+    EXPECT_GT(inked, shown.width() * shown.height() / 10);
+
+    // Test 4 on the window's surface: 22 rows of 31 tiles of the first bitmap.
+    const BitmapCounts bitmaps = BitmapRun(
+        window->MainSurface(), LoadTestBitmaps(), given[4].width(), given[4].height(),
+        [&] { window->EraseMainWindow(); }, [] { return false; });
+    EXPECT_EQ(bitmaps.bitmaps, 5);
+    EXPECT_EQ(bitmaps.tile_columns[0], 31);
+    EXPECT_EQ(bitmaps.tile_rows[0], 22);
+
+    // Test 5's windows: as wide as half the client area's height, as tall as half its
+    // width.
+    const auto made = window->TestWindowLog();
+    ASSERT_EQ(made.size(), 100u);
+    for (const auto& w : made)
+        ASSERT_EQ(w.geometry.size(), QSize(370, 508)) << w.caption.toStdString();
+    EXPECT_EQ(made[0].geometry.topLeft(), QPoint(33, 18));
+}
+
+}  // namespace
