@@ -15,15 +15,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <ostream>
 #include <string>
-#include <thread>
 
-#include "main/videolink/times_record.h"
-#include "platform/local_pipe.h"
 #include "platform/message_sink.h"
+#include "pipe_main_end.h"
 #include "video/bitmap_drawing.h"
 #include "video/bitmaps.h"
 #include "video/font_drawing.h"
@@ -46,51 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kxscope;
-using Clock = std::chrono::steady_clock;
-
-// The main program's side of a short test: offers the pipe, sends the command 0 and
-// reads the record.
-class ShortTestMainEnd {
-  public:
-    ShortTestMainEnd() {
-        std::promise<bool> listening;
-        auto ready = listening.get_future();
-        thread_ = std::thread([this, &listening] {
-            platform::PipeStatus status;
-            auto server = platform::PipeServer::Create(szPipeName, &status);
-            listening.set_value(server != nullptr);
-            if (!server) return;
-            const auto deadline = Clock::now() + std::chrono::seconds(180);
-            while (!server->WaitForConnection(100).ok())
-                if (Clock::now() > deadline) return;
-            const auto command = kx::EncodeCommand(0);
-            if (!server->Write(command.data(), command.size(), 5000).ok()) return;
-            std::uint8_t record[kx::kTimesSize];
-            std::size_t have = 0;
-            while (have < sizeof(record)) {
-                status = server->Read(record, sizeof(record), &have, 100);
-                if (!status.ok() && status.error != platform::PipeError::NoData) return;
-                if (Clock::now() > deadline) return;
-            }
-            received_ = true;
-        });
-        listening_ = ready.get();
-    }
-    ~ShortTestMainEnd() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool listening() const { return listening_; }
-    // Waits for the exchange to end; true when a whole record arrived.
-    bool Finish() {
-        thread_.join();
-        return received_;
-    }
-
-  private:
-    std::thread thread_;
-    bool listening_ = false;
-    std::atomic<bool> received_{false};
-};
 
 class ClientAreaTest : public ::testing::Test {
   protected:
@@ -115,7 +67,7 @@ class ClientAreaTest : public ::testing::Test {
 };
 
 TEST_F(ClientAreaTest, TestsTwoFourAndFiveDrawTheirCountsInAClientAreaOf1016By741) {
-    ShortTestMainEnd main_end;
+    kxtest::MainEnd main_end({0}, std::chrono::seconds(180));
     ASSERT_TRUE(main_end.listening());
     std::unique_ptr<ScopeWindow> window = InitializeApp();
     ASSERT_TRUE(window);

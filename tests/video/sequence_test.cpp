@@ -18,6 +18,7 @@
 #include "main/videolink/times_record.h"
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
+#include "pipe_main_end.h"
 #include "video/glstuff/gl_api.h"
 #include "video/glstuff/wave.h"
 #include "video/scope_state.h"
@@ -29,58 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kxscope;
-using Clock = std::chrono::steady_clock;
 
-// The main program's side: offers the pipe, sends `command` values, reads the record.
-class MainEnd {
-  public:
-    explicit MainEnd(std::vector<std::int32_t> commands) {
-        std::promise<bool> listening;
-        auto ready = listening.get_future();
-        thread_ = std::thread([this, commands, &listening] {
-            platform::PipeStatus status;
-            auto server = platform::PipeServer::Create(szPipeName, &status);
-            listening.set_value(server != nullptr);
-            if (!server) return;
-            const auto deadline = Clock::now() + std::chrono::seconds(120);
-            while (!server->WaitForConnection(100).ok())
-                if (Clock::now() > deadline || stop_) return;
-            for (std::int32_t command : commands) {
-                const auto bytes = kx::EncodeCommand(command);
-                if (!server->Write(bytes.data(), bytes.size(), 5000).ok()) return;
-            }
-            std::uint8_t record[kx::kTimesSize];
-            std::size_t have = 0;
-            while (have < sizeof(record)) {
-                status = server->Read(record, sizeof(record), &have, 100);
-                if (!status.ok() && status.error != platform::PipeError::NoData) return;
-                if (Clock::now() > deadline || stop_) return;
-            }
-            record_ = kx::DecodeTimes(record);
-            received_ = true;
-        });
-        listening_ = ready.get();
-    }
-    ~MainEnd() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool listening() const { return listening_; }
-    // Waits for the exchange to end; true when a whole record arrived.
-    bool Finish() {
-        thread_.join();
-        return received_;
-    }
-    kx::TIMES record() const { return record_; }
-    // Gives up waiting (the program in process ended without writing).
-    void Stop() { stop_ = true; }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    bool listening_ = false;
-    bool received_ = false;
-    kx::TIMES record_;
-};
+using kxtest::MainEnd;
 
 class SequenceTest : public ::testing::Test {
   protected:
