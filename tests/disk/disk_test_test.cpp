@@ -95,14 +95,26 @@ const std::regex kFallback(R"(Drive (.*) refuses uncached file access: .*)");
 std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size_t at,
                                 const std::string& root, const char* heading) {
     std::smatch m;
+    // A report that ends early, or a line that is not the one expected, is a failure of
+    // its own; nothing is read past it.
+    if (lines.size() < at + 10) {
+        ADD_FAILURE() << "the report ends after " << lines.size() << " lines, the drive's from " << at;
+        return lines.size();
+    }
     EXPECT_EQ(lines.at(at), "");
     EXPECT_EQ(lines.at(at + 1), heading);
-    EXPECT_TRUE(std::regex_match(lines.at(at + 2), m, kCached)) << lines.at(at + 2);
+    if (!std::regex_match(lines.at(at + 2), m, kCached)) {
+        ADD_FAILURE() << "not the cached line: " << lines.at(at + 2);
+        return lines.size();
+    }
     EXPECT_EQ(m[2], root);
     const double cached = std::stod(m[1]);
     std::size_t k = at + 3;
     if (std::regex_match(lines.at(k), m, kFallback)) ++k;  // a filesystem without O_DIRECT
-    EXPECT_TRUE(std::regex_match(lines.at(k), m, kUncached)) << lines.at(k);
+    if (lines.size() < k + 7 || !std::regex_match(lines.at(k), m, kUncached)) {
+        ADD_FAILURE() << "not the uncached line: " << lines.at(k);
+        return lines.size();
+    }
     EXPECT_EQ(m[2], root);
     const double uncached = std::stod(m[1]);
     EXPECT_GT(cached, 0.0);
@@ -110,10 +122,11 @@ std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size
     EXPECT_EQ(lines.at(k + 1), "");
     EXPECT_EQ(lines.at(k + 2), std::string(69, '*'));
     std::smatch t;
-    EXPECT_TRUE(std::regex_match(
-        lines.at(k + 3), t,
-        std::regex("Total Disk I/O performance for drive (.*) is: ([0-9.e+]+) Megabytes/sec\\.")))
-        << lines.at(k + 3);
+    if (!std::regex_match(lines.at(k + 3), t,
+                          std::regex("Total Disk I/O performance for drive (.*) is: ([0-9.e+]+) Megabytes/sec\\."))) {
+        ADD_FAILURE() << "not the total line: " << lines.at(k + 3);
+        return lines.size();
+    }
     EXPECT_EQ(t[1], root);
     // The printed figures are rounded (three significant digits, two for the uncached
     // pass); their mean agrees with the total to that rounding.
