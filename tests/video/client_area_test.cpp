@@ -14,8 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -41,7 +41,6 @@ void PrintTo(const QSize& s, std::ostream* os) {
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace kxscope;
 
 class ClientAreaTest : public ::testing::Test {
@@ -51,18 +50,11 @@ class ClientAreaTest : public ::testing::Test {
             GTEST_SKIP() << "the window needs an X display";
         const char* manager = std::getenv("KESTRIX_TEST_WINDOW_MANAGER");
         manager_ = manager ? manager : "";
-        dir_ = fs::temp_directory_path() / ("kxscope-area-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
+        runtime_dir_.emplace("kxscope-area-");
     }
 
     std::string manager_;
-    fs::path dir_;
+    std::optional<kxtest::PrivateRuntimeDirectory> runtime_dir_;
     platform::MessageRecorder messages_;
 };
 

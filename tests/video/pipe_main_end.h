@@ -2,10 +2,15 @@
 // offers the pipe, sends the command values, reads the record.
 #pragma once
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +19,26 @@
 #include "video/scope_strings.h"
 
 namespace kxtest {
+
+// A runtime directory of this test program's own (0700), named in XDG_RUNTIME_DIR so that
+// the pipe meets no other program's; removed with the object.
+class PrivateRuntimeDirectory {
+  public:
+    explicit PrivateRuntimeDirectory(const std::string& prefix)
+        : path_(std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()))) {
+        namespace fs = std::filesystem;
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    }
+    ~PrivateRuntimeDirectory() { std::filesystem::remove_all(path_); }
+    PrivateRuntimeDirectory(const PrivateRuntimeDirectory&) = delete;
+    PrivateRuntimeDirectory& operator=(const PrivateRuntimeDirectory&) = delete;
+
+  private:
+    std::filesystem::path path_;
+};
 
 // Gives up after `bound` without a connection or a whole record.
 class MainEnd {

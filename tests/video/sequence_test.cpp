@@ -11,8 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "main/videolink/times_record.h"
@@ -28,7 +28,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace kxscope;
 
 using kxtest::MainEnd;
@@ -38,14 +37,7 @@ class SequenceTest : public ::testing::Test {
     void SetUp() override {
         if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
             GTEST_SKIP() << "the 3-D test of the sequence needs a display";
-        dir_ = fs::temp_directory_path() / ("kxscope-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
+        runtime_dir_.emplace("kxscope-test-");
     }
 
     // Starts the program's window and runs the event loop until the program ends.
@@ -69,7 +61,7 @@ class SequenceTest : public ::testing::Test {
 
     long CountState(int state) const { return std::count(states_.begin(), states_.end(), state); }
 
-    fs::path dir_;
+    std::optional<kxtest::PrivateRuntimeDirectory> runtime_dir_;
     platform::MessageRecorder messages_;
     std::vector<std::string> titles_;
     std::vector<int> states_;
