@@ -303,6 +303,29 @@ TEST_F(CliRunTest, DiskRunOnTheFirstFixedDriveReportsBothPassesAndLeavesNothing)
     }
 }
 
+TEST_F(CliRunTest, TwoRunsAtOnceOnOneDriveBothMeasureAndNeitherTouchesTheOthersFile) {
+    const auto drives = ListedDrives(Start({"--list-drives"}).out);
+    if (drives.empty()) GTEST_SKIP() << "this machine has no fixed drive";
+    const QString root = QString::fromStdString(drives[0][1]);
+    // Each run looks for test files left by ended runs before it makes its own, while the
+    // other's file exists: a file whose run still goes is never taken for a leftover.
+    for (int round = 0; round < 3; ++round) {
+        auto first = Launch({"--disk", "--short", "--drive", root});
+        auto second = Launch({"--disk", "--short", "--drive", root});
+        for (CliResult run : {Finish(std::move(first)), Finish(std::move(second))}) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err.find("Removed "), std::string::npos) << run.err;
+            EXPECT_NE(std::find_if(run.out.begin(), run.out.end(),
+                                   [](const std::string& l) { return l.rfind("Uncached I/O performance is: ", 0) == 0; }),
+                      run.out.end())
+                << run.err;
+            const std::string mine = "tem" + std::to_string(run.pid) + "_";
+            for (const auto& e : fs::directory_iterator(root.toStdString()))
+                EXPECT_NE(e.path().filename().string().rfind(mine, 0), 0u) << e.path();
+        }
+    }
+}
+
 TEST_F(CliRunTest, ADrivePathOnNoFixedDriveIsAUsageError) {
     const fs::path missing = home_ / "no" / "such" / "dir";
     const struct {
