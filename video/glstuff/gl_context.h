@@ -37,8 +37,11 @@ class GlWindow : public QWindow {
     // Makes the window's contexts through GLX from now on, where the platform is xcb
     // with GLX; call once it is shown, on the window's thread.
     void PrepareContexts();
+    // Back to QOpenGLContexts (false) or GLX again once prepared (true), for comparing
+    // the two ways.
+    void UseDirectContexts(bool direct) { use_direct_ = direct; }
     // Whether contexts are made through GLX directly.
-    bool direct() const { return config_ != nullptr; }
+    bool direct() const { return config_ != nullptr && use_direct_; }
 
   private:
     friend class RenderingContext;
@@ -47,6 +50,7 @@ class GlWindow : public QWindow {
     __GLXFBConfigRec** configs_ = nullptr;  // as GLX gave it, freed with the window
     __GLXFBConfigRec* config_ = nullptr;
     unsigned long drawable_ = 0;  // the X window
+    bool use_direct_ = true;
     QSurfaceFormat given_;
 };
 
