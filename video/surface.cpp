@@ -40,12 +40,14 @@ void Surface::Resize(int width, int height) {
     }
     image_ = QImage(width, height, QImage::Format_RGB32);
     image_.fill(Qt::white);
+    drawn_ = false;
 }
 
 void Surface::Erase() {
     {
         std::lock_guard<FairMutex> lock(mutex_);
         if (!image_.isNull()) image_.fill(Qt::white);
+        drawn_ = false;
     }
     RequestRepaint();
 }
@@ -82,6 +84,7 @@ void Surface::Scroll(int dy) {
         p.drawImage(QPoint(0, -dy), image_);
         p.end();
         image_ = moved;
+        drawn_ = true;
     }
     RequestRepaint();
 }
@@ -125,6 +128,7 @@ DrawingContext::DrawingContext(const std::shared_ptr<Surface>& surface)
 
 DrawingContext::~DrawingContext() {
     if (painter_.isActive()) painter_.end();
+    if (valid_) surface_->drawn_ = true;
     lock_.unlock();
     if (valid_) surface_->RequestRepaint();
 }

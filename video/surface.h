@@ -47,6 +47,10 @@ class Surface {
     // Scrolls the image's content up by dy pixels (down for negative dy).
     void Scroll(int dy);
     void RequestRepaint();
+    // Whether anything was drawn since the image was last made white (by Erase or a
+    // new size): a clear of a surface that is still white changes nothing the window
+    // shows.
+    bool DrawnSinceErase() const { return drawn_; }
 
   private:
     friend class DrawingContext;
@@ -57,6 +61,7 @@ class Surface {
     std::mutex owner_mutex_;
     QWidget* owner_;
     std::atomic<bool> repaint_pending_{false};
+    std::atomic<bool> drawn_{false};
     QElapsedTimer last_paint_;  // user-interface thread only
 };
 
