@@ -538,7 +538,7 @@ std::shared_ptr<Surface> ScopeWindow::FigureSurface(int i) {
 
 void ScopeWindow::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    surface_->PaintInto(p, QPoint(0, 0), e->rect());
+    surface_->PaintInto(p, QPoint(0, 0), e->region());
 }
 
 void ScopeWindow::resizeEvent(QResizeEvent* e) {

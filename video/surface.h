@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -43,7 +44,7 @@ class Surface {
     QSize size();
     // Paints the part `area` (in the owner's coordinates) of the image, placed at `at`,
     // into the owner (user-interface thread).
-    void PaintInto(QPainter& painter, QPoint at, const QRect& area);
+    void PaintInto(QPainter& painter, QPoint at, const QRegion& area);
     // Scrolls the image's content up by dy pixels (down for negative dy).
     void Scroll(int dy);
     void RequestRepaint();

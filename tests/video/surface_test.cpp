@@ -103,4 +103,34 @@ TEST(SurfaceTest, ASurfaceIsDrawnOnFromItsFirstFigureUntilItIsMadeWhiteAgain) {
     EXPECT_FALSE(surface->DrawnSinceErase()) << "a new size is a new white image";
 }
 
+TEST(SurfaceTest, AWindowPaintsThePartsItAsksForAndOnlyThose) {
+    auto surface = std::make_shared<Surface>(nullptr);
+    surface->Resize(100, 80);
+    {
+        DrawingContext dc(surface);
+        dc.painter().fillRect(0, 0, 100, 80, Qt::red);
+    }
+    // The strips between four children: a row and a column crossing the window.
+    QRegion strips = QRegion(0, 39, 100, 2) + QRegion(49, 0, 2, 80);
+    QImage shown(100, 80, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    {
+        QPainter p(&shown);
+        surface->PaintInto(p, QPoint(0, 0), strips);
+    }
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(shown.pixel(x, y), strips.contains(QPoint(x, y)) ? qRgb(255, 0, 0) : qRgb(0, 0, 0))
+                << "at " << x << ", " << y;
+    // Placed at an offset (a bordered child): window (1, 1) shows image (0, 0).
+    shown.fill(Qt::black);
+    {
+        QPainter p(&shown);
+        surface->PaintInto(p, QPoint(1, 1), QRegion(0, 0, 3, 3));
+    }
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0)) << "the border is not the image's";
+    EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(3, 3), qRgb(0, 0, 0)) << "outside the part asked for";
+}
+
 }  // namespace
