@@ -4,11 +4,15 @@
 // made directly on the user-interface thread; then test 6's frames made the test's way
 // and the same GL calls in a tight loop in one context. Prints "figures MS lines MS
 // fonts MS bitmaps MS windows MS render MS wave_test MS city_test MS wave_loop MS
-// city_loop MS renderer NAME": each test's time as the program would report it for a
-// short test. Used by bench/video-overhead.
+// city_loop MS context_qt_us US wave_test_glx MS context_glx_us US wave_turns_qt MS
+// renderer NAME": each test's time as the program would report it for a short test, what
+// one of the test's contexts costs, and the wave and one context with the contexts made
+// through GLX directly, taking turns with QOpenGLContexts (-1 where GLX is not there).
+// Used by bench/video-overhead.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -189,8 +193,30 @@ long long WindowTest() {
 // of their own), and the same GL calls in a tight loop in one context on one thread.
 struct RenderTimes {
     long long test_ms = 0, wave_test_ms = 0, city_test_ms = 0, wave_loop_ms = 0, city_loop_ms = 0;
+    // What one context costs (made, current on the window, cleared, finished, deleted)
+    // in microseconds, and the wave's frames the test's way, with the contexts made
+    // through GLX directly; -1 where GLX is not there.
+    // The wave with QOpenGLContexts when taking turns with GLX.
+    long long context_qt_us = -1, wave_test_glx_ms = -1, context_glx_us = -1, wave_turns_qt_ms = -1;
     std::string renderer = "none";
 };
+
+// The mean cost of a context made on a thread of its own, as the wave's are.
+long long ContextMicroseconds(QWindow* window, QSize size) {
+    const GlApi& gl = Gl();
+    constexpr int kContexts = 16;
+    const auto start = Clock::now();
+    for (int k = 0; k < kContexts; ++k) {
+        std::thread([&] {
+            RenderingContext context(window);
+            gl.Viewport(0, 0, size.width(), size.height());
+            gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            gl.Finish();
+        }).join();
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() /
+           kContexts;
+}
 
 RenderTimes RenderTest() {
     RenderTimes t;
@@ -238,11 +264,42 @@ RenderTimes RenderTest() {
             context.SwapBuffers();
         }
         t.city_loop_ms = Ms(Clock::now() - start);
+        context.Release();
+
+        t.context_qt_us = ContextMicroseconds(&window, size);
         done = true;
     });
     // The window's thread handles its events while the frames are drawn, as in kxscope.
     while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
     frames.join();
+    // The same wave frames and contexts with the contexts made through GLX directly,
+    // taking turns with QOpenGLContexts so that neither way gains from going second.
+    window.PrepareContexts();
+    if (window.direct()) {
+        done = false;
+        std::thread glx([&] {
+            std::vector<long long> wave[2], context[2];
+            for (int turn = 0; turn < 6; ++turn) {
+                const bool direct = turn % 2 == 1;
+                window.UseDirectContexts(direct);
+                const auto start = Clock::now();
+                for (int frame = 0; frame < 4; ++frame) draw_scene(&window, size);
+                wave[direct].push_back(Ms(Clock::now() - start));
+                context[direct].push_back(ContextMicroseconds(&window, size));
+            }
+            auto median = [](std::vector<long long> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            t.wave_turns_qt_ms = median(wave[0]);
+            t.wave_test_glx_ms = median(wave[1]);
+            t.context_qt_us = median(context[0]);
+            t.context_glx_us = median(context[1]);
+            done = true;
+        });
+        while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        glx.join();
+    }
     return t;
 }
 
@@ -258,8 +315,10 @@ int main(int argc, char** argv) {
     const RenderTimes render = RenderTest();
     std::printf(
         "figures %lld lines %lld fonts %lld bitmaps %lld windows %lld render %lld wave_test %lld "
-        "city_test %lld wave_loop %lld city_loop %lld renderer %s\n",
+        "city_test %lld wave_loop %lld city_loop %lld context_qt_us %lld wave_test_glx %lld "
+        "context_glx_us %lld wave_turns_qt %lld renderer %s\n",
         figures, lines, fonts, bitmaps, windows, render.test_ms, render.wave_test_ms, render.city_test_ms,
-        render.wave_loop_ms, render.city_loop_ms, render.renderer.c_str());
+        render.wave_loop_ms, render.city_loop_ms, render.context_qt_us, render.wave_test_glx_ms,
+        render.context_glx_us, render.wave_turns_qt_ms, render.renderer.c_str());
     return 0;
 }

@@ -413,6 +413,9 @@ void ScopeWindow::SendSizeMessage() {
 
 void ScopeWindow::MoveMainWindow(int x, int y, int w, int h) {
     Blocking([this, x, y, w, h] {
+        // A figure thread still drawing when the test ended (state 2, which laid the
+        // window out for test 2) is being ended: its move would undo that layout.
+        if (TestEnded(1)) return;
         move(x, y);
         resize(w, h);
     });
@@ -430,13 +433,18 @@ void ScopeWindow::ShowFigureWindows() {
 void ScopeWindow::ClearChildWindows() {
     Blocking([this] {
         // Each window is invalidated and updated, then painted white; the updates of
-        // the four are painted together, in one pass of the window's painting.
+        // the four are painted together, in one pass of the window's painting. A
+        // window nothing was drawn on since it was last cleared shows white already
+        // (or will, on the repaint its clear asked for): clearing it again would paint
+        // the same picture twice, so it is left as it is.
         std::vector<ChildWindow*> cleared;
         for (ChildWindow* child : hwndChild) {
             if (child->width() <= 0 || child->height() <= 0) break;
+            if (!child->surface()->DrawnSinceErase()) continue;
             child->update();
             cleared.push_back(child);
         }
+        if (cleared.empty()) return;
         PaintPendingUpdates(this);
         for (ChildWindow* child : cleared) child->surface()->Erase();
     });
@@ -530,7 +538,7 @@ std::shared_ptr<Surface> ScopeWindow::FigureSurface(int i) {
 
 void ScopeWindow::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    surface_->PaintInto(p, QPoint(0, 0), e->rect());
+    surface_->PaintInto(p, QPoint(0, 0), e->region());
 }
 
 void ScopeWindow::resizeEvent(QResizeEvent* e) {

@@ -60,7 +60,8 @@ class ScopeWindow : public QWidget {
     // --- Calls from the test threads; each blocks until the window has handled it. ---
     // The size message with zero width and height.
     void SendSizeMessage();
-    // Puts the window's frame at (x, y) of the screen and makes its client area w x h.
+    // Puts the window's frame at (x, y) of the screen and makes its client area w x h
+    // (test 1's move: nothing once test 1 has ended).
     void MoveMainWindow(int x, int y, int w, int h);
     void ShowFigureWindows();
     // Repaints each figure window and paints its client area white.

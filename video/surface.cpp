@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kxscope {
 namespace {
@@ -40,12 +42,14 @@ void Surface::Resize(int width, int height) {
     }
     image_ = QImage(width, height, QImage::Format_RGB32);
     image_.fill(Qt::white);
+    drawn_ = false;
 }
 
 void Surface::Erase() {
     {
         std::lock_guard<FairMutex> lock(mutex_);
         if (!image_.isNull()) image_.fill(Qt::white);
+        drawn_ = false;
     }
     RequestRepaint();
 }
@@ -55,21 +59,29 @@ QSize Surface::size() {
     return image_.size();
 }
 
-void Surface::PaintInto(QPainter& painter, QPoint at, const QRect& area) {
+void Surface::PaintInto(QPainter& painter, QPoint at, const QRegion& area) {
     repaint_pending_ = false;
     last_paint_.start();
     // A copy taken under the lock keeps the drawing threads waiting only for the copy,
-    // not for the window's paint; only the part the window asks for is copied.
-    QImage snapshot;
-    QRect part;
+    // not for the window's paint; only the parts the window asks for are copied. A
+    // window mostly covered by its children asks for the strips between them, whose
+    // bounding rectangle is the whole window.
+    constexpr int kMostParts = 8;
+    std::vector<QRect> parts;
+    if (area.rectCount() <= kMostParts)
+        parts.assign(area.begin(), area.end());
+    else
+        parts.push_back(area.boundingRect());
+    std::vector<std::pair<QPoint, QImage>> snapshots;
     {
         std::lock_guard<FairMutex> lock(mutex_);
         if (image_.isNull()) return;
-        part = area.translated(-at).intersected(image_.rect());
-        if (part.isEmpty()) return;
-        snapshot = image_.copy(part);
+        for (const QRect& r : parts) {
+            const QRect part = r.translated(-at).intersected(image_.rect());
+            if (!part.isEmpty()) snapshots.emplace_back(part.topLeft() + at, image_.copy(part));
+        }
     }
-    painter.drawImage(part.topLeft() + at, snapshot);
+    for (const auto& [where, snapshot] : snapshots) painter.drawImage(where, snapshot);
 }
 
 void Surface::Scroll(int dy) {
@@ -82,6 +94,7 @@ void Surface::Scroll(int dy) {
         p.drawImage(QPoint(0, -dy), image_);
         p.end();
         image_ = moved;
+        drawn_ = true;
     }
     RequestRepaint();
 }
@@ -125,6 +138,7 @@ DrawingContext::DrawingContext(const std::shared_ptr<Surface>& surface)
 
 DrawingContext::~DrawingContext() {
     if (painter_.isActive()) painter_.end();
+    if (valid_) surface_->drawn_ = true;
     lock_.unlock();
     if (valid_) surface_->RequestRepaint();
 }
@@ -142,7 +156,7 @@ void ChildWindow::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setPen(Qt::black);
     p.drawRect(0, 0, width() - 1, height() - 1);
-    surface_->PaintInto(p, QPoint(1, 1), e->rect());
+    surface_->PaintInto(p, QPoint(1, 1), e->region());
 }
 
 void ChildWindow::resizeEvent(QResizeEvent* e) {

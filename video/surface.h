@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -43,10 +44,14 @@ class Surface {
     QSize size();
     // Paints the part `area` (in the owner's coordinates) of the image, placed at `at`,
     // into the owner (user-interface thread).
-    void PaintInto(QPainter& painter, QPoint at, const QRect& area);
+    void PaintInto(QPainter& painter, QPoint at, const QRegion& area);
     // Scrolls the image's content up by dy pixels (down for negative dy).
     void Scroll(int dy);
     void RequestRepaint();
+    // Whether anything was drawn since the image was last made white (by Erase or a
+    // new size): a clear of a surface that is still white changes nothing the window
+    // shows.
+    bool DrawnSinceErase() const { return drawn_; }
 
   private:
     friend class DrawingContext;
@@ -57,6 +62,7 @@ class Surface {
     std::mutex owner_mutex_;
     QWidget* owner_;
     std::atomic<bool> repaint_pending_{false};
+    std::atomic<bool> drawn_{false};
     QElapsedTimer last_paint_;  // user-interface thread only
 };
 

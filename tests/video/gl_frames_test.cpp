@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <cstdlib>
@@ -57,10 +58,25 @@ class GlFramesTest : public ::testing::Test {
 
 TEST_F(GlFramesTest, AWaveFrameDrawsTheSurfaceIntoTheWindow) {
     double share = -1;
-    ASSERT_TRUE(draw_scene(window_.get(), size_, [&] {
-        const auto* context = QOpenGLContext::currentContext();
-        share = Share(Coverage(
-            context->format().swapBehavior() == QSurfaceFormat::SingleBuffer ? GL_FRONT : GL_BACK));
+    ASSERT_TRUE(draw_scene(window_.get(), size_, [&](const QSurfaceFormat& format) {
+        share = Share(
+            Coverage(format.swapBehavior() == QSurfaceFormat::SingleBuffer ? GL_FRONT : GL_BACK));
+    }));
+    EXPECT_GT(share, 0.2) << "the wave covers a good part of the window";
+    EXPECT_LT(share, 1.0) << "and leaves some of the cleared background";
+}
+
+TEST_F(GlFramesTest, ContextsMadeThroughGlxDrawTheWaveFrame) {
+    window_->PrepareContexts();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        EXPECT_FALSE(window_->direct()) << "GLX only on X";
+        return;
+    }
+    ASSERT_TRUE(window_->direct()) << "an X display with GLX makes its contexts directly";
+    double share = -1;
+    ASSERT_TRUE(draw_scene(window_.get(), size_, [&](const QSurfaceFormat& format) {
+        share = Share(
+            Coverage(format.swapBehavior() == QSurfaceFormat::SingleBuffer ? GL_FRONT : GL_BACK));
     }));
     EXPECT_GT(share, 0.2) << "the wave covers a good part of the window";
     EXPECT_LT(share, 1.0) << "and leaves some of the cleared background";

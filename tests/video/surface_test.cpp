@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -51,6 +53,84 @@ TEST(SurfaceTest, DrawingThreadsOutliveTheWindowTheyDrawInto) {
         EXPECT_EQ(dc.size(), QSize(118, 88));
         surface->RequestRepaint();
     }
+}
+
+// What the window shows of a surface: its image painted into a picture of its size.
+QImage Shown(Surface& surface) {
+    QImage shown(surface.size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    QPainter p(&shown);
+    surface.PaintInto(p, QPoint(0, 0), shown.rect());
+    return shown;
+}
+
+bool AllWhite(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) return false;
+    return true;
+}
+
+TEST(SurfaceTest, ASurfaceIsDrawnOnFromItsFirstFigureUntilItIsMadeWhiteAgain) {
+    auto surface = std::make_shared<Surface>(nullptr);
+    surface->Resize(50, 30);
+    EXPECT_FALSE(surface->DrawnSinceErase()) << "a new image is white";
+    {
+        DrawingContext dc(surface);
+        ASSERT_TRUE(dc.valid());
+        dc.painter().fillRect(10, 10, 5, 5, Qt::red);
+    }
+    EXPECT_TRUE(surface->DrawnSinceErase());
+    EXPECT_FALSE(AllWhite(Shown(*surface)));
+    surface->Erase();
+    EXPECT_FALSE(surface->DrawnSinceErase());
+    EXPECT_TRUE(AllWhite(Shown(*surface))) << "not drawn on means white";
+    surface->Scroll(3);
+    EXPECT_TRUE(surface->DrawnSinceErase()) << "a scroll changes what is shown";
+    surface->Erase();
+    surface->Resize(0, 0);
+    {
+        DrawingContext dc(surface);
+        EXPECT_FALSE(dc.valid());
+    }
+    EXPECT_FALSE(surface->DrawnSinceErase()) << "a context without an image draws nothing";
+    {
+        surface->Resize(40, 20);
+        DrawingContext dc(surface);
+        dc.painter().drawPoint(1, 1);
+    }
+    surface->Resize(60, 20);
+    EXPECT_FALSE(surface->DrawnSinceErase()) << "a new size is a new white image";
+}
+
+TEST(SurfaceTest, AWindowPaintsThePartsItAsksForAndOnlyThose) {
+    auto surface = std::make_shared<Surface>(nullptr);
+    surface->Resize(100, 80);
+    {
+        DrawingContext dc(surface);
+        dc.painter().fillRect(0, 0, 100, 80, Qt::red);
+    }
+    // The strips between four children: a row and a column crossing the window.
+    QRegion strips = QRegion(0, 39, 100, 2) + QRegion(49, 0, 2, 80);
+    QImage shown(100, 80, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    {
+        QPainter p(&shown);
+        surface->PaintInto(p, QPoint(0, 0), strips);
+    }
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(shown.pixel(x, y), strips.contains(QPoint(x, y)) ? qRgb(255, 0, 0) : qRgb(0, 0, 0))
+                << "at " << x << ", " << y;
+    // Placed at an offset (a bordered child): window (1, 1) shows image (0, 0).
+    shown.fill(Qt::black);
+    {
+        QPainter p(&shown);
+        surface->PaintInto(p, QPoint(1, 1), QRegion(0, 0, 3, 3));
+    }
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0)) << "the border is not the image's";
+    EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(3, 3), qRgb(0, 0, 0)) << "outside the part asked for";
 }
 
 }  // namespace

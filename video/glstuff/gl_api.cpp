@@ -13,6 +13,8 @@ struct Loaded {
     std::string glu_name = "libGLU.so.1";
     std::unique_ptr<platform::SharedLibrary> gl, glu;
     GlApi api{};
+    GlxApi glx{};
+    bool has_glx = false;
     bool tried = false;
     GlLoad result = GlLoad::NoGlu;
 };
@@ -51,6 +53,16 @@ bool ResolveGl(const platform::SharedLibrary& gl, GlApi& a) {
            Resolve(gl, "glGetString", a.GetString);
 }
 
+bool ResolveGlx(const platform::SharedLibrary& gl, GlxApi& x) {
+    // XFree comes from the X library that the OpenGL library is linked with.
+    return Resolve(gl, "glXCreateNewContext", x.CreateNewContext) &&
+           Resolve(gl, "glXMakeCurrent", x.MakeCurrent) &&
+           Resolve(gl, "glXDestroyContext", x.DestroyContext) &&
+           Resolve(gl, "glXSwapBuffers", x.SwapBuffers) &&
+           Resolve(gl, "glXQueryContext", x.QueryContext) &&
+           Resolve(gl, "glXChooseFBConfig", x.ChooseFBConfig) && Resolve(gl, "XFree", x.Free);
+}
+
 }  // namespace
 
 GlLoad LoadGlApi() {
@@ -63,11 +75,18 @@ GlLoad LoadGlApi() {
     if (!s.glu || !ResolveGlu(*s.glu, s.api)) return s.result = GlLoad::NoGlu;
     s.gl = platform::SharedLibrary::Open(s.gl_name, &error);
     if (!s.gl || !ResolveGl(*s.gl, s.api)) return s.result = GlLoad::NoGl;
+    s.has_glx = ResolveGlx(*s.gl, s.glx);
     return s.result = GlLoad::Ok;
 }
 
 const GlApi& Gl() {
     return State().api;
+}
+
+const GlxApi* Glx() {
+    std::lock_guard lock(g_mutex);
+    const Loaded& s = State();
+    return s.result == GlLoad::Ok && s.has_glx ? &s.glx : nullptr;
 }
 
 void SetGlLibraryNames(const std::string& gl, const std::string& glu) {
@@ -81,6 +100,8 @@ void ResetGlApi() {
     Loaded& s = State();
     s.tried = false;
     s.api = {};
+    s.glx = {};
+    s.has_glx = false;
     s.glu.reset();
     s.gl.reset();
 }

@@ -7,6 +7,10 @@
 
 #include <string>
 
+struct _XDisplay;
+struct __GLXcontextRec;
+struct __GLXFBConfigRec;
+
 namespace kxscope {
 
 struct GlApi {
@@ -42,6 +46,18 @@ struct GlApi {
                    GLdouble);
 };
 
+// The binding of OpenGL to X windows (GLX), from the same library. The types are those
+// of <GL/glx.h>, opaque here.
+struct GlxApi {
+    __GLXcontextRec* (*CreateNewContext)(_XDisplay*, __GLXFBConfigRec*, int, __GLXcontextRec*, int);
+    int (*MakeCurrent)(_XDisplay*, unsigned long, __GLXcontextRec*);
+    void (*DestroyContext)(_XDisplay*, __GLXcontextRec*);
+    void (*SwapBuffers)(_XDisplay*, unsigned long);
+    int (*QueryContext)(_XDisplay*, __GLXcontextRec*, int, int*);
+    __GLXFBConfigRec** (*ChooseFBConfig)(_XDisplay*, int, const int*, int*);
+    int (*Free)(void*);  // XFree, for what ChooseFBConfig returns
+};
+
 enum class GlLoad { Ok, NoGlu, NoGl };
 
 // Loads GLU, then OpenGL, once per program; a library that cannot be loaded, or that
@@ -49,6 +65,10 @@ enum class GlLoad { Ok, NoGlu, NoGl };
 GlLoad LoadGlApi();
 // The entry points (valid after LoadGlApi returned Ok).
 const GlApi& Gl();
+
+// The GLX entry points, or null where the OpenGL library has not all of them (or is not
+// loaded); contexts are then made through Qt.
+const GlxApi* Glx();
 
 // The libraries looked up (the system's loader finds them). Tests name libraries that
 // do not exist to see the test fail as it should; names apply to the next first load.

@@ -10,6 +10,10 @@
 
 #include "video/glstuff/palette.h"
 
+struct _XDisplay;
+struct __GLXcontextRec;
+struct __GLXFBConfigRec;
+
 namespace kxscope {
 
 // RGBA, 24 colour bits, 32 depth bits, no alpha, accumulation, stencil or auxiliary
@@ -19,10 +23,35 @@ QSurfaceFormat TestPixelFormat();
 // What the palette code needs of a format (an RGB format here needs no palette).
 PixelLayout LayoutOf(const QSurfaceFormat& format);
 
-// The window the 3-D test renders into.
+struct GlxApi;
+
+// The window the 3-D test renders into. Its contexts are QOpenGLContexts. After
+// PrepareContexts, on X with GLX, they are made through GLX directly, with the frame
+// buffer configuration and format of a first QOpenGLContext on the window; the overhead
+// bench compares the two ways.
 class GlWindow : public QWindow {
   public:
     GlWindow();
+    ~GlWindow() override;
+
+    // Makes the window's contexts through GLX from now on, where the platform is xcb
+    // with GLX; call once it is shown, on the window's thread.
+    void PrepareContexts();
+    // Back to QOpenGLContexts (false) or GLX again once prepared (true), for comparing
+    // the two ways.
+    void UseDirectContexts(bool direct) { use_direct_ = direct; }
+    // Whether contexts are made through GLX directly.
+    bool direct() const { return config_ != nullptr && use_direct_; }
+
+  private:
+    friend class RenderingContext;
+    const GlxApi* glx_ = nullptr;
+    _XDisplay* display_ = nullptr;
+    __GLXFBConfigRec** configs_ = nullptr;  // as GLX gave it, freed with the window
+    __GLXFBConfigRec* config_ = nullptr;
+    unsigned long drawable_ = 0;  // the X window
+    bool use_direct_ = true;
+    QSurfaceFormat given_;
 };
 
 // A context made on the calling thread and current on `window` while it lives (or
@@ -46,6 +75,8 @@ class RenderingContext {
 
   private:
     QWindow* window_;
+    GlWindow* direct_ = nullptr;  // the window, when the context is made through GLX
+    __GLXcontextRec* glx_context_ = nullptr;
     std::unique_ptr<QOpenGLContext> context_;
     bool valid_ = false;
 };

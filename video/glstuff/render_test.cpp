@@ -44,7 +44,7 @@ std::vector<PaletteEntry> ghPalette, hPalette;
 // One wave thread: thread 1 clears the window and then lets thread 2 start.
 void WaveThread(int n, QWindow* window, QSize size, platform::GatedThread* second,
                 std::atomic<int>* finished, std::atomic<bool>* failed,
-                const std::function<void()>& after_frame) {
+                const std::function<void(const QSurfaceFormat&)>& after_frame) {
     const GlApi& gl = Gl();
     std::unique_lock steps(g_window_steps);
     RenderingContext context(window);
@@ -57,8 +57,8 @@ void WaveThread(int n, QWindow* window, QSize size, platform::GatedThread* secon
         if (second) second->Release();
         return;
     }
-    // A new context's viewport is the window's size (Qt makes its contexts current on a
-    // small surface of its own first, so it is set here).
+    // A new context's viewport is the window's size, but a QOpenGLContext is made current
+    // on a small surface of Qt's own first, so it is set here.
     gl.Viewport(0, 0, size.width(), size.height());
     initialize(gl, size.width(), size.height());
     if (second) {
@@ -76,7 +76,7 @@ void WaveThread(int n, QWindow* window, QSize size, platform::GatedThread* secon
     // Where the platform gave a double-buffered window, the second half to finish shows
     // the frame.
     if (finished->fetch_add(1) == 1) {
-        if (after_frame) after_frame();
+        if (after_frame) after_frame(context.format());
         if (context.format().swapBehavior() != QSurfaceFormat::SingleBuffer) context.SwapBuffers();
     }
     context.Release();
@@ -84,7 +84,8 @@ void WaveThread(int n, QWindow* window, QSize size, platform::GatedThread* secon
 
 }  // namespace
 
-bool draw_scene(QWindow* window, QSize size, const std::function<void()>& after_frame) {
+bool draw_scene(QWindow* window, QSize size,
+                const std::function<void(const QSurfaceFormat&)>& after_frame) {
     std::atomic<int> finished{0};
     std::atomic<bool> failed{false};
     platform::GatedThread thread2 = platform::GatedThread::Create(

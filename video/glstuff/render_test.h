@@ -10,8 +10,9 @@ namespace kxscope {
 
 // One wave frame: two threads, each drawing one half in its own context. `after_frame`,
 // when given, is called by the thread that finishes last, with its context current and
-// the whole frame drawn (the tests read the frame back there).
-bool draw_scene(QWindow* window, QSize size, const std::function<void()>& after_frame = {});
+// the whole frame drawn and that context's format (the tests read the frame back there).
+bool draw_scene(QWindow* window, QSize size,
+                const std::function<void(const QSurfaceFormat&)>& after_frame = {});
 // Six city frames in a context of the calling thread.
 bool CreateScene(QWindow* window, QSize size);
 
