@@ -33,9 +33,10 @@ struct PassJobs {
     std::optional<std::uint32_t> wait_bound_ms;
     // Round-robin processor cursor to continue from (1-based); null starts at 1.
     int* next_processor = nullptr;
-    // Multi-threaded: read the clock first, then create, lower, pin and start each worker
-    // in turn, so that starting the workers is part of the measured time. A worker that
-    // cannot be created stops the starting; the started ones are waited for.
+    // Multi-threaded: read the clock first, then create each worker (lowered and pinned
+    // from its start) and start it in turn, so that starting the workers is part of the
+    // measured time. A worker that cannot be created stops the starting; the started
+    // ones are waited for.
     bool start_inside_timing = false;
     // Text of the box shown when the handle and id arrays cannot be allocated.
     const char* fatal_memory_text = "Allocation Error!";

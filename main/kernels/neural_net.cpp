@@ -21,6 +21,7 @@
 #include "main/engine/support.h"
 #include "main/kernels/pattern_table.h"
 #include "platform/message_sink.h"
+#include "platform/plain_thread.h"
 #include "platform/threads.h"
 
 namespace kx {
@@ -331,12 +332,11 @@ void TrainNetwork() {
 // the steps keep the single-threaded order. False (after the box) when the thread
 // cannot be had.
 bool RunStepOnOwnThread(std::function<void()> step) {
-    platform::GatedThread worker = platform::GatedThread::Create(std::move(step));
+    platform::PlainThread worker = platform::PlainThread::Start(std::move(step));
     if (!worker.valid()) {
         ThreadFailed();
         return false;
     }
-    worker.Release();
     worker.Join();
     return true;
 }
@@ -366,7 +366,8 @@ bool SetUpOnTwoThreads() {
 
 // The same training with every step on a thread of its own. These threads are created
 // inside the timed section, take no processor and keep their priority, which the
-// pass-routine frame does not offer.
+// pass-routine frame does not offer; a step's thread is a plain one, started at once and
+// joined.
 bool TrainNetworkOnThreads() {
     if (!SetUpOnTwoThreads()) return false;
     iteration_count = 1;
