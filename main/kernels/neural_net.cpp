@@ -328,19 +328,6 @@ void TrainNetwork() {
     }
 }
 
-// One training step on a thread of its own, started at once and waited for, so that
-// the steps keep the single-threaded order. False (after the box) when the thread
-// cannot be had.
-bool RunStepOnOwnThread(std::function<void()> step) {
-    platform::PlainThread worker = platform::PlainThread::Start(std::move(step));
-    if (!worker.valid()) {
-        ThreadFailed();
-        return false;
-    }
-    worker.Join();
-    return true;
-}
-
 // The two set-up steps run together: they write disjoint arrays, and only the weights
 // draw from the generator.
 bool SetUpOnTwoThreads() {
@@ -391,6 +378,18 @@ double Sigmoid(double sum) {
 }
 
 }  // namespace
+
+// Each step's thread has ended before the next step starts, so the steps keep the
+// single-threaded order.
+bool RunStepOnOwnThread(std::function<void()> step) {
+    platform::PlainThread worker = platform::PlainThread::Start(std::move(step));
+    if (!worker.valid()) {
+        ThreadFailed();
+        return false;
+    }
+    worker.Join();
+    return true;
+}
 
 std::span<const char* const> BuiltInLetterTable() {
     return kLetterTable;
