@@ -129,9 +129,9 @@ GatedThread GatedThread::Create(std::function<void()> body, const StartOptions& 
     const bool pin = options.cpu && *options.cpu >= 0 && *options.cpu < CPU_SETSIZE &&
                      !fault::ShouldFail(fault::Point::Affinity);
     int error = StartThread(state, pin ? &*options.cpu : nullptr);
+    state->pinned = pin && error == 0;
     // EINVAL from a pinned start is the affinity refused; the thread starts unpinned.
     if (pin && error == EINVAL) error = StartThread(state, nullptr);
-    else state->pinned = pin && error == 0;
     if (error != 0) return handle;
     handle.state_ = std::move(state);
     return handle;

@@ -174,6 +174,7 @@ TEST(GatedThread, RefusedCpuLeavesTheThreadUnpinnedAndRunning) {
     };
     const Case cases[] = {
         {"beyond the system's CPU numbers", CPU_SETSIZE, false},
+        {"a CPU the machine does not have, refused by the system", CPU_SETSIZE - 1, false},
         {"negative", -1, false},
         {"injected refusal", platform::AllowedCpus().front(), true},
     };
