@@ -7,6 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -82,13 +84,16 @@ void* ThreadMain(void* arg) {
     return nullptr;
 }
 
-// Starts the system thread, on `cpu` when one is given: the system applies the
+// Starts the system thread, on `cpu` when one is given, with a stack of `stack_bytes`
+// (0: the default): the system applies the
 // affinity before the thread's first instruction. The error number, 0 on success.
-int StartThread(const std::shared_ptr<GatedThread::State>& state, const int* cpu) {
+int StartThread(const std::shared_ptr<GatedThread::State>& state, const int* cpu, std::size_t stack_bytes) {
     pthread_attr_t attr;
     if (int error = ::pthread_attr_init(&attr); error != 0) return error;
     int error = 0;
-    if (cpu) {
+    if (stack_bytes != 0)
+        error = ::pthread_attr_setstacksize(&attr, std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
+    if (error == 0 && cpu) {
         cpu_set_t set;
         CPU_ZERO(&set);
         CPU_SET(*cpu, &set);
@@ -128,10 +133,10 @@ GatedThread GatedThread::Create(std::function<void()> body, const StartOptions& 
     state->lower_priority_steps = options.lower_priority_steps;
     const bool pin = options.cpu && *options.cpu >= 0 && *options.cpu < CPU_SETSIZE &&
                      !fault::ShouldFail(fault::Point::Affinity);
-    int error = StartThread(state, pin ? &*options.cpu : nullptr);
+    int error = StartThread(state, pin ? &*options.cpu : nullptr, options.stack_bytes);
     state->pinned = pin && error == 0;
     // EINVAL from a pinned start is the affinity refused; the thread starts unpinned.
-    if (pin && error == EINVAL) error = StartThread(state, nullptr);
+    if (pin && error == EINVAL) error = StartThread(state, nullptr, options.stack_bytes);
     if (error != 0) return handle;
     handle.state_ = std::move(state);
     return handle;

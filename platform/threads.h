@@ -7,6 +7,7 @@
 // handle lets the thread go and waits for it to end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,10 +19,12 @@ namespace platform {
 // Where and how a held thread starts. Both hold from the thread's first instruction:
 // the system creates it on `cpu` (a system CPU number; none: wherever the system
 // likes), and its first act is to lower its own nice value by `lower_priority_steps`
-// (kept silently when not permitted).
+// (kept silently when not permitted). `stack_bytes` 0 is the system's default stack; a
+// small one, for a body that needs little, is quicker to set up and to keep.
 struct StartOptions {
     std::optional<int> cpu;
     int lower_priority_steps = 0;
+    std::size_t stack_bytes = 0;
 };
 
 class GatedThread {

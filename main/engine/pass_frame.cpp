@@ -195,7 +195,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
         WorkerBody body = jobs.make_worker(j);
         if (observer) body = observer->Watch(j, std::move(body));
         if (k < 1 || k > processors) k = 1;
-        worker = CreateWorkerOnProcessor(std::move(body), k);
+        worker = CreateWorkerOnProcessor(std::move(body), k, jobs.worker_stack_bytes);
         if (!worker.valid()) return nullptr;
         k = NextProcessor(k, processors);
         return &worker;

@@ -4,6 +4,7 @@
 // Only the jobs are timed; preparation, thread creation, pinning and release are not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,6 +39,9 @@ struct PassJobs {
     // measured time. A worker that cannot be created stops the starting; the started
     // ones are waited for.
     bool start_inside_timing = false;
+    // The workers' stack in bytes (0: the system's default). Workers whose bodies need
+    // little stack are quicker to create on a small one.
+    std::size_t worker_stack_bytes = 0;
     // Text of the box shown when the handle and id arrays cannot be allocated.
     const char* fatal_memory_text = "Allocation Error!";
     // Its text for the id array, when that differs (null: the same).

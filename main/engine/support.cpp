@@ -51,8 +51,10 @@ void SetThreadToProcessor(platform::GatedThread& theThread, int processornumber)
                               platform::MessageIcon::Warning);
 }
 
-platform::GatedThread CreateWorkerOnProcessor(std::function<void()> body, int processornumber) {
+platform::GatedThread CreateWorkerOnProcessor(std::function<void()> body, int processornumber,
+                                              std::size_t stack_bytes) {
     platform::StartOptions options;
+    options.stack_bytes = stack_bytes;
     options.cpu = platform::CpuForProcessorNumber(platform::AllowedCpus(), processornumber);
     options.lower_priority_steps = 1;  // normal to below normal
     platform::GatedThread worker = platform::GatedThread::Create(std::move(body), options);

@@ -1,6 +1,7 @@
 #include "platform/threads.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -193,6 +194,37 @@ TEST(GatedThread, RefusedCpuLeavesTheThreadUnpinnedAndRunning) {
         t.Join();
         EXPECT_EQ(sight.cpus, CpusOfThisThread());
         EXPECT_EQ(sight.nice, expected_nice);
+    }
+}
+
+// A thread asked for a small stack runs on one of about that size; without, it has the
+// system's default (megabytes).
+TEST(GatedThread, StackIsTheOneAskedForOrTheDefault) {
+    for (std::size_t asked : {std::size_t{64 * 1024}, std::size_t{0}}) {
+        SCOPED_TRACE(asked);
+        std::atomic<std::size_t> size{0};
+        platform::StartOptions options;
+        options.stack_bytes = asked;
+        auto t = platform::GatedThread::Create(
+            [&] {
+                pthread_attr_t attr;
+                std::size_t bytes = 0;
+                if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+                    pthread_attr_getstacksize(&attr, &bytes);
+                    pthread_attr_destroy(&attr);
+                }
+                size = bytes;
+            },
+            options);
+        ASSERT_TRUE(t.valid());
+        t.Release();
+        t.Join();
+        if (asked != 0) {
+            EXPECT_GE(size, asked);
+            EXPECT_LT(size, 2 * asked);
+        } else {
+            EXPECT_GE(size, std::size_t{1024 * 1024});
+        }
     }
 }
 
