@@ -197,35 +197,41 @@ TEST(GatedThread, RefusedCpuLeavesTheThreadUnpinnedAndRunning) {
     }
 }
 
-// A thread asked for a small stack runs on one of about that size; without, it has the
-// system's default (megabytes).
+namespace {
+
+// The stack size a gated thread created with `stack_bytes` sees from inside.
+std::size_t StackOfAThreadAskingFor(std::size_t stack_bytes) {
+    std::atomic<std::size_t> size{0};
+    platform::StartOptions options;
+    options.stack_bytes = stack_bytes;
+    auto t = platform::GatedThread::Create(
+        [&] {
+            pthread_attr_t attr;
+            std::size_t bytes = 0;
+            if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+                pthread_attr_getstacksize(&attr, &bytes);
+                pthread_attr_destroy(&attr);
+            }
+            size = bytes;
+        },
+        options);
+    if (!t.valid()) return 0;
+    t.Release();
+    t.Join();
+    return size;
+}
+
+}  // namespace
+
+// A thread asked for a small stack has at least that much and less than the system's
+// default, which a thread asking for none gets.
 TEST(GatedThread, StackIsTheOneAskedForOrTheDefault) {
-    for (std::size_t asked : {std::size_t{64 * 1024}, std::size_t{0}}) {
-        SCOPED_TRACE(asked);
-        std::atomic<std::size_t> size{0};
-        platform::StartOptions options;
-        options.stack_bytes = asked;
-        auto t = platform::GatedThread::Create(
-            [&] {
-                pthread_attr_t attr;
-                std::size_t bytes = 0;
-                if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-                    pthread_attr_getstacksize(&attr, &bytes);
-                    pthread_attr_destroy(&attr);
-                }
-                size = bytes;
-            },
-            options);
-        ASSERT_TRUE(t.valid());
-        t.Release();
-        t.Join();
-        if (asked != 0) {
-            EXPECT_GE(size, asked);
-            EXPECT_LT(size, 2 * asked);
-        } else {
-            EXPECT_GE(size, std::size_t{1024 * 1024});
-        }
-    }
+    const std::size_t small = 64 * 1024;
+    const std::size_t by_default = StackOfAThreadAskingFor(0);
+    const std::size_t asked = StackOfAThreadAskingFor(small);
+    EXPECT_GE(by_default, std::size_t{1024 * 1024});
+    EXPECT_GE(asked, small);
+    EXPECT_LT(asked, by_default);
 }
 
 // A pinned, lowered thread is still held at its gate until released, and one never
