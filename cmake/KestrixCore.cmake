@@ -19,6 +19,7 @@ set(KESTRIX_CORE_SOURCES
   platform/single_instance.cpp
   platform/finish_latch.cpp
   platform/host_name.cpp
+  platform/plain_thread.cpp
   platform/threads.cpp
   platform/tick_clock.cpp
   platform/work_memory.cpp

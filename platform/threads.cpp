@@ -1,4 +1,4 @@
-// Gated threads on std::thread, with Linux per-thread nice values and CPU affinity.
+// Gated threads on POSIX threads, with Linux per-thread nice values and CPU affinity.
 #include "platform/threads.h"
 
 #include <pthread.h>
@@ -7,10 +7,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <climits>
+
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -26,18 +28,40 @@ struct GatedThread::State {
     bool dismissed = false;
     bool finished = false;
     bool let_go = false;
+    bool pinned = false;
+    int lower_priority_steps = 0;  // fixed before the thread exists
     pid_t tid = 0;
     std::function<void()> body;
     // The waits (WaitForAll) this thread's end counts down; taken over when it finishes.
     std::vector<std::shared_ptr<FinishLatch>> waits;
-    std::thread thread;
+    pthread_t thread{};
+    bool joinable = false;
 };
 
 namespace {
 
-void ThreadMain(const std::shared_ptr<GatedThread::State>& state) {
+pid_t CurrentTid() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// Moves a thread's nice value `steps` up (positive: lower priority), within -20..19;
+// kept silently when not permitted.
+void AddToNice(pid_t tid, int steps) {
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (current == -1 && errno != 0) return;
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::clamp(current + steps, -20, 19));
+}
+
+void* ThreadMain(void* arg) {
+    std::shared_ptr<GatedThread::State> state;
+    {
+        std::unique_ptr<std::shared_ptr<GatedThread::State>> handed(
+            static_cast<std::shared_ptr<GatedThread::State>*>(arg));
+        state = std::move(*handed);
+    }
+    const pid_t tid = CurrentTid();
+    if (state->lower_priority_steps != 0) AddToNice(tid, state->lower_priority_steps);
     std::unique_lock lock(state->mutex);
-    state->tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    state->tid = tid;
     state->started = true;
     state->changed.notify_all();
     state->changed.wait(lock, [&] { return state->released || state->dismissed; });
@@ -57,6 +81,32 @@ void ThreadMain(const std::shared_ptr<GatedThread::State>& state) {
     // timed pass.
     std::unique_lock hold(state->mutex);
     state->changed.wait(hold, [&] { return state->let_go; });
+    return nullptr;
+}
+
+// Starts the system thread, on `cpu` when one is given, with a stack of `stack_bytes`
+// (0: the default): the system applies the
+// affinity before the thread's first instruction. The error number, 0 on success.
+int StartThread(const std::shared_ptr<GatedThread::State>& state, const int* cpu, std::size_t stack_bytes) {
+    pthread_attr_t attr;
+    if (int error = ::pthread_attr_init(&attr); error != 0) return error;
+    int error = 0;
+    if (stack_bytes != 0)
+        error = ::pthread_attr_setstacksize(&attr, std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
+    if (error == 0 && cpu) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(*cpu, &set);
+        error = ::pthread_attr_setaffinity_np(&attr, sizeof(set), &set);
+    }
+    if (error == 0) {
+        auto* handed = new std::shared_ptr<GatedThread::State>(state);
+        error = ::pthread_create(&state->thread, &attr, ThreadMain, handed);
+        if (error != 0) delete handed;
+    }
+    ::pthread_attr_destroy(&attr);
+    state->joinable = error == 0;
+    return error;
 }
 
 }  // namespace
@@ -73,39 +123,44 @@ GatedThread& GatedThread::operator=(GatedThread&& other) noexcept {
 
 GatedThread::~GatedThread() { Join(); }
 
-GatedThread GatedThread::Create(std::function<void()> body) {
+GatedThread GatedThread::Create(std::function<void()> body) { return Create(std::move(body), StartOptions{}); }
+
+GatedThread GatedThread::Create(std::function<void()> body, const StartOptions& options) {
     GatedThread handle;
     if (fault::ShouldFail(fault::Point::ThreadCreation)) return handle;
     auto state = std::make_shared<State>();
     state->body = std::move(body);
-    try {
-        state->thread = std::thread(ThreadMain, state);
-    } catch (const std::system_error&) {
-        return handle;
-    }
-    std::unique_lock lock(state->mutex);
-    state->changed.wait(lock, [&] { return state->started; });
-    lock.unlock();
+    state->lower_priority_steps = options.lower_priority_steps;
+    const bool pin = options.cpu && *options.cpu >= 0 && *options.cpu < CPU_SETSIZE &&
+                     !fault::ShouldFail(fault::Point::Affinity);
+    int error = StartThread(state, pin ? &*options.cpu : nullptr, options.stack_bytes);
+    state->pinned = pin && error == 0;
+    // EINVAL from a pinned start is the affinity refused; the thread starts unpinned.
+    if (pin && error == EINVAL) error = StartThread(state, nullptr, options.stack_bytes);
+    if (error != 0) return handle;
     handle.state_ = std::move(state);
     return handle;
 }
 
-void GatedThread::SetBelowNormalPriority() {
-    if (!state_) return;
-    errno = 0;
-    int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(state_->tid));
-    if (current == -1 && errno != 0) return;
-    // One nice step is the distance between normal and below-normal priority.
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(state_->tid), current < 19 ? current + 1 : 19);
+bool GatedThread::pinned() const { return state_ && state_->pinned; }
+
+namespace {
+
+// The thread's id once it has begun.
+pid_t TidOf(GatedThread::State& state) {
+    std::unique_lock lock(state.mutex);
+    state.changed.wait(lock, [&] { return state.started; });
+    return state.tid;
 }
 
-void RaiseCurrentThreadPriority(int steps) {
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    int current = ::getpriority(PRIO_PROCESS, tid);
-    if (current == -1 && errno != 0) return;
-    (void)::setpriority(PRIO_PROCESS, tid, current - steps > -20 ? current - steps : -20);
+}  // namespace
+
+void GatedThread::SetBelowNormalPriority() {
+    // One nice step is the distance between normal and below-normal priority.
+    if (state_) AddToNice(TidOf(*state_), 1);
 }
+
+void RaiseCurrentThreadPriority(int steps) { AddToNice(CurrentTid(), -steps); }
 
 bool GatedThread::PinToCpu(int cpu) {
     if (!state_ || cpu < 0 || cpu >= CPU_SETSIZE) return false;
@@ -113,7 +168,7 @@ bool GatedThread::PinToCpu(int cpu) {
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
-    return ::sched_setaffinity(state_->tid, sizeof(set), &set) == 0;
+    return ::sched_setaffinity(TidOf(*state_), sizeof(set), &set) == 0;
 }
 
 void GatedThread::Release() {
@@ -144,11 +199,14 @@ void GatedThread::LetGo() {
 void GatedThread::Join() {
     if (!state_) return;
     LetGo();
-    if (state_->thread.joinable()) state_->thread.join();
+    if (state_->joinable) {
+        ::pthread_join(state_->thread, nullptr);
+        state_->joinable = false;
+    }
     state_.reset();
 }
 
-std::uint64_t GatedThread::id() const { return state_ ? static_cast<std::uint64_t>(state_->tid) : 0; }
+std::uint64_t GatedThread::id() const { return state_ ? static_cast<std::uint64_t>(TidOf(*state_)) : 0; }
 
 bool WaitForAll(const std::vector<GatedThread*>& threads, std::optional<std::uint32_t> bound_ms) {
     // Each unfinished thread counts the latch down as it ends, so the waiter sleeps until

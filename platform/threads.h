@@ -1,12 +1,13 @@
 // Worker threads for the benchmark: created held at a start gate (the "suspended"
-// state), given below-normal priority and pinned to one processor before they run,
-// then released and waited for, optionally within a time bound. A thread whose body has
+// state), at below-normal priority and pinned to one processor from their first
+// instruction, then released and waited for, optionally within a time bound. A thread whose body has
 // ended is held until its handle lets it go, so that the thread's own exit (the system's
 // and the C library's work of ending a thread) never falls inside what the owner times
 // between release and the end of the bodies. A thread is never killed: destroying a
 // handle lets the thread go and waits for it to end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,17 @@
 #include <vector>
 
 namespace platform {
+
+// Where and how a held thread starts. Both hold from the thread's first instruction:
+// the system creates it on `cpu` (a system CPU number; none: wherever the system
+// likes), and its first act is to lower its own nice value by `lower_priority_steps`
+// (kept silently when not permitted). `stack_bytes` 0 is the system's default stack; a
+// small one, for a body that needs little, is quicker to set up and to keep.
+struct StartOptions {
+    std::optional<int> cpu;
+    int lower_priority_steps = 0;
+    std::size_t stack_bytes = 0;
+};
 
 class GatedThread {
 public:
@@ -28,8 +40,14 @@ public:
     // Starts a thread that waits at its gate before running `body`. Returns an empty
     // handle when the system (or an injected fault) refuses the thread.
     static GatedThread Create(std::function<void()> body);
+    // The same, started as `options` say. Returns without waiting for the thread to run.
+    // A refused `cpu` (outside the system, or the system says no) leaves the thread
+    // unpinned, which pinned() then tells.
+    static GatedThread Create(std::function<void()> body, const StartOptions& options);
 
     bool valid() const { return state_ != nullptr; }
+    // Whether the thread was created on the CPU its options asked for.
+    bool pinned() const;
     // Lowers the thread to below-normal priority; kept silently when not permitted.
     void SetBelowNormalPriority();
     // Restricts the thread to one processor (a system CPU number). False when refused.
@@ -42,7 +60,8 @@ public:
     void LetGo();
     // Lets the thread go and waits for it to end.
     void Join();
-    // The system's id of the thread (its tid on Linux).
+    // The system's id of the thread (its tid on Linux); waits until the thread has
+    // begun, as do SetBelowNormalPriority and PinToCpu, which act on it by its id.
     std::uint64_t id() const;
 
     struct State;

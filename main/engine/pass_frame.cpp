@@ -188,20 +188,17 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     int local_cursor = 1;
     int& k = jobs.next_processor ? *jobs.next_processor : local_cursor;
     const int processors = numprocessors;
+    // Worker j is created held, at below-normal priority and on the next processor of
+    // the round, so that neither priority nor affinity changes once it runs.
     auto create = [&](std::uint32_t j) -> platform::GatedThread* {
         platform::GatedThread& worker = slots.handle(j);
         WorkerBody body = jobs.make_worker(j);
         if (observer) body = observer->Watch(j, std::move(body));
-        worker = platform::GatedThread::Create(std::move(body));
-        if (!worker.valid()) return nullptr;
-        worker.SetBelowNormalPriority();
-        slots.id(j) = worker.id();
-        return &worker;
-    };
-    auto pin = [&](platform::GatedThread& worker) {
         if (k < 1 || k > processors) k = 1;
-        SetThreadToProcessor(worker, k);
+        worker = CreateWorkerOnProcessor(std::move(body), k, jobs.worker_stack_bytes);
+        if (!worker.valid()) return nullptr;
         k = NextProcessor(k, processors);
+        return &worker;
     };
     auto fail = [&] {
         slots.ReleaseAll();  // started workers finish; gated ones are dismissed unrun
@@ -216,7 +213,6 @@ std::uint32_t RunPass(const PassJobs& jobs) {
         for (std::uint32_t j = 0; j < jobs.count; ++j) {
             platform::GatedThread* worker = create(j);
             if (!worker) return fail();
-            pin(*worker);
             worker->Release();
             workers.push_back(worker);
         }
@@ -227,7 +223,6 @@ std::uint32_t RunPass(const PassJobs& jobs) {
             if (!worker) return fail();
             workers.push_back(worker);
         }
-        for (platform::GatedThread* worker : workers) pin(*worker);
         clock.emplace();
         if (observer) observer->ClockStarted();
         for (platform::GatedThread* worker : workers) worker->Release();
@@ -238,6 +233,8 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     if (jobs.before_stop) jobs.before_stop();
     const std::uint32_t elapsed = clock->Stop();
     if (observer) observer->ClockStopped();
+    // The ids are the threads' own, known once they have begun; taken after the clock.
+    for (std::uint32_t j = 0; j < jobs.count; ++j) slots.id(j) = slots.handle(j).id();
     slots.ReleaseAll();
     return Noted(elapsed, *clock);
 }

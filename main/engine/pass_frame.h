@@ -4,6 +4,7 @@
 // Only the jobs are timed; preparation, thread creation, pinning and release are not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,10 +34,14 @@ struct PassJobs {
     std::optional<std::uint32_t> wait_bound_ms;
     // Round-robin processor cursor to continue from (1-based); null starts at 1.
     int* next_processor = nullptr;
-    // Multi-threaded: read the clock first, then create, lower, pin and start each worker
-    // in turn, so that starting the workers is part of the measured time. A worker that
-    // cannot be created stops the starting; the started ones are waited for.
+    // Multi-threaded: read the clock first, then create each worker (lowered and pinned
+    // from its start) and start it in turn, so that starting the workers is part of the
+    // measured time. A worker that cannot be created stops the starting; the started
+    // ones are waited for.
     bool start_inside_timing = false;
+    // The workers' stack in bytes (0: the system's default). Workers whose bodies need
+    // little stack are quicker to create on a small one.
+    std::size_t worker_stack_bytes = 0;
     // Text of the box shown when the handle and id arrays cannot be allocated.
     const char* fatal_memory_text = "Allocation Error!";
     // Its text for the id array, when that differs (null: the same).

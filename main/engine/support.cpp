@@ -51,6 +51,19 @@ void SetThreadToProcessor(platform::GatedThread& theThread, int processornumber)
                               platform::MessageIcon::Warning);
 }
 
+platform::GatedThread CreateWorkerOnProcessor(std::function<void()> body, int processornumber,
+                                              std::size_t stack_bytes) {
+    platform::StartOptions options;
+    options.stack_bytes = stack_bytes;
+    options.cpu = platform::CpuForProcessorNumber(platform::AllowedCpus(), processornumber);
+    options.lower_priority_steps = 1;  // normal to below normal
+    platform::GatedThread worker = platform::GatedThread::Create(std::move(body), options);
+    if (worker.valid() && !worker.pinned())
+        platform::ShowMessage("Process Affinity Error!", "Thread Exception!",
+                              platform::MessageIcon::Warning);
+    return worker;
+}
+
 void MinimiseHeap() { platform::TrimHeap(); }
 
 }  // namespace kx

@@ -30,6 +30,7 @@ constexpr std::uint32_t kWordsReached = (kBitsReached + 31) / 32;
 constexpr std::uint32_t kFirstOperationCount = 30;
 constexpr std::uint32_t kOperationCountStep = 100;
 constexpr std::uint64_t kLargestBlock = 0xFFFFFFFFu;
+constexpr std::size_t kWorkerStackBytes = 64 * 1024;
 
 // The bitmap always covers every bit an operation can reach, even when a smaller word
 // count has been asked for; the words past bit 262139 are never touched.
@@ -142,6 +143,8 @@ std::uint32_t DoBitfieldIteration(std::uint32_t* bitarraybase, std::uint32_t* bi
     jobs.make_worker = [=](std::uint32_t i) { return MakeWorker(bitarraybase, bitoparraybase, i); };
     // Every operation is its own worker, and starting the workers is measured too.
     jobs.start_inside_timing = true;
+    // A worker's body is one loop over its run: a small stack is quicker to create.
+    jobs.worker_stack_bytes = kWorkerStackBytes;
     return RunPass(jobs);
 }
 

@@ -21,6 +21,7 @@
 #include "main/engine/support.h"
 #include "main/kernels/pattern_table.h"
 #include "platform/message_sink.h"
+#include "platform/plain_thread.h"
 #include "platform/threads.h"
 
 namespace kx {
@@ -327,20 +328,6 @@ void TrainNetwork() {
     }
 }
 
-// One training step on a thread of its own, started at once and waited for, so that
-// the steps keep the single-threaded order. False (after the box) when the thread
-// cannot be had.
-bool RunStepOnOwnThread(std::function<void()> step) {
-    platform::GatedThread worker = platform::GatedThread::Create(std::move(step));
-    if (!worker.valid()) {
-        ThreadFailed();
-        return false;
-    }
-    worker.Release();
-    worker.Join();
-    return true;
-}
-
 // The two set-up steps run together: they write disjoint arrays, and only the weights
 // draw from the generator.
 bool SetUpOnTwoThreads() {
@@ -366,7 +353,8 @@ bool SetUpOnTwoThreads() {
 
 // The same training with every step on a thread of its own. These threads are created
 // inside the timed section, take no processor and keep their priority, which the
-// pass-routine frame does not offer.
+// pass-routine frame does not offer; a step's thread is a plain one, started at once and
+// joined.
 bool TrainNetworkOnThreads() {
     if (!SetUpOnTwoThreads()) return false;
     iteration_count = 1;
@@ -390,6 +378,18 @@ double Sigmoid(double sum) {
 }
 
 }  // namespace
+
+// Each step's thread has ended before the next step starts, so the steps keep the
+// single-threaded order.
+bool RunStepOnOwnThread(std::function<void()> step) {
+    platform::PlainThread worker = platform::PlainThread::Start(std::move(step));
+    if (!worker.valid()) {
+        ThreadFailed();
+        return false;
+    }
+    worker.Join();
+    return true;
+}
 
 std::span<const char* const> BuiltInLetterTable() {
     return kLetterTable;

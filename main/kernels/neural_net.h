@@ -62,6 +62,10 @@ void do_back_pass(int patt);
 void worst_pass_error();
 int check_out_error();
 
+// One training step of the multi-threaded mode on a thread of its own, started at once
+// and waited for. False, after the "Thread Exception" box, when the thread cannot be had.
+bool RunStepOnOwnThread(std::function<void()> step);
+
 // A pass of nloops networks returning its ticks: DoNNetIteration, or a stand-in.
 using NetworkPass = std::function<std::uint32_t(std::uint32_t nloops)>;
 // The test after its untimed pause: loads the patterns, calibrates `loops` when `adjust`

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -17,6 +20,18 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+int CurrentNice() {
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+// How many CPUs the calling thread may run on.
+int CpusOfThisThread() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+}
 
 class PassFrameTest : public kxtest::EngineTest {
 protected:
@@ -82,20 +97,71 @@ TEST_F(PassFrameTest, MultiThreadedPassRunsEveryJobOnItsOwnWorker) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
+// In both start orders (started before the clock, or created and started inside it)
+// every worker runs its job on its processor of the round and one nice step below the
+// pass's thread.
 TEST_F(PassFrameTest, WorkersArePinnedRoundRobinToTheProcessors) {
     kx::valueyesno = 1;
     const int processors = platform::ProcessorCount();
     kx::numprocessors = processors;
-    const std::uint32_t jobs = static_cast<std::uint32_t>(2 * processors + 1);
-    std::vector<int> cpus(jobs, -1);
-    kx::PassJobs pass;
-    pass.count = jobs;
-    pass.make_worker = [&](std::uint32_t j) -> kx::WorkerBody { return [&, j] { cpus[j] = sched_getcpu(); }; };
-    kx::RunPass(pass);
-    for (std::uint32_t j = 0; j < jobs; ++j)
-        EXPECT_EQ(cpus[j], *platform::CpuForProcessorNumber(platform::AllowedCpus(),
-                                                            static_cast<int>(j % processors) + 1))
-            << "worker " << j;
+    const int expected_nice = std::min(CurrentNice() + 1, 19);
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "started inside the timing" : "started before the clock");
+        const std::uint32_t jobs = static_cast<std::uint32_t>(2 * processors + 1);
+        std::vector<int> cpus(jobs, -1);
+        std::vector<int> nices(jobs, -100);
+        kx::PassJobs pass;
+        pass.count = jobs;
+        pass.start_inside_timing = inside;
+        pass.make_worker = [&](std::uint32_t j) -> kx::WorkerBody {
+            return [&, j] {
+                cpus[j] = sched_getcpu();
+                nices[j] = CurrentNice();
+            };
+        };
+        EXPECT_NE(kx::RunPass(pass), kx::kFailedPass);
+        for (std::uint32_t j = 0; j < jobs; ++j) {
+            EXPECT_EQ(cpus[j], *platform::CpuForProcessorNumber(platform::AllowedCpus(),
+                                                                static_cast<int>(j % processors) + 1))
+                << "worker " << j;
+            EXPECT_EQ(nices[j], expected_nice) << "worker " << j;
+        }
+    }
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+// A refused pin shows the affinity box; that worker runs unpinned, the pass goes on and
+// the next worker takes the next processor.
+TEST_F(PassFrameTest, ARefusedPinShowsTheAffinityBoxAndTheWorkerRunsUnpinned) {
+    kx::valueyesno = 1;
+    const int processors = platform::ProcessorCount();
+    kx::numprocessors = processors;
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "started inside the timing" : "started before the clock");
+        messages.clear();
+        std::vector<int> cpus(3, -1);
+        std::vector<int> allowed(3, 0);
+        kx::PassJobs pass;
+        pass.count = 3;
+        pass.start_inside_timing = inside;
+        pass.make_worker = [&](std::uint32_t j) -> kx::WorkerBody {
+            return [&, j] {
+                cpus[j] = sched_getcpu();
+                allowed[j] = CpusOfThisThread();
+            };
+        };
+        platform::fault::Arm(platform::fault::Point::Affinity, 1);
+        EXPECT_NE(kx::RunPass(pass), kx::kFailedPass);
+        platform::fault::DisarmAll();
+        const auto& cpu_of = [](int k) { return *platform::CpuForProcessorNumber(platform::AllowedCpus(), k); };
+        EXPECT_EQ(cpus[0], cpu_of(1));
+        EXPECT_EQ(allowed[0], 1);
+        EXPECT_EQ(allowed[1], CpusOfThisThread()) << "the refused worker is pinned";
+        EXPECT_EQ(cpus[2], cpu_of(2 % processors + 1));
+        EXPECT_EQ(allowed[2], 1);
+        kxtest::ExpectMessages(messages,
+                               {{"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning}});
+    }
 }
 
 TEST_F(PassFrameTest, CursorContinuesAcrossPassesWhenTheKernelKeepsIt) {

@@ -74,6 +74,37 @@ TEST_F(SupportTest, PinningAppliesTheProcessorOfTheAffinitySet) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
+// A worker created on processor k runs there from the start; k outside the affinity set
+// or an injected refusal shows the affinity box and the worker runs unpinned.
+TEST_F(SupportTest, WorkerCreatedOnAProcessorRunsThereOrShowsTheAffinityWarning) {
+    const int processors = platform::ProcessorCount();
+    for (int k = 1; k <= processors; ++k) {
+        std::atomic<int> seen{-1};
+        auto t = kx::CreateWorkerOnProcessor([&] { seen = sched_getcpu(); }, k);
+        ASSERT_TRUE(t.valid());
+        EXPECT_TRUE(t.pinned());
+        t.Release();
+        t.Join();
+        EXPECT_EQ(seen, *platform::CpuForProcessorNumber(platform::AllowedCpus(), k)) << "processor " << k;
+    }
+    EXPECT_TRUE(messages.messages().empty());
+
+    std::atomic<int> runs{0};
+    auto outside = kx::CreateWorkerOnProcessor([&] { ++runs; }, processors + 1);
+    platform::fault::Arm(platform::fault::Point::Affinity, 0);
+    auto refused = kx::CreateWorkerOnProcessor([&] { ++runs; }, 1);
+    for (platform::GatedThread* t : {&outside, &refused}) {
+        ASSERT_TRUE(t->valid());
+        EXPECT_FALSE(t->pinned());
+        t->Release();
+        t->Join();
+    }
+    EXPECT_EQ(runs, 2);
+    kxtest::ExpectMessages(messages,
+                           {{"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning},
+                            {"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning}});
+}
+
 TEST_F(SupportTest, RefusedPinningShowsTheAffinityWarningAndTheThreadStillRuns) {
     std::atomic<bool> ran{false};
     auto t = platform::GatedThread::Create([&] { ran = true; });

@@ -1,10 +1,15 @@
 #include "platform/threads.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -89,6 +94,166 @@ TEST(GatedThread, PinningToACpuOutsideTheSystemIsRefused) {
     auto t = platform::GatedThread::Create([] {});
     EXPECT_FALSE(t.PinToCpu(-1));
     EXPECT_FALSE(t.PinToCpu(CPU_SETSIZE));
+}
+
+namespace {
+
+int NiceOfThisThread() {
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+int CpusOfThisThread() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+}
+
+// What a thread saw as its body began.
+struct FirstSight {
+    std::atomic<int> cpu{-1};
+    std::atomic<int> cpus{-1};
+    std::atomic<int> nice{-100};
+};
+
+std::function<void()> Look(FirstSight& sight) {
+    return [&sight] {
+        sight.cpu = sched_getcpu();
+        sight.cpus = CpusOfThisThread();
+        sight.nice = NiceOfThisThread();
+    };
+}
+
+}  // namespace
+
+// Created with a CPU and a priority step, a thread runs its body on that CPU only and
+// one nice step below its creator, every time and for every allowed CPU, with nothing
+// done to it between creation and release.
+TEST(GatedThread, CreatedPinnedAndLoweredRunsSoFromItsFirstInstruction) {
+    const int expected_nice = std::min(NiceOfThisThread() + 1, 19);
+    const std::vector<int>& allowed = platform::AllowedCpus();
+    const std::size_t count = 4 * allowed.size();
+    std::vector<FirstSight> sights(count);
+    std::vector<platform::GatedThread> threads;
+    for (std::size_t i = 0; i < count; ++i) {
+        platform::StartOptions options;
+        options.cpu = allowed[i % allowed.size()];
+        options.lower_priority_steps = 1;
+        threads.push_back(platform::GatedThread::Create(Look(sights[i]), options));
+        ASSERT_TRUE(threads.back().valid());
+        EXPECT_TRUE(threads.back().pinned());
+    }
+    for (auto& t : threads) t.Release();
+    for (auto& t : threads) t.Join();
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(sights[i].cpu, allowed[i % allowed.size()]) << "thread " << i;
+        EXPECT_EQ(sights[i].cpus, 1) << "thread " << i;
+        EXPECT_EQ(sights[i].nice, expected_nice) << "thread " << i;
+    }
+}
+
+// Without options a thread keeps its creator's nice value and processors.
+TEST(GatedThread, CreatedWithoutOptionsKeepsTheCreatorsPriorityAndProcessors) {
+    FirstSight sight;
+    auto t = platform::GatedThread::Create(Look(sight), platform::StartOptions{});
+    ASSERT_TRUE(t.valid());
+    EXPECT_FALSE(t.pinned());
+    t.Release();
+    t.Join();
+    EXPECT_EQ(sight.nice, NiceOfThisThread());
+    EXPECT_EQ(sight.cpus, CpusOfThisThread());
+}
+
+// A CPU the system refuses, or an injected affinity refusal, leaves the thread
+// unpinned (pinned() says so) and it still runs, lowered, once released.
+TEST(GatedThread, RefusedCpuLeavesTheThreadUnpinnedAndRunning) {
+    const int expected_nice = std::min(NiceOfThisThread() + 1, 19);
+    struct Case {
+        const char* what;
+        int cpu;
+        bool inject;
+    };
+    const Case cases[] = {
+        {"beyond the system's CPU numbers", CPU_SETSIZE, false},
+        {"a CPU the machine does not have, refused by the system", CPU_SETSIZE - 1, false},
+        {"negative", -1, false},
+        {"injected refusal", platform::AllowedCpus().front(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.inject) platform::fault::Arm(platform::fault::Point::Affinity, 0);
+        FirstSight sight;
+        platform::StartOptions options;
+        options.cpu = c.cpu;
+        options.lower_priority_steps = 1;
+        auto t = platform::GatedThread::Create(Look(sight), options);
+        platform::fault::DisarmAll();
+        ASSERT_TRUE(t.valid());
+        EXPECT_FALSE(t.pinned());
+        t.Release();
+        t.Join();
+        EXPECT_EQ(sight.cpus, CpusOfThisThread());
+        EXPECT_EQ(sight.nice, expected_nice);
+    }
+}
+
+namespace {
+
+// The stack size a gated thread created with `stack_bytes` sees from inside.
+std::size_t StackOfAThreadAskingFor(std::size_t stack_bytes) {
+    std::atomic<std::size_t> size{0};
+    platform::StartOptions options;
+    options.stack_bytes = stack_bytes;
+    auto t = platform::GatedThread::Create(
+        [&] {
+            pthread_attr_t attr;
+            std::size_t bytes = 0;
+            if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+                pthread_attr_getstacksize(&attr, &bytes);
+                pthread_attr_destroy(&attr);
+            }
+            size = bytes;
+        },
+        options);
+    if (!t.valid()) return 0;
+    t.Release();
+    t.Join();
+    return size;
+}
+
+}  // namespace
+
+// A thread asked for a small stack has at least that much and less than the system's
+// default, which a thread asking for none gets.
+TEST(GatedThread, StackIsTheOneAskedForOrTheDefault) {
+    const std::size_t small = 64 * 1024;
+    const std::size_t by_default = StackOfAThreadAskingFor(0);
+    const std::size_t asked = StackOfAThreadAskingFor(small);
+    EXPECT_GE(by_default, std::size_t{1024 * 1024});
+    EXPECT_GE(asked, small);
+    EXPECT_LT(asked, by_default);
+}
+
+// A pinned, lowered thread is still held at its gate until released, and one never
+// released ends without running its body.
+TEST(GatedThread, CreatedPinnedStillWaitsAtItsGate) {
+    std::atomic<int> runs{0};
+    platform::StartOptions options;
+    options.cpu = platform::AllowedCpus().front();
+    options.lower_priority_steps = 1;
+    {
+        auto never = platform::GatedThread::Create([&] { ++runs; }, options);
+        ASSERT_TRUE(never.valid());
+        EXPECT_NE(never.id(), 0u);  // it has begun and waits at its gate
+    }
+    EXPECT_EQ(runs, 0);
+    auto t = platform::GatedThread::Create([&] { ++runs; }, options);
+    EXPECT_NE(t.id(), 0u);
+    EXPECT_FALSE(t.finished());
+    EXPECT_EQ(runs, 0);
+    t.Release();
+    t.Join();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(WaitForAll, BoundExpiresWhileAThreadRunsAndTheThreadIsStillWaitedFor) {
