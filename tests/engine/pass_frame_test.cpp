@@ -16,22 +16,14 @@
 #include "platform/processor_info.h"
 #include "platform/tick_clock.h"
 #include "support/engine_fixture.h"
+#include "support/thread_state.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-int CurrentNice() {
-    errno = 0;
-    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-}
-
-// How many CPUs the calling thread may run on.
-int CpusOfThisThread() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
-}
+using kxtest::CpusOfThisThread;
+int CurrentNice() { return kxtest::NiceOfThisThread(); }
 
 class PassFrameTest : public kxtest::EngineTest {
 protected:

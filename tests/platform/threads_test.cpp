@@ -18,6 +18,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/processor_info.h"
+#include "support/thread_state.h"
 
 using namespace std::chrono_literals;
 
@@ -98,16 +99,8 @@ TEST(GatedThread, PinningToACpuOutsideTheSystemIsRefused) {
 
 namespace {
 
-int NiceOfThisThread() {
-    errno = 0;
-    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-}
-
-int CpusOfThisThread() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
-}
+using kxtest::CpusOfThisThread;
+using kxtest::NiceOfThisThread;
 
 // What a thread saw as its body began.
 struct FirstSight {
