@@ -83,7 +83,8 @@ bool CanReplaceFile(const std::string& path, std::string* error) {
         return true;
     }
     // A filesystem without unnamed files is asked for the permission alone.
-    if ((errno == EOPNOTSUPP || errno == EISDIR) && ::access(folder.c_str(), W_OK | X_OK) == 0) return true;
+    if ((errno == EOPNOTSUPP || errno == EISDIR) && ::access(folder.c_str(), W_OK | X_OK) == 0)
+        return true;
     return Fail(error, "cannot create a file in " + folder);
 }
 

@@ -45,7 +45,8 @@ constexpr int kGraceSteps = 200;
 constexpr long kStepNanoseconds = 10'000'000;
 
 int SignalChild(int pid, int pidfd, int signal) {
-    if (pidfd >= 0) return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+    if (pidfd >= 0)
+        return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
     return ::kill(pid, signal);
 }
 
@@ -55,8 +56,9 @@ bool ReapChild(int pid, int pidfd, bool block) {
     for (;;) {
         siginfo_t info;
         std::memset(&info, 0, sizeof info);
-        const int got = pidfd >= 0 ? ::waitid(kPidfdIdType, static_cast<id_t>(pidfd), &info, options)
-                                   : ::waitid(P_PID, static_cast<id_t>(pid), &info, options);
+        const int got = pidfd >= 0
+                            ? ::waitid(kPidfdIdType, static_cast<id_t>(pidfd), &info, options)
+                            : ::waitid(P_PID, static_cast<id_t>(pid), &info, options);
         if (got == 0) return info.si_pid != 0;
         if (errno != EINTR) return true;
     }

@@ -49,7 +49,8 @@ constexpr int kUsage = 2;
 int g_output_error = 0;
 
 void NoteOutputError(std::FILE* out) {
-    if (out == stdout && std::ferror(out) && g_output_error == 0) g_output_error = errno ? errno : EIO;
+    if (out == stdout && std::ferror(out) && g_output_error == 0)
+        g_output_error = errno ? errno : EIO;
 }
 
 // The report goes to `out` alone, exactly the lines a saved file holds: standard output,
@@ -69,7 +70,8 @@ bool StandardOutputWritten() {
     if (std::fflush(stdout) != 0 && g_output_error == 0) g_output_error = errno;
     NoteOutputError(stdout);
     if (g_output_error == 0) return true;
-    std::fprintf(stderr, "kestrix-cli: standard output could not be written: %s\n", std::strerror(g_output_error));
+    std::fprintf(stderr, "kestrix-cli: standard output could not be written: %s\n",
+                 std::strerror(g_output_error));
     return false;
 }
 

@@ -145,8 +145,8 @@ bool RunCpuSuite() {
     StartCpuResults();
     const bool multi = valueyesno != 0;
     int ran_all = 0, ran_int = 0, ran_fp = 0;
-    const int selected = static_cast<int>(
-        std::count_if(std::begin(tests_to_do), std::end(tests_to_do), [](int flag) { return flag != 0; }));
+    const int selected = static_cast<int>(std::count_if(
+        std::begin(tests_to_do), std::end(tests_to_do), [](int flag) { return flag != 0; }));
     for (int k = 0, position = 0; k < kNumTests; ++k) {
         // A selection without one of the two sorts still gets the sort line, from the
         // sort that ran alone.

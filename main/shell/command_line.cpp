@@ -11,7 +11,8 @@ std::optional<std::string> InformationRequested(int argc, char** argv) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--") == 0) break;
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return GuiHelpText();
-        if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) return GuiVersionText();
+        if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0)
+            return GuiVersionText();
     }
     return std::nullopt;
 }

@@ -19,7 +19,8 @@ void WhyNoDisplay() {
     if (x11 || (wayland && *wayland)) {
         // The toolkit's lines tell why the named display could not be used.
         for (const QString& line : g_held) std::fprintf(stderr, "%s\n", qPrintable(line));
-        std::fprintf(stderr, "kestrix: kestrix needs a display, and the display \"%s\" cannot be used",
+        std::fprintf(stderr,
+                     "kestrix: kestrix needs a display, and the display \"%s\" cannot be used",
                      x11 ? display : wayland);
     } else {
         std::fprintf(stderr,

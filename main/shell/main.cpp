@@ -1,9 +1,9 @@
 // kestrix: the benchmark's main program.
 #include <QApplication>
 #include <QIcon>
-#include <cstdio>
 #include <QPointer>
 #include <QThread>
+#include <cstdio>
 
 #include "main/resources/application_id.h"
 #include "main/resources/menu_table.h"

@@ -31,7 +31,8 @@ using CliRunTest = kxtest::CliProcessTest;
 // Every file and folder under `dir`, by path.
 std::set<std::string> EntriesUnder(const fs::path& dir) {
     std::set<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) entries.insert(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        entries.insert(entry.path().string());
     return entries;
 }
 
@@ -418,13 +419,15 @@ TEST_F(CliRunTest, TheCheckOfTheOutputFilesLeavesOnlyTheFilesWritten) {
                            QString::fromStdString((out / "r.bmf").string()), "--json",
                            QString::fromStdString((out / "r.json").string())});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(EntriesUnder(out), (std::set<std::string>{(out / "r.bmf").string(), (out / "r.json").string()}));
+    EXPECT_EQ(EntriesUnder(out),
+              (std::set<std::string>{(out / "r.bmf").string(), (out / "r.json").string()}));
     EXPECT_EQ(kxtest::FileBytes(out / "r.bmf"), kx::ResultFileContents(run.out));
 }
 
 // Standard output that cannot take the report (a full disk) is no success.
 TEST_F(CliRunTest, StandardOutputThatCannotBeWrittenEndsWithStatusOne) {
-    for (const QStringList& args : {QStringList{"--tests", "7", "--short", "--single"}, QStringList{"--version"}}) {
+    for (const QStringList& args :
+         {QStringList{"--tests", "7", "--short", "--single"}, QStringList{"--version"}}) {
         auto process = std::make_unique<QProcess>();
         process->setStandardOutputFile("/dev/full");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -436,8 +439,10 @@ TEST_F(CliRunTest, StandardOutputThatCannotBeWrittenEndsWithStatusOne) {
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process->exitCode(), 1) << args.join(' ').toStdString();
         const std::string err = process->readAllStandardError().toStdString();
-        EXPECT_NE(err.find("kestrix-cli: standard output could not be written: No space left on device\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            err.find(
+                "kestrix-cli: standard output could not be written: No space left on device\n"),
+            std::string::npos)
             << err;
     }
 }

@@ -204,14 +204,16 @@ TEST_F(SuiteRunnerTest, ProgressCaptionsNameTheSelectedTestsWithTheirShareOfTheS
         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
          {"Performing Hashing/Sorting algorithms - 0% finished",
           "Performing Hashing/Sorting algorithms - 0% finished",
-          "Performing Bitwise Operations - 10% finished", "Performing Flops algorithms - 20% finished",
+          "Performing Bitwise Operations - 10% finished",
+          "Performing Flops algorithms - 20% finished",
           "Performing Integration algortithms - 30% finished",
           "Performing Transformation algorithms - 40% finished",
           "Performing Linear Pointer arithmetic - 50% finished",
           "Performing Modular algorithms - 60% finished",
           "Performing Zip/Unzip Compression/Decompresion - 70% finished",
           "Performing Fuzzy learning algorithms - 80% finished",
-          "Performing Nonlinear Matrix Operations - 90% finished", "Done Testing! - 100% finished"}},
+          "Performing Nonlinear Matrix Operations - 90% finished",
+          "Done Testing! - 100% finished"}},
         {{7}, {"Performing Modular algorithms - 0% finished", "Done Testing! - 100% finished"}},
         {{2, 5, 9},
          {"Performing Bitwise Operations - 0% finished",
@@ -228,7 +230,8 @@ TEST_F(SuiteRunnerTest, ProgressCaptionsNameTheSelectedTestsWithTheirShareOfTheS
         kx::SelectTests(only);
         std::vector<std::string> captions;
         kx::SetProgressObserver([&](kx::ProgressEvent e, const std::string& caption, float) {
-            if (e == kx::ProgressEvent::Opened || e == kx::ProgressEvent::Retitled) captions.push_back(caption);
+            if (e == kx::ProgressEvent::Opened || e == kx::ProgressEvent::Retitled)
+                captions.push_back(caption);
         });
         kx::GoMain();
         kx::SetProgressObserver(nullptr);

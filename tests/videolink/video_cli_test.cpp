@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
@@ -24,10 +27,6 @@
 #include <regex>
 #include <sstream>
 #include <thread>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include "support/json_checks.h"
 #include "support/report_json.h"
@@ -69,8 +68,9 @@ class VideoCliTest : public ::testing::Test {
     }
 
     // The environment of a run: private settings, runtime and home directories.
-    QProcessEnvironment Environment(bool with_display, const QString& display = {},
-                                    const std::vector<std::pair<QString, QString>>& extra_env = {}) {
+    QProcessEnvironment Environment(
+        bool with_display, const QString& display = {},
+        const std::vector<std::pair<QString, QString>>& extra_env = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString((home_ / "run").string()));
@@ -394,10 +394,11 @@ TEST_F(VideoCliTest, ASignalDuringTheVideoTestStopsTheVideoProgramFirst) {
         const int cli_pid = static_cast<int>(cli.processId());
         int scope = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!(scope = ChildRunning(cli_pid, program)) && std::chrono::steady_clock::now() < deadline &&
-               !cli.waitForFinished(20)) {
+        while (!(scope = ChildRunning(cli_pid, program)) &&
+               std::chrono::steady_clock::now() < deadline && !cli.waitForFinished(20)) {
         }
-        ASSERT_NE(scope, 0) << "kestrix-cli started no kxscope: " << cli.readAllStandardError().toStdString();
+        ASSERT_NE(scope, 0) << "kestrix-cli started no kxscope: "
+                            << cli.readAllStandardError().toStdString();
         const auto before = StateOf(scope);
         ASSERT_TRUE(before);
         ASSERT_EQ(::kill(cli_pid, signal), 0);
@@ -406,8 +407,8 @@ TEST_F(VideoCliTest, ASignalDuringTheVideoTestStopsTheVideoProgramFirst) {
         EXPECT_EQ(cli.exitCode(), signal) << "the signal ends kestrix-cli as it would have";
         const auto after = StateOf(scope);
         const bool left = after && after->started == before->started;
-        EXPECT_FALSE(left) << "kxscope (pid " << scope << ") outlived kestrix-cli after signal " << signal
-                           << ": state " << (left ? after->state : '-') << ", parent "
+        EXPECT_FALSE(left) << "kxscope (pid " << scope << ") outlived kestrix-cli after signal "
+                           << signal << ": state " << (left ? after->state : '-') << ", parent "
                            << (left ? after->parent : 0);
         if (left) {
             ::kill(scope, SIGKILL);
