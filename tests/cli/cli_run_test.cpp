@@ -381,8 +381,8 @@ TEST_F(CliRunTest, HelpAndVersion) {
     EXPECT_EQ(version.out[0].rfind("kestrix-cli ", 0), 0u);
 }
 
-// A --save or --json target that cannot be written is told before the run: nothing runs,
-// nothing is created, the status is 1.
+// A --save target that cannot be written is told before the run: nothing runs, nothing
+// is created, the status is 1 (a --json target: CliJsonTest).
 TEST_F(CliRunTest, AnOutputFileThatCannotBeWrittenIsToldBeforeTheRun) {
     const fs::path missing = home_ / "no" / "such" / "dir";
     fs::create_directories(home_ / "folder");
@@ -394,9 +394,6 @@ TEST_F(CliRunTest, AnOutputFileThatCannotBeWrittenIsToldBeforeTheRun) {
         {{"--save", Q(missing / "r.bmf")},
          "kestrix-cli: the report cannot be saved: cannot create a file in " + missing.string() +
              ": No such file or directory"},
-        {{"--json", Q(missing / "r.json")},
-         "kestrix-cli: the results cannot be written as JSON to " + (missing / "r.json").string() +
-             ": cannot create a file in " + missing.string() + ": No such file or directory"},
         {{"--save", Q(home_ / "folder")},
          "kestrix-cli: the report cannot be saved: cannot replace " + (home_ / "folder").string() +
              ": Is a directory"},
