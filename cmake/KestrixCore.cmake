@@ -12,6 +12,7 @@ set(KESTRIX_CORE_SOURCES
   platform/processor_info.cpp
   platform/runtime_directory.cpp
   platform/scratch_file.cpp
+  platform/signal_cleanup.cpp
   platform/settings_store.cpp
   platform/settings_text.cpp
   platform/system_description.cpp

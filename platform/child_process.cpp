@@ -1,6 +1,7 @@
 // Child programs on QProcess.
 #include "platform/child_process.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <string_view>
+
+#include "platform/signal_cleanup.h"
 
 namespace platform {
 
@@ -37,6 +40,24 @@ std::string ProgramInOwnDirectory(const std::string& name) {
 
 struct ChildProcess::Impl {
     QProcess process;
+    // The program's process descriptor (-1 where the system has none) and its place in
+    // the list of children stopped when a signal ends this program.
+    int pidfd = -1;
+    CleanupSlot on_signal = -1;
+
+    void WatchForSignal() {
+        const auto pid = static_cast<int>(process.processId());
+        pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        on_signal = StopChildOnSignal(pid, pidfd);
+    }
+    // Once the program has been reaped its number may go to another process.
+    void ForgetIfEnded() {
+        if (process.state() == QProcess::NotRunning) ForgetOnSignal(on_signal);
+    }
+    ~Impl() {
+        ForgetOnSignal(on_signal);
+        if (pidfd >= 0) ::close(pidfd);
+    }
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -75,6 +96,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
         }
         return nullptr;
     }
+    impl->WatchForSignal();
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(impl)));
 }
 
@@ -84,12 +106,14 @@ bool ChildProcess::Running() {
     if (!impl_ || impl_->process.state() == QProcess::NotRunning) return false;
     // Lets QProcess notice an exit that happened since the last look.
     impl_->process.waitForFinished(0);
+    impl_->ForgetIfEnded();
     return impl_->process.state() != QProcess::NotRunning;
 }
 
 bool ChildProcess::WaitForExit(int ms) {
     if (!Running()) return true;
     impl_->process.waitForFinished(ms);
+    impl_->ForgetIfEnded();
     return impl_->process.state() == QProcess::NotRunning;
 }
 

@@ -1,6 +1,7 @@
 // Starting a companion program (the video program) and watching it. Programs are taken
 // from the directory of the running executable only, never from the current directory
-// or a search path. A program that is still running when its handle goes is stopped, so
+// or a search path. A program that is still running when its handle goes is stopped, and
+// so is one still running when a signal ends this program (platform/signal_cleanup.h), so
 // none is left behind.
 #pragma once
 

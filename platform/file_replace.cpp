@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -62,6 +63,29 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, s
         return Fail(error, "cannot replace " + path);
     }
     return true;
+}
+
+bool CanReplaceFile(const std::string& path, std::string* error) {
+    std::string target = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return Fail(error, "cannot replace " + path);
+    }
+    const std::string folder = FolderOf(target);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // A filesystem without unnamed files is asked for the permission alone.
+    if ((errno == EOPNOTSUPP || errno == EISDIR) && ::access(folder.c_str(), W_OK | X_OK) == 0)
+        return true;
+    return Fail(error, "cannot create a file in " + folder);
 }
 
 }  // namespace platform

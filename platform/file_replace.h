@@ -10,4 +10,10 @@ namespace platform {
 // any, is untouched.
 bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error);
 
+// True when ReplaceFileContents could put a file at `path` now (what is there, through
+// symbolic links, is no folder, and its folder takes a new file); otherwise `error` says
+// why in the words ReplaceFileContents would use. Nothing is created or left: the folder
+// is tried with a file that never has a name.
+bool CanReplaceFile(const std::string& path, std::string* error);
+
 }  // namespace platform

@@ -3,7 +3,9 @@
 // pipe is read by one thread and written by another.
 #include "platform/local_pipe.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -41,6 +43,22 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
+// Why the pipe's name cannot be used when something of another user is there: such a
+// socket is neither connected to nor replaced. "" when the name is free or this user's.
+std::string TakenByAnotherUser(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return "";
+    std::string owner = "uid " + std::to_string(st.st_uid);
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        owner = std::string("user ") + found->pw_name + ", " + owner;
+    return "The pipe's name " + path + " is held by " +
+           (S_ISSOCK(st.st_mode) ? "a socket" : "a file") + " of another user (" + owner +
+           "); the video test does not use another user's pipe.";
+}
+
 // The server's sockets need an event dispatcher on their thread when the program has an
 // application object (the GUI's run thread is a plain thread); making an event loop
 // gives the thread one. Without an application object none is needed.
@@ -75,6 +93,10 @@ std::unique_ptr<PipeServer> PipeServer::Create(const std::string& logical_name, 
     *status = {};
     if (impl->path.empty()) {
         *status = {PipeError::Other, "There is no private directory for the pipe."};
+        return nullptr;
+    }
+    if (std::string taken = TakenByAnotherUser(impl->path); !taken.empty()) {
+        *status = {PipeError::Other, taken};
         return nullptr;
     }
     int probe = ConnectTo(impl->path);

@@ -37,7 +37,8 @@ public:
     PipeServer& operator=(const PipeServer&) = delete;
 
     // Offers the pipe (one instance). A stale socket left by a program that died is
-    // replaced; a pipe another program still offers is refused (Busy).
+    // replaced; a pipe another program still offers is refused (Busy); whatever another
+    // user has at the pipe's name is refused and left alone (Other, naming the owner).
     static std::unique_ptr<PipeServer> Create(const std::string& logical_name, PipeStatus* status);
 
     // Waits up to slice_ms for the client. A client that connected before the call

@@ -2,86 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/drives.h"
 #include "platform/fault_injection.h"
+#include "platform/signal_cleanup.h"
 
 namespace platform {
 namespace {
-
-// The names of the files that exist right now, for the signal handler: it removes them
-// before the program ends. Slots are claimed under a mutex and read with atomics only.
-constexpr int kSlots = 8;
-struct Slot {
-    std::atomic<bool> used{false};
-    char path[PATH_MAX] = {};
-};
-std::array<Slot, kSlots> g_slots;
-std::mutex g_slots_mutex;
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previous[std::size(kSignals)];
-
-void RemoveOnSignal(int signal) {
-    for (Slot& slot : g_slots)
-        if (slot.used.load()) ::unlink(slot.path);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-        if (kSignals[i] == signal) ::sigaction(signal, &g_previous[i], nullptr);
-    ::raise(signal);
-}
-
-// Installs the handler for the signals that end the program by default; a signal the
-// program ignores or handles itself is left alone.
-void InstallSignalCleanup() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-            struct sigaction current {};
-            if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
-            if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) continue;
-            g_previous[i] = current;
-            struct sigaction action {};
-            action.sa_handler = RemoveOnSignal;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESETHAND;
-            ::sigaction(kSignals[i], &action, nullptr);
-        }
-    });
-}
-
-int ClaimSlot(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    InstallSignalCleanup();
-    std::lock_guard lock(g_slots_mutex);
-    for (int i = 0; i < kSlots; ++i) {
-        Slot& slot = g_slots[static_cast<std::size_t>(i)];
-        if (slot.used.load()) continue;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.used.store(true);
-        return i;
-    }
-    return -1;
-}
-
-void FreeSlot(int& slot) {
-    if (slot < 0) return;
-    g_slots[static_cast<std::size_t>(slot)].used.store(false);
-    slot = -1;
-}
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -149,7 +86,7 @@ std::vector<std::string> RemoveLeftoverFiles(const std::string& dir, const std::
 ScratchFile::~ScratchFile() {
     Close();
     if (created_) Remove();
-    FreeSlot(slot_);
+    ForgetOnSignal(slot_);
 }
 
 bool ScratchFile::Create(const std::string& dir, const std::string& prefix) {
@@ -175,7 +112,7 @@ bool ScratchFile::Create(const std::string& dir, const std::string& prefix) {
     created_ = true;
     device_ = static_cast<std::uint64_t>(st.st_dev);
     inode_ = static_cast<std::uint64_t>(st.st_ino);
-    slot_ = ClaimSlot(path_);
+    slot_ = RemoveFileOnSignal(path_);
     return true;
 }
 
@@ -259,13 +196,13 @@ bool ScratchFile::Remove() {
         return false;
     if (::unlink(path_.c_str()) != 0) return false;
     created_ = false;
-    FreeSlot(slot_);
+    ForgetOnSignal(slot_);
     return true;
 }
 
 void ScratchFile::Release() {
     created_ = false;
-    FreeSlot(slot_);
+    ForgetOnSignal(slot_);
 }
 
 }  // namespace platform

@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +36,7 @@
 #include "main/settings/preferences.h"
 #include "main/videolink/video_branch.h"
 #include "platform/drives.h"
+#include "platform/file_replace.h"
 #include "platform/message_sink.h"
 
 namespace {
@@ -42,6 +45,14 @@ constexpr int kCompleted = 0;
 constexpr int kEndedEarly = 1;
 constexpr int kUsage = 2;
 
+// The system's error of the first write to standard output that failed (0: none).
+int g_output_error = 0;
+
+void NoteOutputError(std::FILE* out) {
+    if (out == stdout && std::ferror(out) && g_output_error == 0)
+        g_output_error = errno ? errno : EIO;
+}
+
 // The report goes to `out` alone, exactly the lines a saved file holds: standard output,
 // or standard error when standard output carries the JSON document.
 void PrintLinesAsAppended(std::FILE* out) {
@@ -49,7 +60,35 @@ void PrintLinesAsAppended(std::FILE* out) {
         std::fputs(line.c_str(), out);
         std::fputc('\n', out);
         std::fflush(out);
+        NoteOutputError(out);
     });
+}
+
+// False, after saying so, when anything written to standard output did not get there: a
+// report lost on the way is no success.
+bool StandardOutputWritten() {
+    if (std::fflush(stdout) != 0 && g_output_error == 0) g_output_error = errno;
+    NoteOutputError(stdout);
+    if (g_output_error == 0) return true;
+    std::fprintf(stderr, "kestrix-cli: standard output could not be written: %s\n",
+                 std::strerror(g_output_error));
+    return false;
+}
+
+// The --save and --json files are written when the runs are over; a place that cannot
+// take them is told before any run starts. False after saying why.
+bool OutputFilesCanBeWritten(const kx::cli::Options& options) {
+    std::string error;
+    if (options.save && !platform::CanReplaceFile(*options.save, &error)) {
+        std::fprintf(stderr, "kestrix-cli: the report cannot be saved: %s\n", error.c_str());
+        return false;
+    }
+    if (options.json && *options.json != "-" && !platform::CanReplaceFile(*options.json, &error)) {
+        std::fprintf(stderr, "kestrix-cli: the results cannot be written as JSON to %s: %s\n",
+                     options.json->c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 // The JSON document of the runs, to its file or to standard output ("-"); false after
@@ -191,9 +230,7 @@ bool MailReport(const kx::cli::Options& options) {
     return kx::LastMailSent();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     kx::cli::ParseResult parsed = kx::cli::ParseArguments(args);
     if (!parsed.error.empty()) {
@@ -229,6 +266,7 @@ int main(int argc, char** argv) {
     // The listings run no test; their text goes where a report would.
     if (kx::cli::IsQuery(options))
         return kx::cli::RunQuery(options, *database, options.json && *options.json == "-" ? stderr : stdout);
+    if (!OutputFilesCanBeWritten(options)) return kEndedEarly;
     const bool video = options.test_value == 0 || options.test_value == 3;
     if (video && !HaveDisplay()) {
         std::fprintf(stderr,
@@ -334,5 +372,13 @@ int main(int argc, char** argv) {
     kx::szGreeting().SetListener(nullptr);
     kx::SetProgressObserver(nullptr);
     kx::SetScreenSizeSource(nullptr);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = Run(argc, argv);
+    if (!StandardOutputWritten() && status == kCompleted) return kEndedEarly;
     return status;
 }

@@ -53,7 +53,7 @@ std::string ProgressTitle(const char* caption, float percent) {
 const std::vector<double>& TimedSecondsOfRuns() { return g_timed_seconds; }
 
 int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
-                          std::uint32_t* numtries) {
+                          std::uint32_t* numtries, int next) {
     g_timed_seconds.clear();
     if (fid < 0 || fid >= kNumTests) return 0;
     globalpercent = percent;
@@ -91,7 +91,8 @@ int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
     }
 
     MinimiseHeap();
-    SetProgressCaption(ProgressTitle(ftestnames[fid + 1], percent));
+    if (next < 0 || next > kNumTests) next = fid + 1;
+    SetProgressCaption(ProgressTitle(ftestnames[next], percent));
     return 0;
 }
 

@@ -18,9 +18,10 @@ extern double c_half_interval;
 const std::vector<double>& TimedSecondsOfRuns();
 
 // 0 when the test finished (also when a run could not be started); -1 when ten runs did
-// not reach the confidence.
+// not reach the confidence. The caption after the test is that of test `next` (the next
+// one that runs; kNumTests for "Done Testing!"), fid + 1 when none is given.
 int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
-                          std::uint32_t* numtries);
+                          std::uint32_t* numtries, int next = -1);
 
 // The progress title "<caption> - <n>% finished" for a fraction of the suite done.
 std::string ProgressTitle(const char* caption, float percent);

@@ -1,6 +1,8 @@
 #include "main/engine/suite_runner.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 
@@ -120,6 +122,21 @@ void Finish(const SuiteHooks& hooks, bool mail_hint) {
     MinimiseHeap();
 }
 
+// The fraction of the selection done before the test at `position` of `count` selected
+// tests, as the progress window shows it: the whole suite's test k is at k x 0.1, so the
+// title after the last test of any selection reads 100 %.
+float SelectionShare(int position, int count) {
+    if (count <= 1) return 1.0f;
+    return static_cast<float>(position * (1.0 / (count - 1)));
+}
+
+// The test that runs after test k, or kNumTests after the last one.
+int NextSelectedTest(int k) {
+    for (int next = k + 1; next < kNumTests; ++next)
+        if (tests_to_do[next]) return next;
+    return kNumTests;
+}
+
 // Runs the selected CPU tests and writes their lines; false on a fatal shutdown.
 bool RunCpuSuite() {
     if (auto mode = ModeLine(valueyesno, valuelongtest)) output_string(*mode);
@@ -128,7 +145,9 @@ bool RunCpuSuite() {
     StartCpuResults();
     const bool multi = valueyesno != 0;
     int ran_all = 0, ran_int = 0, ran_fp = 0;
-    for (int k = 0; k < kNumTests; ++k) {
+    const int selected = static_cast<int>(std::count_if(
+        std::begin(tests_to_do), std::end(tests_to_do), [](int flag) { return flag != 0; }));
+    for (int k = 0, position = 0; k < kNumTests; ++k) {
         // A selection without one of the two sorts still gets the sort line, from the
         // sort that ran alone.
         if (k == 1 && !tests_to_do[1] && tests_to_do[0]) {
@@ -140,8 +159,8 @@ bool RunCpuSuite() {
         MinimiseHeap();
         double bmean = 0.0, bstdev = 0.0;
         std::uint32_t bnumrun = 0;
-        const int judged =
-            bench_with_confidence(static_cast<float>(k * 0.1), k, &bmean, &bstdev, &bnumrun);
+        const int judged = bench_with_confidence(SelectionShare(position++, selected), k, &bmean,
+                                                 &bstdev, &bnumrun, NextSelectedTest(k));
         if (FatalShutdownRequested()) {
             CloseProgressWindow();
             return false;

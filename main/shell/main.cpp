@@ -3,14 +3,22 @@
 #include <QIcon>
 #include <QPointer>
 #include <QThread>
+#include <cstdio>
 
 #include "main/resources/application_id.h"
 #include "main/resources/menu_table.h"
+#include "main/shell/command_line.h"
+#include "main/shell/display_connection.h"
 #include "main/shell/main_window.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    if (auto text = kx::InformationRequested(argc, argv)) {
+        std::fputs(text->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const std::unique_ptr<QApplication> application = kx::ConnectToDisplay(argc, argv);
+    QApplication& app = *application;
     QApplication::setApplicationName("Kestrix");
     QApplication::setOrganizationName("Shareware");
     // The installed desktop entry's name (without ".desktop"), by which the desktop

@@ -155,16 +155,16 @@ TEST_F(CliJsonTest, RepeatedRunsAreEachInTheDocument) {
     EXPECT_EQ(to_stdout.out_bytes.find("Spread over"), std::string::npos);
 }
 
+// A document whose folder cannot take it is told before the run, which does not start.
 TEST_F(CliJsonTest, ADocumentThatCannotBeWrittenIsToldAndEndsWithStatusOne) {
     const fs::path json = home_ / "no" / "such" / "dir" / "results.json";
     CliResult run = Start({"--tests", "7", "--short", "--single", "--json", QString::fromStdString(json.string())});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("kestrix-cli: the results were not written as JSON to " + json.string() + ": "),
-              std::string::npos)
-        << run.err;
-    // The run itself went as usual.
-    EXPECT_EQ(run.out.back(), std::string(61, '*'));
-    EXPECT_FALSE(fs::exists(json));
+    EXPECT_EQ(run.err, "kestrix-cli: the results cannot be written as JSON to " + json.string() +
+                           ": cannot create a file in " + json.parent_path().string() +
+                           ": No such file or directory\n");
+    EXPECT_TRUE(run.out.empty()) << "no run";
+    EXPECT_FALSE(fs::exists(json.parent_path()));
 }
 
 TEST_F(CliJsonTest, JsonIsAUsageErrorWithoutAFileOrTwiceOrWithListDrives) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "cli_process.h"
+#include "main/engine/result_file.h"
 #include "main/engine/test_table.h"
 #include "main/settings/detected_description.h"
 #include "platform/settings_store.h"
@@ -26,6 +27,14 @@ namespace fs = std::filesystem;
 using kxtest::CliResult;
 using kxtest::FileBytes;
 using CliRunTest = kxtest::CliProcessTest;
+
+// Every file and folder under `dir`, by path.
+std::set<std::string> EntriesUnder(const fs::path& dir) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        entries.insert(entry.path().string());
+    return entries;
+}
 
 TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     fs::path saved = home_ / "report.bmf";
@@ -372,12 +381,67 @@ TEST_F(CliRunTest, HelpAndVersion) {
     EXPECT_EQ(version.out[0].rfind("kestrix-cli ", 0), 0u);
 }
 
-TEST_F(CliRunTest, AReportThatCannotBeSavedEndsWithStatusOne) {
-    CliResult run = Start({"--tests", "0", "--short", "--single", "--save",
-                     QString::fromStdString((home_ / "no" / "such" / "dir" / "r.bmf").string())});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("the report was not saved"), std::string::npos) << run.err;
-    EXPECT_FALSE(run.out.empty());
+// A --save target that cannot be written is told before the run: nothing runs, nothing
+// is created, the status is 1 (a --json target: CliJsonTest).
+TEST_F(CliRunTest, AnOutputFileThatCannotBeWrittenIsToldBeforeTheRun) {
+    const fs::path missing = home_ / "no" / "such" / "dir";
+    fs::create_directories(home_ / "folder");
+    const auto Q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+    struct Case {
+        QStringList args;
+        std::string message;
+    } cases[] = {
+        {{"--save", Q(missing / "r.bmf")},
+         "kestrix-cli: the report cannot be saved: cannot create a file in " + missing.string() +
+             ": No such file or directory"},
+        {{"--save", Q(home_ / "folder")},
+         "kestrix-cli: the report cannot be saved: cannot replace " + (home_ / "folder").string() +
+             ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        const auto before = EntriesUnder(home_);
+        CliResult run = Start(QStringList{"--tests", "7", "--short", "--single"} + c.args);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(run.err, c.message + "\n");
+        EXPECT_TRUE(run.out.empty()) << "no run: " << run.out.size() << " lines";
+        EXPECT_EQ(EntriesUnder(home_), before) << c.message;
+    }
+}
+
+// A writable target is written at the end, and the check before the run leaves nothing.
+TEST_F(CliRunTest, TheCheckOfTheOutputFilesLeavesOnlyTheFilesWritten) {
+    const fs::path out = home_ / "out";
+    fs::create_directories(out);
+    CliResult run = Start({"--tests", "7", "--short", "--single", "--save",
+                           QString::fromStdString((out / "r.bmf").string()), "--json",
+                           QString::fromStdString((out / "r.json").string())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(EntriesUnder(out),
+              (std::set<std::string>{(out / "r.bmf").string(), (out / "r.json").string()}));
+    EXPECT_EQ(kxtest::FileBytes(out / "r.bmf"), kx::ResultFileContents(run.out));
+}
+
+// Standard output that cannot take the report (a full disk) is no success.
+TEST_F(CliRunTest, StandardOutputThatCannotBeWrittenEndsWithStatusOne) {
+    for (const QStringList& args :
+         {QStringList{"--tests", "7", "--short", "--single"}, QStringList{"--version"}}) {
+        auto process = std::make_unique<QProcess>();
+        process->setStandardOutputFile("/dev/full");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
+        env.insert("HOME", QString::fromStdString(home_.string()));
+        process->setProcessEnvironment(env);
+        process->start(KESTRIX_CLI_PATH, args);
+        ASSERT_TRUE(process->waitForFinished(10 * 60 * 1000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 1) << args.join(' ').toStdString();
+        const std::string err = process->readAllStandardError().toStdString();
+        EXPECT_NE(
+            err.find(
+                "kestrix-cli: standard output could not be written: No space left on device\n"),
+            std::string::npos)
+            << err;
+    }
 }
 
 // The store's file as a user may have it, in the private configuration folder.

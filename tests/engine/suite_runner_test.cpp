@@ -193,6 +193,52 @@ TEST_F(SuiteRunnerTest, ASelectionScoresWhatRanAndTheSortLineComesFromTheSortTha
     EXPECT_EQ(body[4], "OVERALL SCORE: 100 KXMMarks  RidavovIdar:  100  VERArar:  0");
 }
 
+// The progress window names the tests of the selection only, each with its share of the
+// selection: the whole suite as the harness titles it, a part of it on the same rule.
+TEST_F(SuiteRunnerTest, ProgressCaptionsNameTheSelectedTestsWithTheirShareOfTheSelection) {
+    ScriptReferenceMachine(kx::bindex);
+    struct Case {
+        std::vector<int> tests;
+        std::vector<std::string> captions;  // as the window is opened and retitled
+    } cases[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {"Performing Hashing/Sorting algorithms - 0% finished",
+          "Performing Hashing/Sorting algorithms - 0% finished",
+          "Performing Bitwise Operations - 10% finished",
+          "Performing Flops algorithms - 20% finished",
+          "Performing Integration algortithms - 30% finished",
+          "Performing Transformation algorithms - 40% finished",
+          "Performing Linear Pointer arithmetic - 50% finished",
+          "Performing Modular algorithms - 60% finished",
+          "Performing Zip/Unzip Compression/Decompresion - 70% finished",
+          "Performing Fuzzy learning algorithms - 80% finished",
+          "Performing Nonlinear Matrix Operations - 90% finished",
+          "Done Testing! - 100% finished"}},
+        {{7}, {"Performing Modular algorithms - 0% finished", "Done Testing! - 100% finished"}},
+        {{2, 5, 9},
+         {"Performing Bitwise Operations - 0% finished",
+          "Performing Transformation algorithms - 0% finished",
+          "Performing Fuzzy learning algorithms - 50% finished", "Done Testing! - 100% finished"}},
+        {{1, 8},
+         {"Performing Hashing/Sorting algorithms - 0% finished",
+          "Performing Zip/Unzip Compression/Decompresion - 0% finished",
+          "Done Testing! - 100% finished"}},
+    };
+    for (const Case& c : cases) {
+        std::array<bool, kx::kNumTests> only{};
+        for (int k : c.tests) only[static_cast<std::size_t>(k)] = true;
+        kx::SelectTests(only);
+        std::vector<std::string> captions;
+        kx::SetProgressObserver([&](kx::ProgressEvent e, const std::string& caption, float) {
+            if (e == kx::ProgressEvent::Opened || e == kx::ProgressEvent::Retitled)
+                captions.push_back(caption);
+        });
+        kx::GoMain();
+        kx::SetProgressObserver(nullptr);
+        EXPECT_EQ(captions, c.captions) << c.tests.size() << " tests from test " << c.tests[0];
+    }
+}
+
 TEST_F(SuiteRunnerTest, TestsTheBuildDoesNotCarryArePassedOver) {
     ScriptReferenceMachine(kx::bindex);
     kx::funcpointer[2] = nullptr;

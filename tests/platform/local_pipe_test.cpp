@@ -119,6 +119,44 @@ TEST_F(LocalPipeTest, NoServerMeansNotOffered) {
     EXPECT_FALSE(status.text.empty());
 }
 
+// Another user's socket at the pipe's name (where the runtime directory let others in):
+// refused with its owner named, and left as it is, whether a server listens on it or it
+// is stale. Making a socket another user owns takes root.
+TEST_F(LocalPipeTest, AnotherUsersSocketAtThePipesNameIsRefusedAndLeftAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not root: a socket of another user cannot be made here";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path path = platform::LocalPipePath(kName);
+    for (bool listening : {true, false}) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        if (listening) {
+            ASSERT_EQ(::listen(fd, 4), 0);
+        }
+        ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+        platform::PipeStatus status;
+        auto server = platform::PipeServer::Create(kName, &status);
+        EXPECT_FALSE(server) << listening;
+        EXPECT_EQ(status.error, PipeError::Other) << listening;
+        EXPECT_EQ(status.text, "The pipe's name " + path.string() +
+                                   " is held by a socket of another user (user nobody, uid " +
+                                   std::to_string(nobody->pw_uid) +
+                                   "); the video test does not use another user's pipe.");
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0) << "the other user's socket is still there";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, nobody->pw_uid);
+        ::close(fd);
+        fs::remove(path);
+    }
+}
+
 TEST(ChildProcessTest, ProgramsComeFromTheOwnExecutablesDirectory) {
     const std::string own = platform::OwnExecutableDirectory();
     EXPECT_TRUE(fs::exists(fs::path(own)));

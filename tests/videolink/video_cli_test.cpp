@@ -2,10 +2,16 @@
 // own directory and prints the video lines, the total and the comparison.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
@@ -17,13 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include "support/json_checks.h"
 #include "support/report_json.h"
@@ -52,6 +55,22 @@ class VideoCliTest : public ::testing::Test {
     CliResult Run(const QStringList& args, bool with_display, const QString& display = {},
                   const std::vector<std::pair<QString, QString>>& extra_env = {}) {
         QProcess process;
+        process.setProcessEnvironment(Environment(with_display, display, extra_env));
+        process.setWorkingDirectory(QString::fromStdString(home_.string()));
+        process.start(KESTRIX_CLI_PATH, args);
+        EXPECT_TRUE(process.waitForFinished(5 * 60 * 1000));
+        CliResult run;
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        std::stringstream in(process.readAllStandardOutput().toStdString());
+        for (std::string line; std::getline(in, line);) run.out.push_back(line);
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    // The environment of a run: private settings, runtime and home directories.
+    QProcessEnvironment Environment(
+        bool with_display, const QString& display = {},
+        const std::vector<std::pair<QString, QString>>& extra_env = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString((home_ / "run").string()));
@@ -72,16 +91,7 @@ class VideoCliTest : public ::testing::Test {
             else
                 env.insert(name, value);
         }
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QString::fromStdString(home_.string()));
-        process.start(KESTRIX_CLI_PATH, args);
-        EXPECT_TRUE(process.waitForFinished(5 * 60 * 1000));
-        CliResult run;
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        std::stringstream in(process.readAllStandardOutput().toStdString());
-        for (std::string line; std::getline(in, line);) run.out.push_back(line);
-        run.err = process.readAllStandardError().toStdString();
-        return run;
+        return env;
     }
 
     fs::path home_;
@@ -326,6 +336,86 @@ TEST_F(VideoCliTest, ADisplayThatCannotBeReachedIsReportedAndExitsOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("the display \":987\" cannot be reached"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty());
+}
+
+// A process as /proc/PID/stat tells it: its state, its parent and when it started (which
+// tells it from a later process that got the same number).
+struct ProcessState {
+    char state = '?';
+    int parent = 0;
+    unsigned long long started = 0;
+};
+
+std::optional<ProcessState> StateOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return std::nullopt;
+    // The name in parentheses may hold anything; the fields after it are plain.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    ProcessState process;
+    fields >> process.state >> process.parent;
+    std::string skip;
+    for (int field = 5; field < 22; ++field) fields >> skip;
+    fields >> process.started;
+    return process;
+}
+
+// A child of `parent` that runs `program` (by /proc/PID/exe, so a child that has not yet
+// become the program does not count); 0 when there is none.
+int ChildRunning(int parent, const fs::path& program) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int pid = std::stoi(name);
+        const auto state = StateOf(pid);
+        if (!state || state->parent != parent) continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) == program) return pid;
+    }
+    return 0;
+}
+
+// SIGINT or SIGTERM while kxscope runs its tests: kestrix-cli stops and reaps it before
+// the signal ends kestrix-cli. This process takes in the orphans of its descendants, so a
+// video program left behind stays visible here (running, or a zombie that nobody reaps)
+// whatever the system's first process does with orphans; once kestrix-cli has been
+// waited for, kxscope is either gone or such an orphan.
+TEST_F(VideoCliTest, ASignalDuringTheVideoTestStopsTheVideoProgramFirst) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "kxscope needs a display";
+    const fs::path program = fs::canonical(KXSCOPE_PATH);
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (int signal : {SIGINT, SIGTERM}) {
+        QProcess cli;
+        cli.setProcessEnvironment(Environment(true));
+        cli.setWorkingDirectory(QString::fromStdString(home_.string()));
+        cli.start(KESTRIX_CLI_PATH, {"--video", "--short"});
+        ASSERT_TRUE(cli.waitForStarted()) << signal;
+        const int cli_pid = static_cast<int>(cli.processId());
+        int scope = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!(scope = ChildRunning(cli_pid, program)) &&
+               std::chrono::steady_clock::now() < deadline && !cli.waitForFinished(20)) {
+        }
+        ASSERT_NE(scope, 0) << "kestrix-cli started no kxscope: "
+                            << cli.readAllStandardError().toStdString();
+        const auto before = StateOf(scope);
+        ASSERT_TRUE(before);
+        ASSERT_EQ(::kill(cli_pid, signal), 0);
+        ASSERT_TRUE(cli.waitForFinished(2 * 60 * 1000)) << signal;
+        EXPECT_EQ(cli.exitStatus(), QProcess::CrashExit) << signal;
+        EXPECT_EQ(cli.exitCode(), signal) << "the signal ends kestrix-cli as it would have";
+        const auto after = StateOf(scope);
+        const bool left = after && after->started == before->started;
+        EXPECT_FALSE(left) << "kxscope (pid " << scope << ") outlived kestrix-cli after signal "
+                           << signal << ": state " << (left ? after->state : '-') << ", parent "
+                           << (left ? after->parent : 0);
+        if (left) {
+            ::kill(scope, SIGKILL);
+            ::waitpid(scope, nullptr, 0);
+        }
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// What a program undoes when a signal that ends it by default arrives (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT): the programs it started are stopped and reaped, then the files it
+// must not leave behind are removed, and the signal ends the program as it would have.
+// A signal the program ignores or handles itself is left alone.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// A claimed place in the list the signal handler reads; -1 when none is free.
+using CleanupSlot = int;
+
+// The file at `path` is removed if a signal ends the program.
+CleanupSlot RemoveFileOnSignal(const std::string& path);
+// The child `pid` (with `pidfd`, its process descriptor, or -1 where the system gives
+// none) is stopped if a signal ends the program: asked to end, ended by force after a
+// short grace, and reaped, so it is gone before the program is.
+CleanupSlot StopChildOnSignal(int pid, int pidfd);
+// Takes the entry out of the list; the slot becomes -1.
+void ForgetOnSignal(CleanupSlot& slot);
+
+}  // namespace platform

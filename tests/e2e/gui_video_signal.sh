@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# kestrix ended by SIGTERM or SIGINT while its video test runs: the video program is
+# stopped and reaped before kestrix ends, so none is left running. Drives the menus with
+# the keyboard on the X display (xvfb-run) through xdotool.
+# Usage: gui_video_signal.sh KESTRIX_BINARY
+set -uo pipefail
+# Job control, so the programs started in the background take SIGINT as a user's would.
+set -m
+kestrix="$1"
+[[ -n "${DISPLAY:-}" ]] || { echo "no display"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 77; }
+scope="$(readlink -f "$(dirname "$kestrix")/kxscope")"
+work="$(mktemp -d)"
+pid=""
+trap '[[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/test_settings.sh"
+write_settings "$work/config"
+
+find_window() {  # name, seconds
+    local w=""
+    for ((i = 0; i < $2 * 5; i++)); do
+        w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)"
+        [[ -n "$w" ]] && { echo "$w"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+keys() {  # window, keys...
+    local w="$1"
+    shift
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key --clearmodifiers "$@"
+}
+# The child of $1 that runs the video program (by /proc/PID/exe), or nothing.
+video_child() {
+    local stat
+    for stat in /proc/[0-9]*/stat; do
+        local fields
+        fields="$(sed 's/.*) //' "$stat" 2>/dev/null)" || continue
+        read -r _ parent _ <<<"$fields"
+        [[ "$parent" == "$1" ]] || continue
+        local child="${stat#/proc/}"
+        child="${child%/stat}"
+        [[ "$(readlink "/proc/$child/exe" 2>/dev/null)" == "$scope" ]] && { echo "$child"; return 0; }
+    done
+    return 1
+}
+started() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '{print $20}'; }
+
+for signal in TERM INT; do
+    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" "$kestrix" &
+    pid=$!
+    main="$(find_window '^KESTRIX$' 20)" || { echo "the main window did not appear"; exit 1; }
+    keys "$main" alt+o v        # Options > Run Video Test
+    sleep 0.5
+    keys "$main" alt+f n        # File > New Test
+    child=""
+    for ((i = 0; i < 600; i++)); do
+        child="$(video_child "$pid")" && break
+        kill -0 "$pid" 2>/dev/null || { echo "kestrix ended before its video test"; exit 1; }
+        sleep 0.1
+    done
+    [[ -n "$child" ]] || { echo "kestrix started no video program"; exit 1; }
+    since="$(started "$child")"
+    kill -"$signal" "$pid"
+    wait "$pid"
+    status=$?
+    pid=""
+    expected=$((128 + $(kill -l "$signal")))
+    [[ $status == "$expected" ]] || { echo "SIG$signal: kestrix ended with status $status, not $expected"; exit 1; }
+    if [[ -e "/proc/$child" && "$(started "$child")" == "$since" ]]; then
+        state="$(sed 's/.*) //' "/proc/$child/stat" | awk '{print $1 ", parent " $2}')"
+        kill -KILL "$child" 2>/dev/null
+        echo "SIG$signal: the video program (pid $child) outlived kestrix: state $state"
+        exit 1
+    fi
+done
+echo "ok: SIGTERM and SIGINT during the video test stop the video program with kestrix"
