@@ -26,8 +26,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description="$(field Description)"
 [[ "$(wc -l <<<"$description")" -gt 2 ]] || fail "the description has no long text: $description"
 depends="$(field Depends)"
-for needed in 'libgl1' 'libglu1-mesa' 'fonts-dejavu-core' 'libc6 (>= ' 'libqt6core6 (>= ' 'libqt6widgets6 (>= '; do
+for needed in 'libgl1' 'libglu1-mesa' 'fonts-dejavu-core' 'libqt6sql6-sqlite' 'libc6 (>= ' 'libqt6core6 (>= ' \
+    'libqt6widgets6 (>= '; do
     [[ ", $depends" == *", $needed"* ]] || fail "Depends lacks $needed: $depends"
+done
+# The PostgreSQL driver serves a shared database only: recommended, never required.
+recommends="$(field Recommends)"
+for wanted in 'libgl1-mesa-dri' 'libqt6sql6-psql'; do
+    [[ ", $recommends, " == *", $wanted, "* ]] || fail "Recommends lacks $wanted: $recommends"
+    [[ ", $depends, " != *", $wanted, "* ]] || fail "Depends holds $wanted, which is only recommended: $depends"
 done
 
 # The files, as dpkg-deb -c lists them: every entry but the directories, by name.
