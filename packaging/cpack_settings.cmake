@@ -13,7 +13,9 @@ set(CPACK_PACKAGE_VENDOR "Kestrix")
 set(CPACK_PACKAGE_VERSION "${KESTRIX_DEBIAN_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "system benchmark for the processor, disks and video")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# The staged programs and library are stripped by strip_for_debian.cmake.
+set(CPACK_KESTRIX_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/strip_for_debian.cmake")
 # Directories the install creates get mode 755 whatever the umask of the packager.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
