@@ -24,15 +24,21 @@ deb="$(cd "$(dirname "${debs[0]}")" && pwd)/$(basename "${debs[0]}")"
 command -v mmdebstrap >/dev/null || fail "mmdebstrap is missing (scripts/bootstrap --test installs it)"
 if [[ $(id -u) -eq 0 ]]; then
     mode=root
-elif command -v newuidmap >/dev/null && unshare --user --map-root-user --mount true 2>/dev/null; then
+elif command -v newuidmap >/dev/null && grep -qE "^($(id -un)|$(id -u)):" /etc/subuid 2>/dev/null &&
+    unshare --user --map-root-user --mount true 2>/dev/null; then
     mode=unshare
 else
-    skip "not root, and no user namespace with newuidmap for mmdebstrap's unshare mode"
+    skip "not root, and no user namespace for mmdebstrap's unshare mode (newuidmap, a range in /etc/subuid)"
 fi
-python3 - "$mirror/dists/$suite/InRelease" <<'PY' || skip "the Debian archive $mirror cannot be reached"
+unreachable="$(python3 - "$mirror/dists/$suite/InRelease" <<'PY'
 import sys, urllib.request
-urllib.request.urlopen(sys.argv[1], timeout=20).read(1)
+try:
+    urllib.request.urlopen(sys.argv[1], timeout=20).read(1)
+except Exception as error:
+    print(error)
 PY
+)"
+[[ -z "$unreachable" ]] || skip "the Debian archive $mirror cannot be reached: $unreachable"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
