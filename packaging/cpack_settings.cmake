@@ -13,7 +13,9 @@ set(CPACK_PACKAGE_VENDOR "Kestrix")
 set(CPACK_PACKAGE_VERSION "${KESTRIX_DEBIAN_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "system benchmark for the processor, disks and video")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# The staged programs and library are stripped by strip_for_debian.cmake.
+set(CPACK_KESTRIX_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/strip_for_debian.cmake")
 # Directories the install creates get mode 755 whatever the umask of the packager.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -34,12 +36,13 @@ machine that scores 100.
 The package holds the kestrix window, the batch runner kestrix-cli and the
 video test program they start.")
 # The libraries the programs link are found by dpkg-shlibdeps. What they load at run
-# time is named here: the OpenGL and GLU libraries the 3-D test opens by name and the
-# faces of the font test. The Qt X11 platform plugin is part of libqt6gui6, which the
-# programs link. Mesa's drivers, the software renderer among them, draw where no other
-# OpenGL driver is installed.
+# time is named here: the OpenGL and GLU libraries the 3-D test opens by name, the
+# faces of the font test and the Qt SQL driver of the default results database (a
+# SQLite file). The Qt X11 platform plugin is part of libqt6gui6, which the programs
+# link. Mesa's drivers, the software renderer among them, draw where no other OpenGL
+# driver is installed; the PostgreSQL driver serves only a shared results database.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libglu1-mesa | libglu1, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libglu1-mesa | libglu1, fonts-dejavu-core, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, libqt6sql6-psql")
 
 include(CPack)

@@ -3,10 +3,11 @@
 # the tool that reads it: desktop-file-validate, appstreamcli (the metadata alone and
 # with the tree it describes), the icons' sizes, and man rendering each page with no
 # warning. The kestrix-cli page defines every option that the installed kestrix-cli's
-# --help names, and carries the program's version.
-# Usage: installed_metadata.sh PREFIX DESKTOP_ID
+# --help names, and carries the program's version. The metadata's project licence is the
+# one LICENSE names on its first line ("MIT License").
+# Usage: installed_metadata.sh PREFIX DESKTOP_ID LICENSE
 set -euo pipefail
-prefix="$1" id="$2"
+prefix="$1" id="$2" license="$3"
 source "$(dirname "$0")/common.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -21,6 +22,11 @@ appstreamcli validate --no-net --strict --pedantic "$metainfo" >"$work/as" 2>&1 
 # The tree: the launchable desktop entry the metadata names must be installed with it.
 appstreamcli validate-tree --no-net --strict "$prefix" >"$work/as" 2>&1 ||
     fail "appstreamcli validate-tree failed: $(cat "$work/as")"
+
+licence="$(sed -n '1s/ License$//p' "$license")"
+[[ -n "$licence" ]] || fail "$license does not start with the licence's name: $(head -1 "$license")"
+grep -qx "  <project_license>$licence</project_license>" "$metainfo" ||
+    fail "the metadata's project licence is not $licence: $(grep project_license "$metainfo" || echo none)"
 
 # The entry's icon at every size of the theme, each PNG as large as its directory says.
 icon="$(sed -n 's/^Icon=//p' "$entry")"

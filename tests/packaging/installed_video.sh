@@ -22,12 +22,17 @@ cli=$!
 child=$cli
 cli_exe="$moved/libexec/kestrix/kestrix-cli"
 
-# The programs kestrix-cli starts, by the executable file of each.
+# The programs kestrix-cli starts, by the executable file of each. Until the exec chain
+# reaches kestrix-cli, $cli's children are the namespace set-up's own (its mount).
 started=()
 while kill -0 "$cli" 2>/dev/null; do
+    if [[ "$(readlink "/proc/$cli/exe" 2>/dev/null || true)" != "$cli_exe" ]]; then
+        sleep 0.05
+        continue
+    fi
     for children in /proc/"$cli"/task/*/children; do
-        for child in $(cat "$children" 2>/dev/null); do
-            exe="$(readlink "/proc/$child/exe" 2>/dev/null || true)"
+        for pid in $(cat "$children" 2>/dev/null); do
+            exe="$(readlink "/proc/$pid/exe" 2>/dev/null || true)"
             # Between fork and exec the child is still a copy of kestrix-cli.
             [[ "$exe" == "$cli_exe" ]] && continue
             [[ -n "$exe" && " ${started[*]} " != *" $exe "* ]] && started+=("$exe")
