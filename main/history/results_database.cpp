@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -19,6 +18,7 @@
 #include "main/history/database_errors.h"
 #include "main/history/schema.h"
 #include "main/history/sql_transaction.h"
+#include "main/history/whole_number.h"
 
 namespace history {
 
@@ -42,13 +42,31 @@ QVariant Real(double value) { return std::isnan(value) ? NullReal() : QVariant(v
 
 QVariant Real(const std::optional<double>& value) { return value ? Real(*value) : NullReal(); }
 
+// A real column as it came back: NULL, or a text that is no number (SQLite keeps what
+// it is given), is NaN.
 double RealOf(const QVariant& value) {
-    return value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
+    bool ok = false;
+    const double number = value.isNull() ? 0.0 : value.toDouble(&ok);
+    return ok ? number : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::optional<double> OptionalRealOf(const QVariant& value) {
     if (value.isNull()) return std::nullopt;
-    return value.toDouble();
+    return RealOf(value);
+}
+
+// An integer column as it came back. A database shared with other machines may hold any
+// value there; a real or a number outside Int's range, or a text that is no number,
+// reads as `otherwise`.
+template <typename Int>
+Int IntegerOf(const QVariant& value, Int otherwise = 0) {
+    if (value.typeId() == QMetaType::Double)
+        return WholeNumber<Int>(value.toDouble()).value_or(otherwise);
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<Int>::min() || number > std::numeric_limits<Int>::max())
+        return otherwise;
+    return static_cast<Int>(number);
 }
 
 // A libpq value in single quotes, its backslashes and quotes escaped.
@@ -115,13 +133,13 @@ QString Placeholders(int count) {
 
 RunSummary SummaryOf(const QSqlQuery& row) {
     RunSummary summary;
-    summary.id = row.value(0).toLongLong();
-    summary.utc_ms = row.value(1).toLongLong();
+    summary.id = IntegerOf<qint64>(row.value(0));
+    summary.utc_ms = IntegerOf<qint64>(row.value(1));
     summary.host = TextOf(row.value(2));
     summary.program_version = TextOf(row.value(3));
     summary.long_test = row.value(4).toString() == "long";
     summary.multi_threaded = row.value(5).toString() == "multi";
-    summary.processor_count = row.value(6).toInt();
+    summary.processor_count = IntegerOf<int>(row.value(6));
     summary.processor_name = TextOf(row.value(7));
     summary.overall_index = OptionalRealOf(row.value(8));
     summary.video_total = OptionalRealOf(row.value(9));
@@ -346,7 +364,7 @@ std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* err
     }
     StoredRun run;
     run.id = id;
-    run.utc_ms = query.value(0).toLongLong();
+    run.utc_ms = IntegerOf<qint64>(query.value(0));
     run.host = TextOf(query.value(1));
     run.program_version = TextOf(query.value(2));
     StoredMachine& m = run.machine;
@@ -358,14 +376,14 @@ std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* err
     m.os = TextOf(query.value(8));
     m.video_adapter = TextOf(query.value(9));
     m.video_memory = TextOf(query.value(10));
-    m.video_memory_kind = query.value(11).toInt();
+    m.video_memory_kind = IntegerOf<int>(query.value(11));
     m.disk1_name = TextOf(query.value(12));
-    m.disk1_kind = query.value(13).toInt();
+    m.disk1_kind = IntegerOf<int>(query.value(13));
     m.disk2_name = TextOf(query.value(14));
-    m.disk2_kind = query.value(15).toInt();
+    m.disk2_kind = IntegerOf<int>(query.value(15));
     run.long_test = query.value(16).toString() == "long";
     run.multi_threaded = query.value(17).toString() == "multi";
-    run.processor_count = query.value(18).toInt();
+    run.processor_count = IntegerOf<int>(query.value(18));
     run.processor_name = TextOf(query.value(19));
     run.overall_index = OptionalRealOf(query.value(20));
     run.integer_index = OptionalRealOf(query.value(21));
@@ -394,12 +412,12 @@ std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* err
             return std::nullopt;
         }
         test.kind = *kind;
-        test.index = tests.value(1).toInt();
+        test.index = IntegerOf<int>(tests.value(1), -1);  // no test's
         test.name = TextOf(tests.value(2));
         test.rate = RealOf(tests.value(3));
         test.unit = TextOf(tests.value(4));
         test.score = RealOf(tests.value(5));
-        test.runs = tests.value(6).toInt();
+        test.runs = IntegerOf<int>(tests.value(6));
         test.cached = OptionalRealOf(tests.value(7));
         test.uncached = OptionalRealOf(tests.value(8));
         test.duration_ms = OptionalRealOf(tests.value(9));
