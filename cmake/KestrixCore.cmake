@@ -16,6 +16,7 @@ set(KESTRIX_CORE_SOURCES
   platform/settings_store.cpp
   platform/settings_text.cpp
   platform/system_description.cpp
+  platform/terminal.cpp
   platform/shared_library.cpp
   platform/single_instance.cpp
   platform/finish_latch.cpp

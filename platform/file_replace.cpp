@@ -23,14 +23,46 @@ bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
+// Where `path` leads: the end of its chain of symbolic links (itself when it is none),
+// which may not exist yet. False, with errno, for a chain that does not end.
+bool FileBehind(const std::string& path, std::string* file) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *file = at;
+            return true;
+        }
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) == target.size()) continue;  // grew: read it again
+        const std::string next(target.data(), static_cast<std::size_t>(length));
+        at = next.front() == '/' ? next : FolderOf(at) + "/" + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The mode the file gets: the one of the file it replaces, else the user's usual one.
+mode_t ModeFor(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error) {
-    std::string pattern = FolderOf(path) + "/.kestrix-save-XXXXXX";
+    std::string file;
+    if (!FileBehind(path, &file)) return Fail(error, "cannot follow the links of " + path);
+    std::string pattern = FolderOf(file) + "/.kestrix-save-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(error, "cannot create a file in " + FolderOf(path));
+    if (fd < 0) return Fail(error, "cannot create a file in " + FolderOf(file));
     const char* data = contents.data();
     std::size_t left = contents.size();
     while (left > 0) {
@@ -46,17 +78,15 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, s
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    // Files are created with the user's usual permissions, not mkstemp's private ones.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
+    // mkstemp's file is private (0600) until it is given the mode it is to have.
+    (void)::fchmod(fd, ModeFor(file));
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         int saved = errno;
         ::unlink(name.data());
         errno = saved;
         return Fail(error, "cannot write " + path);
     }
-    if (::rename(name.data(), path.c_str()) != 0) {
+    if (::rename(name.data(), file.c_str()) != 0) {
         int saved = errno;
         ::unlink(name.data());
         errno = saved;

@@ -9,6 +9,7 @@
 #include "main/report/stored_run_rows.h"
 #include "main/settings/preferences.h"
 #include "platform/host_name.h"
+#include "platform/terminal.h"
 
 namespace kx::cli {
 namespace {
@@ -67,8 +68,11 @@ int Show(const Options& o, history::ResultsDatabase& db, std::FILE* out) {
         Say(error);
         return 1;
     }
-    // The report's own bytes, CR LF and all: what the result file of the run holds.
-    if (std::fwrite(run->report.data(), 1, run->report.size(), out) != run->report.size() || std::fflush(out) != 0) {
+    // The report's own bytes, CR LF and all: what the result file of the run holds. A
+    // terminal gets its control bytes escaped, as in the tables: the report holds texts
+    // of the machine that stored it.
+    const std::string text = platform::IsTerminal(out) ? ShownReport(run->report) : run->report;
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         Say("the report could not be written out");
         return 1;
     }

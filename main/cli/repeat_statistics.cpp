@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "main/history/whole_number.h"
+
 namespace kx::cli {
 namespace {
 
@@ -29,13 +31,14 @@ FigureSpread Spread(const RunFigure& first, std::vector<double> values) {
     return s;
 }
 
-// As the report prints a figure: truncated where it prints whole numbers.
+// As the report prints a figure: truncated where it prints whole numbers; "-" for one
+// that is not finite or too large for a whole number.
 std::string FigureText(double value, int decimals) {
+    const auto whole = history::WholeNumber<long long>(value);
+    if (!whole) return "-";
+    if (decimals == 0) return std::to_string(*whole);
     char text[64];
-    if (decimals == 0)
-        std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
-    else
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
 

@@ -68,10 +68,16 @@ FailureKind ClassifyFailure(Driver driver, const QSqlError& error) {
     return error.type() == QSqlError::ConnectionError ? FailureKind::Unreachable : FailureKind::Other;
 }
 
+FailureKind KindOf(Driver driver, const SqlFailure& failure) {
+    if (failure.kind) return *failure.kind;
+    if (failure.error.type() == QSqlError::NoError) return FailureKind::Other;
+    return ClassifyFailure(driver, failure.error);
+}
+
 std::string FailureText(const DatabaseAddress& address, const SqlFailure& failure) {
     std::string text = "The results database " + DescribeAddress(address) + " ";
     const bool has_error = failure.error.type() != QSqlError::NoError;
-    text += has_error ? Phrase(ClassifyFailure(address.driver, failure.error)) : "failed";
+    text += Phrase(KindOf(address.driver, failure));
     if (!failure.step.empty()) text += " (" + failure.step + ")";
     std::string detail = failure.reason;
     // One line: libpq breaks its texts over lines and indents them.

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -19,6 +18,7 @@
 #include "main/history/database_errors.h"
 #include "main/history/schema.h"
 #include "main/history/sql_transaction.h"
+#include "main/history/whole_number.h"
 
 namespace history {
 
@@ -42,13 +42,31 @@ QVariant Real(double value) { return std::isnan(value) ? NullReal() : QVariant(v
 
 QVariant Real(const std::optional<double>& value) { return value ? Real(*value) : NullReal(); }
 
+// A real column as it came back: NULL, or a text that is no number (SQLite keeps what
+// it is given), is NaN.
 double RealOf(const QVariant& value) {
-    return value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
+    bool ok = false;
+    const double number = value.isNull() ? 0.0 : value.toDouble(&ok);
+    return ok ? number : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::optional<double> OptionalRealOf(const QVariant& value) {
     if (value.isNull()) return std::nullopt;
-    return value.toDouble();
+    return RealOf(value);
+}
+
+// An integer column as it came back. A database shared with other machines may hold any
+// value there; a real or a number outside Int's range, or a text that is no number,
+// reads as `otherwise`.
+template <typename Int>
+Int IntegerOf(const QVariant& value, Int otherwise = 0) {
+    if (value.typeId() == QMetaType::Double)
+        return WholeNumber<Int>(value.toDouble()).value_or(otherwise);
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<Int>::min() || number > std::numeric_limits<Int>::max())
+        return otherwise;
+    return static_cast<Int>(number);
 }
 
 // A libpq value in single quotes, its backslashes and quotes escaped.
@@ -72,9 +90,16 @@ QString PostgresOptions(const DatabaseAddress& address) {
     return parts.join(';');
 }
 
+// A folder that exists and that this program may not write into (its modes, or a
+// read-only filesystem, which stops root too).
+bool ReadOnlyFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.isDir() && !info.isWritable();
+}
+
 // Creates the folder of a SQLite file and any missing folder above it, each for this
 // user only (mode 0700); folders that exist are left as they are.
-bool MakeFolderFor(const QString& file, std::string* reason) {
+bool MakeFolderFor(const QString& file, SqlFailure* failure) {
     QString folder = QFileInfo(file).absolutePath();
     QStringList missing;
     while (!QFileInfo::exists(folder)) {
@@ -85,13 +110,29 @@ bool MakeFolderFor(const QString& file, std::string* reason) {
     }
     const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     for (const QString& path : missing) {
-        if (!QDir().mkdir(path, owner_only) && !QFileInfo(path).isDir()) {
-            *reason = "cannot create the folder " + path.toStdString();
-            return false;
-        }
+        if (QDir().mkdir(path, owner_only) || QFileInfo(path).isDir()) continue;
+        const QString parent = QFileInfo(path).path();
+        if (ReadOnlyFolder(parent))
+            *failure = {"creating its folder",
+                        {},
+                        "the folder " + parent.toStdString() + " cannot be written",
+                        FailureKind::ReadOnly};
+        else
+            *failure = {
+                "creating its folder", {}, "cannot create the folder " + path.toStdString()};
+        return false;
     }
-    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
-        *reason = QFileInfo(file).absolutePath().toStdString() + " is not a folder";
+    const QString made = QFileInfo(file).absolutePath();
+    if (!QFileInfo(made).isDir()) {
+        *failure = {"creating its folder", {}, made.toStdString() + " is not a folder"};
+        return false;
+    }
+    // SQLite would say only that it cannot open a file it may not create.
+    if (!QFileInfo::exists(file) && ReadOnlyFolder(made)) {
+        *failure = {"creating it",
+                    {},
+                    "the folder " + made.toStdString() + " cannot be written",
+                    FailureKind::ReadOnly};
         return false;
     }
     return true;
@@ -115,13 +156,13 @@ QString Placeholders(int count) {
 
 RunSummary SummaryOf(const QSqlQuery& row) {
     RunSummary summary;
-    summary.id = row.value(0).toLongLong();
-    summary.utc_ms = row.value(1).toLongLong();
+    summary.id = IntegerOf<qint64>(row.value(0));
+    summary.utc_ms = IntegerOf<qint64>(row.value(1));
     summary.host = TextOf(row.value(2));
     summary.program_version = TextOf(row.value(3));
     summary.long_test = row.value(4).toString() == "long";
     summary.multi_threaded = row.value(5).toString() == "multi";
-    summary.processor_count = row.value(6).toInt();
+    summary.processor_count = IntegerOf<int>(row.value(6));
     summary.processor_name = TextOf(row.value(7));
     summary.overall_index = OptionalRealOf(row.value(8));
     summary.video_total = OptionalRealOf(row.value(9));
@@ -140,9 +181,34 @@ struct ResultsDatabase::Connection {
         db = QSqlDatabase();  // the last handle goes before the connection is removed
         if (!name.isEmpty()) QSqlDatabase::removeDatabase(name);
     }
+    // A server's connection that is gone is why any step after it failed.
     std::string Failure(const std::string& step, const QSqlError& error,
                         const std::string& reason = {}) const {
-        return FailureText(address, {step, error, reason});
+        std::optional<FailureKind> kind;
+        if (address.driver == Driver::Postgres && !db.isOpen()) kind = FailureKind::Unreachable;
+        return FailureText(address, {step, error, reason, kind});
+    }
+    // What every new connection is told first. SQLite checks the links from test rows to
+    // runs only when asked; the server's notices ("... already exists, skipping") are for
+    // its administrator, not the user.
+    bool SetUp(std::string* error) {
+        QSqlQuery setup(db);
+        const bool sqlite = address.driver == Driver::Sqlite;
+        if (setup.exec(sqlite ? "PRAGMA foreign_keys = ON" : "SET client_min_messages = warning"))
+            return true;
+        *error = Failure("opening it", setup.lastError());
+        return false;
+    }
+    // Before a step: a connection the server dropped is made again, and where it cannot
+    // be the step fails here, before Qt is given a statement for a closed connection
+    // (which it refuses with a warning on standard error).
+    bool Usable(const std::string& step, std::string* error) {
+        if (db.isOpen()) return true;
+        if (!db.open()) {
+            *error = FailureText(address, {step, db.lastError(), {}, FailureKind::Unreachable});
+            return false;
+        }
+        return SetUp(error);
     }
 };
 
@@ -184,15 +250,28 @@ std::unique_ptr<ResultsDatabase> ResultsDatabase::Open(const DatabaseAddress& ad
                                (sqlite ? "libqt6sql6-sqlite" : "libqt6sql6-psql") + ")");
         return nullptr;
     }
-    std::string reason;
-    if (sqlite && !MakeFolderFor(QString::fromStdString(address.path), &reason)) {
-        *error = c.Failure("creating its folder", {}, reason);
+    const QString file = QString::fromStdString(address.path);
+    SqlFailure folder_failure;
+    if (sqlite && !MakeFolderFor(file, &folder_failure)) {
+        *error = FailureText(address, folder_failure);
         return nullptr;
     }
+    // A file this opening makes and leaves empty (a disk that filled while the schema
+    // was made) is no database: it goes again, closed first. Not when another program's
+    // lock is why: that program may be making its database in it.
+    const bool new_file = sqlite && !QFileInfo::exists(file);
+    auto failed = [&](const std::string& text, FailureKind kind) {
+        *error = text;
+        if (!new_file || kind == FailureKind::Locked) return nullptr;
+        connection.reset();
+        const QFileInfo left(file);
+        if (left.exists() && left.size() == 0) QFile::remove(file);
+        return nullptr;
+    };
     c.name = "kestrix-history-" + QString::number(++connection_count);
     c.db = QSqlDatabase::addDatabase(driver, c.name);
     if (sqlite) {
-        c.db.setDatabaseName(QString::fromStdString(address.path));
+        c.db.setDatabaseName(file);
         c.db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=" + QString::number(busy_timeout_ms));
     } else {
         if (!address.host.empty()) c.db.setHostName(QString::fromStdString(address.host));
@@ -203,27 +282,20 @@ std::unique_ptr<ResultsDatabase> ResultsDatabase::Open(const DatabaseAddress& ad
         c.db.setConnectOptions(PostgresOptions(address));
     }
     if (!c.db.open()) {
-        *error = c.Failure("opening it", c.db.lastError());
-        return nullptr;
+        const QSqlError why = c.db.lastError();
+        return failed(c.Failure("opening it", why), ClassifyFailure(address.driver, why));
     }
-    // SQLite checks the links from test rows to runs only when asked; the server's
-    // notices ("... already exists, skipping") are for its administrator, not the user.
-    QSqlQuery setup(c.db);
-    if (!setup.exec(sqlite ? "PRAGMA foreign_keys = ON" : "SET client_min_messages = warning")) {
-        *error = c.Failure("opening it", setup.lastError());
-        return nullptr;
-    }
+    if (std::string text; !c.SetUp(&text)) return failed(text, FailureKind::Other);
     SqlFailure failure;
-    if (!MigrateSchema(c.db, address.driver, kSchemaVersion, &failure)) {
-        *error = FailureText(address, failure);
-        return nullptr;
-    }
+    if (!MigrateSchema(c.db, address.driver, kSchemaVersion, &failure))
+        return failed(FailureText(address, failure), KindOf(address.driver, failure));
     return std::unique_ptr<ResultsDatabase>(new ResultsDatabase(std::move(connection)));
 }
 
 std::optional<std::int64_t> ResultsDatabase::Store(const StoredRun& run, std::string* error) {
     Connection& c = *connection_;
     const std::string step = "storing the run";
+    if (!c.Usable(step, error)) return std::nullopt;
     // The statements outlive the transaction, so a rollback comes before they are freed.
     QSqlQuery insert_run(c.db), insert_test(c.db), insert_message(c.db);
     WriteTransaction transaction(c.db, c.address.driver);
@@ -302,6 +374,7 @@ std::optional<std::int64_t> ResultsDatabase::Store(const StoredRun& run, std::st
 std::optional<std::vector<RunSummary>> ResultsDatabase::List(const std::string& host, int limit,
                                                              std::string* error) {
     Connection& c = *connection_;
+    if (!c.Usable("listing the runs", error)) return std::nullopt;
     QString sql =
         "SELECT id, utc_ms, host, program_version, test_length, threading, processor_count,"
         " processor_name, overall_index, video_total FROM runs";
@@ -329,6 +402,7 @@ std::optional<std::vector<RunSummary>> ResultsDatabase::List(const std::string& 
 std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* error) {
     Connection& c = *connection_;
     const std::string step = "reading run " + std::to_string(id);
+    if (!c.Usable(step, error)) return std::nullopt;
     QSqlQuery query(c.db);
     query.setForwardOnly(true);
     const bool prepared = query.prepare(QString("SELECT %1 FROM runs WHERE id = ?").arg(kRunColumns));
@@ -346,7 +420,7 @@ std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* err
     }
     StoredRun run;
     run.id = id;
-    run.utc_ms = query.value(0).toLongLong();
+    run.utc_ms = IntegerOf<qint64>(query.value(0));
     run.host = TextOf(query.value(1));
     run.program_version = TextOf(query.value(2));
     StoredMachine& m = run.machine;
@@ -358,14 +432,14 @@ std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* err
     m.os = TextOf(query.value(8));
     m.video_adapter = TextOf(query.value(9));
     m.video_memory = TextOf(query.value(10));
-    m.video_memory_kind = query.value(11).toInt();
+    m.video_memory_kind = IntegerOf<int>(query.value(11));
     m.disk1_name = TextOf(query.value(12));
-    m.disk1_kind = query.value(13).toInt();
+    m.disk1_kind = IntegerOf<int>(query.value(13));
     m.disk2_name = TextOf(query.value(14));
-    m.disk2_kind = query.value(15).toInt();
+    m.disk2_kind = IntegerOf<int>(query.value(15));
     run.long_test = query.value(16).toString() == "long";
     run.multi_threaded = query.value(17).toString() == "multi";
-    run.processor_count = query.value(18).toInt();
+    run.processor_count = IntegerOf<int>(query.value(18));
     run.processor_name = TextOf(query.value(19));
     run.overall_index = OptionalRealOf(query.value(20));
     run.integer_index = OptionalRealOf(query.value(21));
@@ -394,12 +468,12 @@ std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* err
             return std::nullopt;
         }
         test.kind = *kind;
-        test.index = tests.value(1).toInt();
+        test.index = IntegerOf<int>(tests.value(1), -1);  // no test's
         test.name = TextOf(tests.value(2));
         test.rate = RealOf(tests.value(3));
         test.unit = TextOf(tests.value(4));
         test.score = RealOf(tests.value(5));
-        test.runs = tests.value(6).toInt();
+        test.runs = IntegerOf<int>(tests.value(6));
         test.cached = OptionalRealOf(tests.value(7));
         test.uncached = OptionalRealOf(tests.value(8));
         test.duration_ms = OptionalRealOf(tests.value(9));

@@ -12,7 +12,8 @@ WriteTransaction::WriteTransaction(QSqlDatabase& db, Driver driver) : db_(db) {
 }
 
 WriteTransaction::~WriteTransaction() {
-    if (!open_) return;
+    // A connection that is gone took the transaction with it.
+    if (!open_ || !db_.isOpen()) return;
     QSqlQuery rollback(db_);
     rollback.exec("ROLLBACK");
 }

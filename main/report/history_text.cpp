@@ -6,25 +6,38 @@
 #include <cmath>
 #include <cstdio>
 
+#include "main/history/whole_number.h"
+
 namespace kx {
 namespace {
 
 enum class Align { Left, Right };
 
-// A stored text as a table shows it: control bytes (line breaks, tabs, the escape that
-// starts a terminal's command) as \xNN, so a host or test name another machine stored
-// can neither break the columns nor act on the terminal.
-std::string Shown(const std::string& text) {
+// Control bytes as \xNN: those below 0x20, DEL, and the C1 controls as UTF-8 writes them
+// (C2 80 to C2 9F), which some terminals also obey. With `keep_line_ends`, a line feed and
+// the carriage return before one stay as they are.
+std::string Escaped(const std::string& text, bool keep_line_ends) {
     std::string shown;
     shown.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            shown += escape;
+    auto escape = [&shown](unsigned char byte) {
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02X", byte);
+        shown += code;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool line_end =
+            byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if (keep_line_ends && line_end) {
+            shown += text[i];
+        } else if (byte < 0x20 || byte == 0x7F) {
+            escape(byte);
+        } else if (byte == 0xC2 && i + 1 < text.size() &&
+                   (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+            escape(byte);
+            escape(static_cast<unsigned char>(text[++i]));
         } else {
-            shown += c;
+            shown += text[i];
         }
     }
     return shown;
@@ -37,7 +50,7 @@ std::vector<std::string> Table(const std::vector<Align>& align,
     std::vector<std::vector<std::string>> shown_rows;
     for (const auto& row : rows) {
         std::vector<std::string> cells;
-        for (const std::string& cell : row) cells.push_back(Shown(cell));
+        for (const std::string& cell : row) cells.push_back(ShownText(cell));
         shown_rows.push_back(std::move(cells));
     }
     std::vector<std::size_t> width(align.size(), 0);
@@ -66,11 +79,20 @@ std::string Format(const char* format, double value) {
 
 std::string RunLine(const history::StoredRun& run) {
     return "Run " + std::to_string(run.id) + ": " + UtcTextOf(run.utc_ms) + "  " +
-           Shown(run.host) + "  " + ModeText(run.long_test, run.multi_threaded) + "  " +
-           std::to_string(run.processor_count) + (run.processor_count == 1 ? " processor" : " processors");
+           ShownText(run.host) + "  " + ModeText(run.long_test, run.multi_threaded) + "  " +
+           std::to_string(run.processor_count) +
+           (run.processor_count == 1 ? " processor" : " processors");
 }
 
 }  // namespace
+
+std::string ShownText(const std::string& text) {
+    return Escaped(text, false);
+}
+
+std::string ShownReport(const std::string& report) {
+    return Escaped(report, true);
+}
 
 std::string UtcTextOf(std::int64_t utc_ms) {
     using namespace std::chrono;
@@ -91,14 +113,14 @@ std::string ModeText(bool long_test, bool multi_threaded) {
 }
 
 std::string FigureText(const std::optional<double>& value) {
-    if (!value || !std::isfinite(*value)) return "-";
+    if (!value || !history::WholeNumber<long long>(*value)) return "-";
     const double v = *value;
-    if (v == std::trunc(v) && std::fabs(v) < 1e15) return Format("%.0f", v);
-    return Format(std::fabs(v) >= 1e5 ? "%.0f" : "%.6g", v);
+    if (v == std::trunc(v) || std::fabs(v) >= 1e5) return Format("%.0f", v);
+    return Format("%.6g", v);
 }
 
 std::string ChangeText(const std::optional<double>& percent) {
-    if (!percent || !std::isfinite(*percent)) return "-";
+    if (!percent || !history::WholeNumber<long long>(*percent)) return "-";
     return Format("%+.2f%%", *percent);
 }
 

@@ -13,6 +13,16 @@
 
 namespace kx {
 
+// A stored text as the tables show it: its control bytes as \xNN (those below 0x20, DEL,
+// and the C1 controls in UTF-8), since a shared database holds what other machines wrote
+// and the tables go to a terminal, where such a byte could break the columns or act on
+// the terminal (retitle it, clear it).
+std::string ShownText(const std::string& text);
+
+// A stored report as a terminal is given it: its line ends (LF, CR LF) as they are, every
+// other control byte as ShownText writes it.
+std::string ShownReport(const std::string& report);
+
 // "YYYY-MM-DDThh:mm:ssZ" of milliseconds since 1970 UTC (the milliseconds left out).
 std::string UtcTextOf(std::int64_t utc_ms);
 
@@ -20,10 +30,11 @@ std::string UtcTextOf(std::int64_t utc_ms);
 std::string ModeText(bool long_test, bool multi_threaded);
 
 // A figure of the listings: a whole number without decimals, others to six significant
-// digits; "-" where there is none (or it is not a number).
+// digits; "-" where there is none, or it is not finite or too large for a whole number.
 std::string FigureText(const std::optional<double>& value);
 
-// A change in percent with its sign and two decimals ("+1.25%"); "-" where there is none.
+// A change in percent with its sign and two decimals ("+1.25%"); "-" where there is none
+// (or it is not finite or too large, as for a figure).
 std::string ChangeText(const std::optional<double>& percent);
 
 // The heading line, then one line per run in the order given: id, time (UTC), host,

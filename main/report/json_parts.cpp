@@ -1,14 +1,14 @@
-// The JSON documents' shared values, the machine description's object and the file writer.
+// The JSON documents' shared values, the machine description's object, and the file
+// writer, which is the one the result files and the settings store use.
 #include "main/report/json_parts.h"
-
-#include "main/report/json_report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QString>
-
 #include <cmath>
+
+#include "main/report/json_report.h"
+#include "platform/file_replace.h"
 
 namespace kx::json {
 namespace {
@@ -71,21 +71,7 @@ std::string DocumentText(const QJsonObject& document) {
 namespace kx {
 
 bool WriteJsonDocument(const std::string& path, const std::string& document, std::string* error) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(document.data(), static_cast<qint64>(document.size())) != static_cast<qint64>(document.size())) {
-        *error = file.errorString().toStdString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return platform::ReplaceFileContents(path, document, error);
 }
 
 }  // namespace kx

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "main/history/whole_number.h"
+
 namespace kx {
 namespace {
 
@@ -17,21 +19,30 @@ std::string Printf(const char* format, double value) {
     return text;
 }
 
-// A whole number as the report prints it: truncated toward zero.
-std::string Whole(double value) { return std::to_string(static_cast<long long>(std::trunc(value))); }
+// A figure with `decimals` digits after the point, 0 truncating it as the report prints
+// whole numbers; "not measured" where it is not finite or its whole part does not fit.
+std::string Figure(double value, int decimals = 0) {
+    const auto whole = history::WholeNumber<long long>(value);
+    if (!whole) return kNotMeasured;
+    if (decimals == 0) return std::to_string(*whole);
+    return Printf(decimals == 1 ? "%.1f" : "%.2f", value);
+}
 
-// A CPU test's rate with the digits its report line prints (0: truncated).
+// A CPU test's rate with the digits its report line prints.
 std::string CpuRate(int index, double rate) {
     static constexpr int kDecimals[11] = {1, 1, 0, 0, 2, 1, 0, 0, 0, 0, 0};
-    const int decimals = index >= 0 && index < 11 ? kDecimals[index] : 0;
-    if (decimals == 0) return Whole(rate);
-    return Printf(decimals == 1 ? "%.1f" : "%.2f", rate);
+    return Figure(rate, index >= 0 && index < 11 ? kDecimals[index] : 0);
 }
 
 // A video rate: whole from 100 up, else to one decimal, as the sheets give them.
-std::string VideoRate(double rate) { return rate >= 100 ? Whole(rate) : Printf("%.1f", rate); }
+std::string VideoRate(double rate) {
+    return Figure(rate, rate >= 100 ? 0 : 1);
+}
 
-std::string Megabytes(double mb_per_s) { return Printf("%.3g", mb_per_s) + " MB/s"; }
+std::string Megabytes(double mb_per_s) {
+    if (!history::WholeNumber<long long>(mb_per_s)) return kNotMeasured;
+    return Printf("%.3g", mb_per_s) + " MB/s";
+}
 
 const history::StoredTest* Find(const history::StoredRun& run, history::TestKind kind, int index) {
     for (const history::StoredTest& t : run.tests)
@@ -48,7 +59,8 @@ const history::StoredTest* FirstDrive(const history::StoredRun& run) {
 
 // "  (this run:  N)" when this run has the figure.
 std::string Against(const std::optional<double>& figure) {
-    return figure ? "  (this run:  " + Whole(*figure) + ")" : std::string();
+    const auto whole = figure ? history::WholeNumber<long long>(*figure) : std::nullopt;
+    return whole ? "  (this run:  " + std::to_string(*whole) + ")" : std::string();
 }
 
 std::optional<double> ScoreOf(const history::StoredTest* test) {
@@ -59,7 +71,7 @@ std::optional<double> ScoreOf(const history::StoredTest* test) {
 std::optional<double> DriveScore(const history::StoredRun& run) { return ScoreOf(FirstDrive(run)); }
 
 std::string OverallRow(const char* name, const std::optional<double>& figure, const std::optional<double>& mine) {
-    return std::string(name) + ":  " + (figure ? Whole(*figure) : kNotMeasured) + Against(mine);
+    return std::string(name) + ":  " + (figure ? Figure(*figure) : kNotMeasured) + Against(mine);
 }
 
 const char* VideoMemoryKind(int code) {
@@ -87,11 +99,14 @@ const char* DiskInterface(int code) {
 
 std::string StoredRunEntry(const history::RunSummary& run) {
     const QString when = QDateTime::fromMSecsSinceEpoch(run.utc_ms).toLocalTime().toString("yyyy-MM-dd HH:mm");
+    const auto whole = [](const std::optional<double>& figure) {
+        return figure ? history::WholeNumber<long long>(*figure) : std::nullopt;
+    };
     std::string figure = "no overall figures";
-    if (run.overall_index)
-        figure = Whole(*run.overall_index) + " KXMMarks";
-    else if (run.video_total)
-        figure = Whole(*run.video_total) + " VideoMarks";
+    if (const auto marks = whole(run.overall_index))
+        figure = std::to_string(*marks) + " KXMMarks";
+    else if (const auto video = whole(run.video_total))
+        figure = std::to_string(*video) + " VideoMarks";
     return "Run " + std::to_string(run.id) + " - " + run.host + " - " + when.toStdString() + " - " + figure;
 }
 
@@ -121,9 +136,11 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
             if (!t) continue;
             const std::string sep = rates.empty() ? "" : " and ";
             rates += sep + CpuRate(index, t->rate);
-            scores += sep + Whole(t->score);
+            scores += sep + Figure(t->score);
             const auto m = cpu_score(index);
-            if (m) against += (against.empty() ? "" : " and ") + Whole(*m);
+            const auto mine_whole = m ? history::WholeNumber<long long>(*m) : std::nullopt;
+            if (mine_whole)
+                against += (against.empty() ? "" : " and ") + std::to_string(*mine_whole);
         }
         if (rates.empty())
             rows.push_back(std::string("test 1.) Sorts/Hashes per second:  ") + kNotMeasured);
@@ -148,8 +165,9 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
         if (!t)
             rows.push_back(head + kCpuUnits[index] + ":  " + kNotMeasured);
         else
-            rows.push_back(head + (t->unit.empty() ? kCpuUnits[index] : t->unit) + ":  " + CpuRate(index, t->rate) +
-                           ";  Score:  " + Whole(t->score) + Against(cpu_score(index)));
+            rows.push_back(head + (t->unit.empty() ? kCpuUnits[index] : t->unit) + ":  " +
+                           CpuRate(index, t->rate) + ";  Score:  " + Figure(t->score) +
+                           Against(cpu_score(index)));
     }
     rows.push_back("");
 
@@ -176,8 +194,10 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
         if (!t)
             rows.push_back(head + kNotMeasured);
         else
-            rows.push_back(head + VideoRate(t->rate) + "; Score " + Whole(t->score) +
-                           Against(my([test](const auto& r) { return ScoreOf(Find(r, TestKind::Video, test)); })));
+            rows.push_back(head + VideoRate(t->rate) + "; Score " + Figure(t->score) +
+                           Against(my([test](const auto& r) {
+                               return ScoreOf(Find(r, TestKind::Video, test));
+                           })));
     }
     rows.push_back("");
 
@@ -199,9 +219,15 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
 }
 
 std::optional<OverallFigures> StoredOverallFigures(const history::StoredRun& run) {
-    if (!run.overall_index || !run.integer_index || !run.float_index) return std::nullopt;
-    return OverallFigures{static_cast<long>(*run.overall_index), static_cast<long>(*run.integer_index),
-                          static_cast<long>(*run.float_index)};
+    OverallFigures figures{};
+    const std::optional<double> stored[kOverallFigureCount] = {run.overall_index, run.integer_index,
+                                                               run.float_index};
+    for (int k = 0; k < kOverallFigureCount; ++k) {
+        const auto whole = stored[k] ? history::WholeNumber<long>(*stored[k]) : std::nullopt;
+        if (!whole) return std::nullopt;
+        figures[static_cast<std::size_t>(k)] = *whole;
+    }
+    return figures;
 }
 
 }  // namespace kx

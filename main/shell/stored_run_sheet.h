@@ -20,11 +20,12 @@ std::string StoredRunEntry(const history::RunSummary& run);
 
 // The sheet of `stored`. Where `this_run` (the run the window shows, in the same rows)
 // has the same figure, the row ends with "(this run: N)". A figure the stored run did
-// not measure reads "not measured".
+// not measure reads "not measured", and so does one that is not finite or too large for a
+// whole number (a database shared with other machines holds whatever they wrote).
 ResultSheet StoredRunSheet(const history::StoredRun& stored, const std::optional<history::StoredRun>& this_run);
 
 // KXMMarks, RidavovIdar and VERArar as the run's overall line printed them; none for a
-// run without them.
+// run without them (or with one that is not finite or too large).
 std::optional<OverallFigures> StoredOverallFigures(const history::StoredRun& run);
 
 }  // namespace kx

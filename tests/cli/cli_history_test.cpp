@@ -4,20 +4,25 @@
 // further kestrix-cli processes; a database that cannot take the run; eight programs
 // storing at once; texts with quotes and SQL words. Every figure is checked against the
 // JSON document and the result file the same run wrote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "cli_process.h"
 #include "history/history_fixture.h"
@@ -409,6 +414,105 @@ TEST_F(CliHistoryTest, ADatabaseThatCannotTakeTheRunCostsNoRun) {
     EXPECT_TRUE(listed_damaged.out.empty());
     EXPECT_NE(listed_damaged.err.find("is damaged or is not a database"), std::string::npos) << listed_damaged.err;
     if (!read_only_server.usable()) GTEST_SKIP() << "no read-only server database: " << read_only_server.skip_reason();
+}
+
+// The standard output of a process on a terminal of the test's own (a pseudo-terminal
+// in raw mode, so the bytes come as written), while the process runs.
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        if (slave_ < 0 || ::tcgetattr(slave_, &raw) != 0) return;
+        ::cfmakeraw(&raw);
+        ok_ = ::tcsetattr(slave_, TCSANOW, &raw) == 0;
+    }
+    ~PseudoTerminal() {
+        CloseSlave();
+        if (reader_.joinable()) reader_.join();
+        if (master_ >= 0) ::close(master_);
+    }
+    bool ok() const { return ok_; }
+    // Runs in the child: its standard output becomes the terminal.
+    std::function<void()> AsStandardOutput() const {
+        const int slave = slave_;
+        return [slave] {
+            if (::dup2(slave, 1) != 1) ::_exit(96);
+        };
+    }
+    // After the child started: reads until the last writer closes the terminal.
+    void Read() {
+        CloseSlave();
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::read(master_, buffer, sizeof buffer);
+                if (n > 0)
+                    text_.append(buffer, static_cast<std::size_t>(n));
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else
+                    break;  // EIO: no writer is left
+            }
+        });
+    }
+    std::string Text() {
+        if (reader_.joinable()) reader_.join();
+        return text_;
+    }
+
+  private:
+    void CloseSlave() {
+        if (slave_ >= 0) ::close(slave_);
+        slave_ = -1;
+    }
+    int master_ = -1, slave_ = -1;
+    bool ok_ = false;
+    std::thread reader_;
+    std::string text_;
+};
+
+// --show gives a pipe the report's bytes, and a terminal the same report with its control
+// bytes escaped: a description another machine stored must not retitle or clear the
+// user's terminal.
+TEST_F(CliHistoryTest, ShowEscapesControlBytesOnATerminal) {
+    const std::string manufacturer = "\x1b]0;TITLE\x07\x1b[2J";
+    StoreDescription({{"Manufacturer", manufacturer},
+                      {"Make", "P90"},
+                      {"Video Adapter", ""},
+                      {"Processor Speed", "90"},
+                      {"Memory Size", "16"},
+                      {"Physical Disk1", ""},
+                      {"Physical Disk2", ""},
+                      {"Video Ram", ""},
+                      {"OS Info", "Linux"},
+                      {"CPU Cache Size", "256"}});
+    const fs::path saved = home_ / "escape.bmf";
+    CliResult run = Start(kShortRun + QStringList{"--store", "--save", Q(saved)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto ids = StoredIds(run.err);
+    ASSERT_EQ(ids.size(), 1u) << run.err;
+    const std::string report = FileBytes(saved);
+    ASSERT_NE(report.find("Computer Manufacturer: " + manufacturer + "; Model: P90\r\n"),
+              std::string::npos)
+        << report;
+
+    CliResult piped = Start({"--show", QString::number(ids[0])});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out_bytes, report);
+
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok()) << "no pseudo-terminal: " << std::strerror(errno);
+    auto process = Launch({"--show", QString::number(ids[0])}, terminal.AsStandardOutput());
+    terminal.Read();
+    CliResult shown = Finish(std::move(process));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::string want = report;
+    want.replace(want.find(manufacturer), manufacturer.size(), "\\x1B]0;TITLE\\x07\\x1B[2J");
+    EXPECT_EQ(terminal.Text(), want);
+    EXPECT_TRUE(shown.out_bytes.empty());
 }
 
 // --store without --database uses the address in the settings; --database wins over it.

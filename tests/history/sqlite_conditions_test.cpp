@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QSqlQuery>
-
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "main/history/schema.h"
 #include "support/read_only_folder.h"
 #include "support/scoped_env.h"
+#include "support/scoped_mount.h"
 
 namespace {
 
@@ -132,6 +132,42 @@ TEST_F(SqliteConditions, AReadOnlyDatabaseOfAnOlderSchemaCannotBeOpened) {
     EXPECT_FALSE(ResultsDatabase::Open(database_.address_text(), &error));
     EXPECT_NE(error.find("is read-only (bringing the schema to version 2)"), std::string::npos)
         << error;
+}
+
+// No database yet in a folder that cannot be written, or none in a folder still to be
+// made there: the database is read-only, and nothing is left behind.
+TEST_F(SqliteConditions, AReadOnlyFolderWithNoDatabaseYetIsSaidToBeReadOnly) {
+    ReadOnlyFolder read_only(database_.folder());
+    if (!read_only.ok()) GTEST_SKIP() << read_only.reason();
+    const struct {
+        fs::path path;
+        const char* said;
+    } cases[] = {
+        {file(), "is read-only (creating it)"},
+        {database_.folder() / "kestrix" / "results.sqlite", "is read-only (creating its folder)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ResultsDatabase::Open(c.path.string(), &error));
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_NE(error.find(database_.folder().string()), std::string::npos) << error;
+        EXPECT_EQ(error.find("cannot be reached"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_empty(database_.folder()));
+}
+
+// A disk that fills while the schema is made: the database has no room left, and the
+// file it was to be in goes again rather than stay behind empty.
+TEST_F(SqliteConditions, ADiskThatFillsWhileTheSchemaIsMadeLeavesNoFile) {
+    kxtest::ScopedMount tiny(database_.folder() / "tiny", "tmpfs", "size=4k");
+    if (!tiny.ok()) GTEST_SKIP() << tiny.reason();
+    const fs::path path = database_.folder() / "tiny" / "results.sqlite";
+    std::string error;
+    EXPECT_FALSE(ResultsDatabase::Open(path.string(), &error));
+    EXPECT_NE(error.find("has no room left (bringing the schema to version 1)"), std::string::npos)
+        << error;
+    EXPECT_TRUE(fs::is_empty(path.parent_path()))
+        << fs::directory_iterator(path.parent_path())->path();
 }
 
 TEST_F(SqliteConditions, ADamagedFileIsReportedAsSuch) {

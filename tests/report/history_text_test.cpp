@@ -30,16 +30,31 @@ TEST(HistoryText, FiguresAndChangesAsTheTablesPrintThem) {
         std::optional<double> value;
         const char* text;
     } figures[] = {
-        {16109.0, "16109"}, {0.0, "0"},          {-3.0, "-3"},          {55899.3828125, "55899.4"},
-        {0.0347, "0.0347"}, {3.125, "3.125"},    {536045.696, "536046"}, {std::nullopt, "-"},
+        {16109.0, "16109"},
+        {0.0, "0"},
+        {-3.0, "-3"},
+        {55899.3828125, "55899.4"},
+        {0.0347, "0.0347"},
+        {3.125, "3.125"},
+        {536045.696, "536046"},
+        {std::nullopt, "-"},
         {nan, "-"},
+        // What a shared database may hold beside real figures: nothing too large for a
+        // whole number is printed, nor anything that is not finite.
+        {1e34, "-"},
+        {-1e300, "-"},
+        {std::numeric_limits<double>::infinity(), "-"},
+        {9.2e18, "9200000000000000000"},
+        {9.3e18, "-"},
     };
     for (const auto& f : figures) EXPECT_EQ(kx::FigureText(f.value), f.text) << f.text;
     const struct {
         std::optional<double> value;
         const char* text;
     } changes[] = {
-        {1.25, "+1.25%"}, {-0.6418877, "-0.64%"}, {0.0, "+0.00%"}, {250.0, "+250.00%"}, {std::nullopt, "-"}, {nan, "-"},
+        {1.25, "+1.25%"},    {-0.6418877, "-0.64%"}, {0.0, "+0.00%"},
+        {250.0, "+250.00%"}, {std::nullopt, "-"},    {nan, "-"},
+        {1e300, "-"},
     };
     for (const auto& c : changes) EXPECT_EQ(kx::ChangeText(c.value), c.text) << c.text;
     EXPECT_EQ(kx::ModeText(false, false), "short single");
@@ -134,6 +149,31 @@ TEST(HistoryText, TheComparisonGivesBothRunsThenEveryTestAndTheOverallFigures) {
         "overall        KXMMarks             16000  14000  -12.50%",
     };
     EXPECT_EQ(kx::ComparisonTable(first, second, tests, overall), want);
+}
+
+// A stored report as a terminal is given it: its lines stay lines, and what would act on
+// the terminal (retitle it, clear it, move the cursor back over a line) is shown escaped.
+TEST(HistoryText, AReportForATerminalKeepsItsLinesAndEscapesTheRest) {
+    const struct {
+        std::string report, shown;
+    } cases[] = {
+        {"Kestrix\r\nline two\r\n", "Kestrix\r\nline two\r\n"},
+        {"unix lines\nend\n", "unix lines\nend\n"},
+        {"Computer Manufacturer: \x1b]0;TITLE\x07\x1b[2J\r\n",
+         "Computer Manufacturer: \\x1B]0;TITLE\\x07\\x1B[2J\r\n"},
+        {"over\rwritten\r\n", "over\\x0Dwritten\r\n"},
+        {"tab\there, bell\a, del\x7f", "tab\\x09here, bell\\x07, del\\x7F"},
+        // UTF-8 text stays; the C1 controls UTF-8 can carry (CSI is C2 9B) do not.
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e \xc2\x9b"
+         "2J \xc2\xa9",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \\xC2\\x9B2J \xc2\xa9"},
+        {"ends in CR\r", "ends in CR\\x0D"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kx::ShownReport(c.report), c.shown) << c.report;
+    // A table cell keeps nothing: its line ends are escaped too.
+    EXPECT_EQ(kx::ShownText("a\r\nb\xc2\x85"), "a\\x0D\\x0Ab\\xC2\\x85");
 }
 
 }  // namespace

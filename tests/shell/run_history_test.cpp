@@ -4,20 +4,21 @@
 // take the run is told while the run stays and can be saved, and "Other Results" lists
 // the stored runs below the reference machines with their sheets and chart figures.
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "main/engine/result_file.h"
 #include "main/history/results_database.h"
@@ -314,6 +315,54 @@ private slots:
         QVERIFY(kx::StoredRunEntry(summary).ends_with(" - 151 VideoMarks"));
         summary.video_total.reset();
         QVERIFY(kx::StoredRunEntry(summary).ends_with(" - no overall figures"));
+    }
+
+    // A shared database holds what other machines wrote: a rate stored as NULL (a NaN),
+    // a score of 1e34, an infinite throughput. Read back, each is "not measured" in the
+    // list, the sheet and the chart, never a number made up by the conversion.
+    void storedFiguresThatAreNoWholeNumbersReadNotMeasured() {
+        history::StoredRun odd = SeededRun("odd", 1'700'000'000'000, 1.0);
+        odd.overall_index = 1e34;
+        odd.video_total = std::numeric_limits<double>::quiet_NaN();
+        odd.tests[7].rate = std::numeric_limits<double>::quiet_NaN();    // test 7
+        odd.tests[11].cached = std::numeric_limits<double>::infinity();  // the drive
+        odd.tests[14].score = 1e34;                                      // video test 3
+        std::int64_t id = 0;
+        {
+            auto db = Database();
+            QVERIFY(db);
+            std::string error;
+            id = db->Store(odd, &error).value_or(0);
+            QVERIFY2(id > 0, error.c_str());
+        }
+        auto db = Database();
+        std::string error;
+        const auto stored = db->Show(id, &error);
+        QVERIFY2(stored, error.c_str());
+        QVERIFY(!stored->video_total);  // NULL: not measured
+        const QStringList sheet = Texts(kx::StoredRunSheet(*stored, std::nullopt));
+        QCOMPARE(sheet[2], QString("KXMMarks:  not measured"));
+        QCOMPARE(sheet[4], QString("VideoMarks:  not measured"));
+        QCOMPARE(sheet[14], QString("test 7.) units per second:  not measured;  Score:  107"));
+        QCOMPARE(sheet[19], QString("Cached Disk I/O performance:  not measured"));
+        QCOMPARE(sheet[25], QString("3.) lines drawn per second: 61.5; Score not measured"));
+        QVERIFY(!kx::StoredOverallFigures(*stored));
+        const auto listed = db->List("odd", 0, &error);
+        QVERIFY2(listed && listed->size() == 1, error.c_str());
+        const QString entry = QString::fromStdString(kx::StoredRunEntry(listed->front()));
+        QVERIFY2(entry.endsWith(" - no overall figures"), qPrintable(entry));
+
+        // The window's list and sheet say the same.
+        CompleteARun();
+        QVERIFY(Settled());
+        QVERIFY(WaitUntil([&] { return ListTexts().contains(entry); }, 10000));
+        list()->setCurrentRow(ListTexts().indexOf(entry));
+        QVERIFY2(
+            WaitUntil([&] { return SheetLines().value(2).startsWith("KXMMarks:  not measured"); },
+                      10000),
+            qPrintable(SheetLines().join("\n")));
+        for (const QString& line : SheetLines() + ListTexts())
+            QVERIFY2(!line.contains("9223372036854775"), qPrintable(line));
     }
 
     void thePreferencesDialogKeepsTheSwitchAndTheAddress() {
