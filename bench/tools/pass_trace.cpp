@@ -1,6 +1,7 @@
 #include "pass_trace.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -16,6 +17,11 @@ long long Read(clockid_t clock) {
 }
 long long Now() { return Read(CLOCK_MONOTONIC); }
 long long ThreadCpu() { return Read(CLOCK_THREAD_CPUTIME_ID); }
+long Preempted() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
 
 }  // namespace
 
@@ -41,11 +47,19 @@ kx::WorkerBody PassTrace::Watch(std::uint32_t j, kx::WorkerBody job) {
 }
 
 void PassTrace::ClockStarted() {
-    if (current_) current_->clock_start_ns = current_->released_ns = Now();
+    if (!current_) return;
+    current_->start_cpu = current_->released_cpu = sched_getcpu();
+    current_->start_preempted = current_->released_preempted = Preempted();
+    current_->start_cpu_ns = current_->released_cpu_ns = ThreadCpu();
+    current_->clock_start_ns = current_->released_ns = Now();
 }
 
 void PassTrace::Released() {
-    if (current_) current_->released_ns = Now();
+    if (!current_) return;
+    current_->released_ns = Now();
+    current_->released_cpu_ns = ThreadCpu();
+    current_->released_preempted = Preempted();
+    current_->released_cpu = sched_getcpu();
 }
 
 void PassTrace::ClockStopped() {
@@ -58,7 +72,7 @@ std::string PassTrace::Summary() const {
     if (done_.empty()) return {};
     const Pass& last = *done_.back();
     double pass_ms = 0, release_ms = 0, lead_ms = 0, gap_ms = 0, tail_ms = 0;
-    double job_cpu_ms = 0, processor_ms = 0;
+    double job_cpu_ms = 0, processor_ms = 0, create_cpu_ms = 0, create_preempted = 0, create_cpus = 0;
     long passes = 0, processors = 0, jobs = 0;
     for (const auto& pass : done_) {
         if (pass->jobs.size() != last.jobs.size() || pass->multi_threaded != last.multi_threaded) continue;
@@ -66,6 +80,9 @@ std::string PassTrace::Summary() const {
         ++passes;
         pass_ms += wall_ms;
         release_ms += (pass->released_ns - pass->clock_start_ns) / 1e6;
+        create_cpu_ms += (pass->released_cpu_ns - pass->start_cpu_ns) / 1e6;
+        create_preempted += pass->released_preempted - pass->start_preempted;
+        create_cpus += pass->released_cpu == pass->start_cpu ? 1 : 2;
         std::map<int, std::vector<const Job*>> by_processor;
         for (const Job& job : pass->jobs) {
             if (job.cpu < 0) continue;  // never ran
@@ -89,11 +106,13 @@ std::string PassTrace::Summary() const {
         }
     }
     if (passes == 0 || processors == 0 || jobs == 0) return {};
-    char text[400];
+    char text[600];
     std::snprintf(text, sizeof text,
                   "trace passes=%ld jobs=%zu pass_ms=%.3f release_ms=%.3f lead_ms=%.3f gap_ms=%.3f "
-                  "tail_ms=%.3f in_jobs=%.4f job_cpu_ms=%.4f",
+                  "tail_ms=%.3f in_jobs=%.4f job_cpu_ms=%.4f create_cpu_ms=%.3f create_preempted=%.1f "
+                  "create_cpus=%.2f",
                   passes, last.jobs.size(), pass_ms / passes, release_ms / passes, lead_ms / processors,
-                  gap_ms / processors, tail_ms / processors, job_cpu_ms / processor_ms, job_cpu_ms / jobs);
+                  gap_ms / processors, tail_ms / processors, job_cpu_ms / processor_ms, job_cpu_ms / jobs,
+                  create_cpu_ms / passes, create_preempted / passes, create_cpus / passes);
     return text;
 }

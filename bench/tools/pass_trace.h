@@ -30,7 +30,11 @@ public:
     //     start to its first job, between its jobs (when none of them ran) and from its
     //     last job's end to the clock's stop;
     //   in_jobs: the jobs' own processor time over the pass time of the processors used;
-    //   job_cpu_ms: the processor time of one job.
+    //   job_cpu_ms: the processor time of one job;
+    //   create_cpu_ms, create_preempted, create_cpus: the processor time the pass's own
+    //     thread spent from the clock's start until every worker was released, how often
+    //     the system took the processor from it meanwhile (involuntary switches), and on
+    //     how many processors it ran (where it started and where it ended up).
     // Empty when no pass completed.
     std::string Summary() const;
 
@@ -41,6 +45,11 @@ public:
     struct Pass {
         bool multi_threaded = false;
         long long clock_start_ns = 0, released_ns = 0, clock_stop_ns = 0;
+        // The pass thread's processor time and involuntary switches at the clock's start
+        // and at the release, and its processor at both.
+        long long start_cpu_ns = 0, released_cpu_ns = 0;
+        long start_preempted = 0, released_preempted = 0;
+        int start_cpu = -1, released_cpu = -1;
         std::vector<Job> jobs;
     };
 
