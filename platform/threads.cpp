@@ -29,7 +29,7 @@ struct GatedThread::State {
     bool finished = false;
     bool let_go = false;
     bool pinned = false;
-    int lower_priority_steps = 0;  // fixed before the thread exists
+    bool below_normal = false;  // fixed before the thread exists
     pid_t tid = 0;
     std::function<void()> body;
     // The waits (WaitForAll) this thread's end counts down; taken over when it finishes.
@@ -42,13 +42,25 @@ namespace {
 
 pid_t CurrentTid() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
-// Moves a thread's nice value `steps` up (positive: lower priority), within -20..19;
-// kept silently when not permitted.
-void AddToNice(pid_t tid, int steps) {
+// Reads a thread's nice value; `fallback` when the system does not tell.
+int NiceOf(pid_t tid, int fallback) {
     errno = 0;
     const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-    if (current == -1 && errno != 0) return;
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::clamp(current + steps, -20, 19));
+    return current == -1 && errno != 0 ? fallback : current;
+}
+
+// Read while the program starts, before any thread raises its own priority.
+const int g_normal_nice = NiceOf(CurrentTid(), 0);
+
+// Sets a thread's nice value, within -20..19; kept silently when not permitted.
+void SetNice(pid_t tid, int nice) {
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::clamp(nice, -20, 19));
+}
+
+// Moves a thread's nice value `steps` up (positive: lower priority).
+void AddToNice(pid_t tid, int steps) {
+    const int current = NiceOf(tid, INT_MIN);
+    if (current != INT_MIN) SetNice(tid, current + steps);
 }
 
 void* ThreadMain(void* arg) {
@@ -59,7 +71,7 @@ void* ThreadMain(void* arg) {
         state = std::move(*handed);
     }
     const pid_t tid = CurrentTid();
-    if (state->lower_priority_steps != 0) AddToNice(tid, state->lower_priority_steps);
+    if (state->below_normal) SetNice(tid, BelowNormalNice());
     std::unique_lock lock(state->mutex);
     state->tid = tid;
     state->started = true;
@@ -130,7 +142,7 @@ GatedThread GatedThread::Create(std::function<void()> body, const StartOptions& 
     if (fault::ShouldFail(fault::Point::ThreadCreation)) return handle;
     auto state = std::make_shared<State>();
     state->body = std::move(body);
-    state->lower_priority_steps = options.lower_priority_steps;
+    state->below_normal = options.below_normal;
     const bool pin = options.cpu && *options.cpu >= 0 && *options.cpu < CPU_SETSIZE &&
                      !fault::ShouldFail(fault::Point::Affinity);
     int error = StartThread(state, pin ? &*options.cpu : nullptr, options.stack_bytes);
@@ -155,9 +167,13 @@ pid_t TidOf(GatedThread::State& state) {
 
 }  // namespace
 
+int NormalNice() { return g_normal_nice; }
+
+// One nice step is the distance between normal and below-normal priority.
+int BelowNormalNice() { return std::min(g_normal_nice + 1, 19); }
+
 void GatedThread::SetBelowNormalPriority() {
-    // One nice step is the distance between normal and below-normal priority.
-    if (state_) AddToNice(TidOf(*state_), 1);
+    if (state_) SetNice(TidOf(*state_), BelowNormalNice());
 }
 
 void RaiseCurrentThreadPriority(int steps) { AddToNice(CurrentTid(), -steps); }

@@ -18,14 +18,21 @@ namespace platform {
 
 // Where and how a held thread starts. Both hold from the thread's first instruction:
 // the system creates it on `cpu` (a system CPU number; none: wherever the system
-// likes), and its first act is to lower its own nice value by `lower_priority_steps`
-// (kept silently when not permitted). `stack_bytes` 0 is the system's default stack; a
-// small one, for a body that needs little, is quicker to set up and to keep.
+// likes), and with `below_normal` its first act is to take below-normal priority (kept
+// silently when not permitted; without it the thread keeps its creator's). `stack_bytes`
+// 0 is the system's default stack; a small one, for a body that needs little, is
+// quicker to set up and to keep.
 struct StartOptions {
     std::optional<int> cpu;
-    int lower_priority_steps = 0;
+    bool below_normal = false;
     std::size_t stack_bytes = 0;
 };
+
+// Priorities are levels, not steps from the caller's: normal is the nice value the
+// program started with, below normal one step lower, whoever sets it. A thread made
+// below normal by a thread that already is below normal is at the same level.
+int NormalNice();
+int BelowNormalNice();
 
 class GatedThread {
 public:
@@ -48,7 +55,7 @@ public:
     bool valid() const { return state_ != nullptr; }
     // Whether the thread was created on the CPU its options asked for.
     bool pinned() const;
-    // Lowers the thread to below-normal priority; kept silently when not permitted.
+    // Gives the thread below-normal priority; kept silently when not permitted.
     void SetBelowNormalPriority();
     // Restricts the thread to one processor (a system CPU number). False when refused.
     bool PinToCpu(int cpu);

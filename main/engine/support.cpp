@@ -56,7 +56,7 @@ platform::GatedThread CreateWorkerOnProcessor(std::function<void()> body, int pr
     platform::StartOptions options;
     options.stack_bytes = stack_bytes;
     options.cpu = platform::CpuForProcessorNumber(platform::AllowedCpus(), processornumber);
-    options.lower_priority_steps = 1;  // normal to below normal
+    options.below_normal = true;
     platform::GatedThread worker = platform::GatedThread::Create(std::move(body), options);
     if (worker.valid() && !worker.pinned())
         platform::ShowMessage("Process Affinity Error!", "Thread Exception!",

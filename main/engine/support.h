@@ -41,8 +41,8 @@ std::uint64_t ProcessorMask(int processornumber);
 // Pins a gated thread to processor k of the process's affinity set; a refusal shows
 // "Process Affinity Error!" and the thread runs unpinned.
 void SetThreadToProcessor(platform::GatedThread& theThread, int processornumber);
-// Creates a held worker that runs from its first instruction one priority step below
-// its creator and pinned to processor k, the processor chosen before it exists. A pin
+// Creates a held worker that runs from its first instruction at below-normal priority
+// and pinned to processor k, the processor chosen before it exists. A pin
 // that is refused shows "Process Affinity Error!" and the worker runs unpinned. An
 // empty handle when the thread cannot be created. `stack_bytes` 0 is the default stack.
 platform::GatedThread CreateWorkerOnProcessor(std::function<void()> body, int processornumber,

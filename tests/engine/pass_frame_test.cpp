@@ -90,8 +90,8 @@ TEST_F(PassFrameTest, MultiThreadedPassRunsEveryJobOnItsOwnWorker) {
 }
 
 // In both start orders (started before the clock, or created and started inside it)
-// every worker runs its job on its processor of the round and one nice step below the
-// pass's thread.
+// every worker runs its job on its processor of the round and at below-normal priority,
+// the level of the test run's thread that runs the pass, not a step below it.
 TEST_F(PassFrameTest, WorkersArePinnedRoundRobinToTheProcessors) {
     kx::valueyesno = 1;
     const int processors = platform::ProcessorCount();
@@ -111,7 +111,19 @@ TEST_F(PassFrameTest, WorkersArePinnedRoundRobinToTheProcessors) {
                 nices[j] = CurrentNice();
             };
         };
-        EXPECT_NE(kx::RunPass(pass), kx::kFailedPass);
+        // The pass runs as in a test run: on a thread of its own at below normal.
+        std::uint32_t elapsed = kx::kFailedPass;
+        int runner_nice = -100;
+        auto runner = platform::GatedThread::Create([&] {
+            runner_nice = CurrentNice();
+            elapsed = kx::RunPass(pass);
+        });
+        ASSERT_TRUE(runner.valid());
+        runner.SetBelowNormalPriority();
+        runner.Release();
+        runner.Join();
+        EXPECT_NE(elapsed, kx::kFailedPass);
+        EXPECT_EQ(runner_nice, expected_nice);
         for (std::uint32_t j = 0; j < jobs; ++j) {
             EXPECT_EQ(cpus[j], *platform::CpuForProcessorNumber(platform::AllowedCpus(),
                                                                 static_cast<int>(j % processors) + 1))

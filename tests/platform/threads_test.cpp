@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <functional>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,9 +119,50 @@ std::function<void()> Look(FirstSight& sight) {
 
 }  // namespace
 
-// Created with a CPU and a priority step, a thread runs its body on that CPU only and
-// one nice step below its creator, every time and for every allowed CPU, with nothing
-// done to it between creation and release.
+// Below normal is one level, not a step from the caller: a thread given it by a thread
+// at normal priority and one given it by a thread already below normal end at the
+// same nice value, whether it takes it as it starts or is given it later.
+TEST(GatedThread, BelowNormalIsOneLevelWhoeverGivesIt) {
+    const int below_normal = std::min(NiceOfThisThread() + 1, 19);
+    struct Case {
+        const char* what;
+        bool creator_below_normal;
+        bool at_start;
+    };
+    const Case cases[] = {
+        {"from a thread at normal, as it starts", false, true},
+        {"from a thread at normal, afterwards", false, false},
+        {"from a thread below normal, as it starts", true, true},
+        {"from a thread below normal, afterwards", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FirstSight sight;
+        std::atomic<int> creator_nice{-100};
+        auto make = [&] {
+            creator_nice = NiceOfThisThread();
+            platform::StartOptions options;
+            options.below_normal = c.at_start;
+            auto t = platform::GatedThread::Create(Look(sight), options);
+            if (!t.valid()) return;
+            if (!c.at_start) t.SetBelowNormalPriority();
+            t.Release();
+            t.Join();
+        };
+        platform::StartOptions creator_options;
+        creator_options.below_normal = c.creator_below_normal;
+        auto creator = platform::GatedThread::Create(make, creator_options);
+        ASSERT_TRUE(creator.valid());
+        creator.Release();
+        creator.Join();
+        EXPECT_EQ(creator_nice, c.creator_below_normal ? below_normal : NiceOfThisThread());
+        EXPECT_EQ(sight.nice, below_normal);
+    }
+}
+
+// Created with a CPU and below-normal priority, a thread runs its body on that CPU only
+// and one nice step below its creator at normal priority, every time and for every allowed CPU,
+// with nothing done to it between creation and release.
 TEST(GatedThread, CreatedPinnedAndLoweredRunsSoFromItsFirstInstruction) {
     const int expected_nice = std::min(NiceOfThisThread() + 1, 19);
     const std::vector<int>& allowed = platform::AllowedCpus();
@@ -131,7 +172,7 @@ TEST(GatedThread, CreatedPinnedAndLoweredRunsSoFromItsFirstInstruction) {
     for (std::size_t i = 0; i < count; ++i) {
         platform::StartOptions options;
         options.cpu = allowed[i % allowed.size()];
-        options.lower_priority_steps = 1;
+        options.below_normal = true;
         threads.push_back(platform::GatedThread::Create(Look(sights[i]), options));
         ASSERT_TRUE(threads.back().valid());
         EXPECT_TRUE(threads.back().pinned());
@@ -178,7 +219,7 @@ TEST(GatedThread, RefusedCpuLeavesTheThreadUnpinnedAndRunning) {
         FirstSight sight;
         platform::StartOptions options;
         options.cpu = c.cpu;
-        options.lower_priority_steps = 1;
+        options.below_normal = true;
         auto t = platform::GatedThread::Create(Look(sight), options);
         platform::fault::DisarmAll();
         ASSERT_TRUE(t.valid());
@@ -233,7 +274,7 @@ TEST(GatedThread, CreatedPinnedStillWaitsAtItsGate) {
     std::atomic<int> runs{0};
     platform::StartOptions options;
     options.cpu = platform::AllowedCpus().front();
-    options.lower_priority_steps = 1;
+    options.below_normal = true;
     {
         auto never = platform::GatedThread::Create([&] { ++runs; }, options);
         ASSERT_TRUE(never.valid());
@@ -272,7 +313,7 @@ namespace {
 // Threads whose bodies each wait for their own signal, so a test decides the order in
 // which they finish.
 class HeldThreads {
-public:
+  public:
     explicit HeldThreads(std::size_t count) : go_(count) {
         for (std::size_t i = 0; i < count; ++i)
             threads_.push_back(platform::GatedThread::Create([this, i] { go_[i].wait(false); }));
@@ -292,7 +333,7 @@ public:
     }
     const std::vector<platform::GatedThread*>& set() const { return set_; }
 
-private:
+  private:
     std::vector<std::atomic<bool>> go_;
     std::vector<platform::GatedThread> threads_;
     std::vector<platform::GatedThread*> set_;
