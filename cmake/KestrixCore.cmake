@@ -50,6 +50,7 @@ set(KESTRIX_CORE_SOURCES
   main/mail/mail_body.cpp
   main/mail/smtp_client.cpp
   main/mail/smtp_text.cpp
+  main/mail/socket_fault_text.cpp
   main/settings/detected_description.cpp
   main/settings/machine_description.cpp
   main/settings/preferences.cpp

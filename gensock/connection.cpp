@@ -2,7 +2,9 @@
 // every wait (connect, receive, send) is a poll bounded by the connection's time-out.
 #include "gensock/connection.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "gensock/gensock.h"
+#include "gensock/resolver.h"
 
 namespace gensock {
 namespace {
@@ -54,27 +57,6 @@ bool IsPortOutOfRange(const char* service) {
     const std::size_t length = std::strlen(service);
     if (length == 0 || std::strspn(service, "0123456789") != length) return false;
     return length > 5 || std::strtoul(service, nullptr, 10) > 65535;
-}
-
-int LookupError(int eai) {
-    switch (eai) {
-        case EAI_SERVICE:
-            return GENSOCK_SERVICE_UNKNOWN;
-        case EAI_NONAME:
-        case EAI_AGAIN:
-        case EAI_FAIL:
-#ifdef EAI_NODATA
-        case EAI_NODATA:
-#endif
-#ifdef EAI_ADDRFAMILY
-        case EAI_ADDRFAMILY:
-#endif
-            return GENSOCK_HOST_NOT_FOUND;
-        case EAI_MEMORY:
-            return GENSOCK_OUT_OF_MEMORY;
-        default:
-            return GENSOCK_SYSTEM_ERROR;
-    }
 }
 
 // Checks the service on its own, with no host, so that an unknown service is told
@@ -217,7 +199,7 @@ Connection::~Connection() {
     if (socket_.valid()) ::shutdown(socket_.get(), SHUT_RDWR);
 }
 
-int Connection::GetChar(char* ch) {
+int Connection::GetChar(char* ch, int wait_ms) {
     if (next_ < end_) {
         *ch = received_[next_++];
         return GENSOCK_OK;
@@ -237,7 +219,9 @@ int Connection::GetChar(char* ch) {
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            const int ready = WaitFor(socket_.get(), POLLIN, timeouts_.receive_ms);
+            const int wait =
+                wait_ms > 0 && wait_ms < timeouts_.receive_ms ? wait_ms : timeouts_.receive_ms;
+            const int ready = WaitFor(socket_.get(), POLLIN, wait);
             if (ready == 0) return GENSOCK_TIMED_OUT;
             if (ready < 0) return GENSOCK_SYSTEM_ERROR;
             continue;
@@ -248,6 +232,33 @@ int Connection::GetChar(char* ch) {
         }
         return GENSOCK_SYSTEM_ERROR;
     }
+}
+
+int Connection::LocalAddressLiteral(std::string* literal) const {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return GENSOCK_SYSTEM_ERROR;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        if (!::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof(text))) return GENSOCK_SYSTEM_ERROR;
+        *literal = std::string("[") + text + "]";
+        return GENSOCK_OK;
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+            if (!::inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof(text)))
+                return GENSOCK_SYSTEM_ERROR;
+            *literal = std::string("[") + text + "]";
+            return GENSOCK_OK;
+        }
+        if (!::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof(text))) return GENSOCK_SYSTEM_ERROR;
+        *literal = std::string("[IPv6:") + text + "]";
+        return GENSOCK_OK;
+    }
+    return GENSOCK_SYSTEM_ERROR;
 }
 
 int Connection::Send(const char* data, std::size_t length) {

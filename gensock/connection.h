@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace gensock {
@@ -58,7 +59,10 @@ class Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    int GetChar(char* ch);
+    // Waits up to `wait_ms` (at most the receive time-out; <= 0: the receive time-out).
+    int GetChar(char* ch, int wait_ms);
+    // The local end's address as an SMTP address literal.
+    int LocalAddressLiteral(std::string* literal) const;
     // Sends the queued bytes and then these.
     int Send(const char* data, std::size_t length);
     int Queue(const char* data, std::size_t length);

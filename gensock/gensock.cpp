@@ -11,8 +11,10 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "gensock/connection.h"
+#include "gensock/resolver.h"
 
 namespace {
 
@@ -46,6 +48,14 @@ Connection* AsConnection(void* handle) {
     return static_cast<Connection*>(handle);
 }
 
+// Copies all of `text` with its NUL into `out` of `length` bytes, or nothing: half a
+// name or address would name another one.
+int CopyWhole(const std::string& text, char* out, int length) {
+    if (text.size() >= static_cast<std::size_t>(length)) return GENSOCK_NAME_TRUNCATED;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return GENSOCK_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -62,10 +72,9 @@ int gensock_connect(const char* hostname, const char* service, void** handle) {
     });
 }
 
-// Every call waits up to the receive time-out, whatever `wait` says.
-int gensock_getchar(void* handle, int /*wait*/, char* ch) {
+int gensock_getchar(void* handle, int wait, char* ch) {
     if (!handle || !ch) return GENSOCK_BAD_ARGUMENT;
-    return Guarded([&] { return AsConnection(handle)->GetChar(ch); });
+    return Guarded([&] { return AsConnection(handle)->GetChar(ch, wait); });
 }
 
 int gensock_put_data(void* handle, const char* data, unsigned long length) {
@@ -96,6 +105,26 @@ int gensock_gethostname(char* name, int namelen) {
     std::memcpy(name, own, copied);
     name[copied] = '\0';
     return copied == length ? GENSOCK_OK : GENSOCK_NAME_TRUNCATED;
+}
+
+int gensock_local_address(void* handle, char* literal, int length) {
+    if (!handle || !literal || length <= 0) return GENSOCK_BAD_ARGUMENT;
+    literal[0] = '\0';
+    return Guarded([&] {
+        std::string text;
+        const int result = AsConnection(handle)->LocalAddressLiteral(&text);
+        return result == GENSOCK_OK ? CopyWhole(text, literal, length) : result;
+    });
+}
+
+int gensock_canonical_name(const char* name, char* canonical, int length) {
+    if (!name || *name == '\0' || !canonical || length <= 0) return GENSOCK_BAD_ARGUMENT;
+    canonical[0] = '\0';
+    return Guarded([&] {
+        std::string text;
+        const int result = gensock::CanonicalName(name, &text);
+        return result == GENSOCK_OK ? CopyWhole(text, canonical, length) : result;
+    });
 }
 
 int gensock_put_data_buffered(void* handle, const char* data, unsigned long length) {

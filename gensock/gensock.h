@@ -55,12 +55,14 @@ enum gensock_error {
 // up, so an unknown service gives 4014 whatever the host).
 GENSOCK_API int gensock_connect(const char* hostname, const char* service, void** handle);
 
-// Stores the next received byte in *ch. Both values of `wait` mean the same: wait up
-// to the receive time-out for the byte. Bytes are read from the socket a few
-// kilobytes at a time into the connection's buffer.
-// Results: 0, 4003 (nothing arrived within the receive time-out; the connection stays
-// usable), 4005 (null handle or ch), 4007, 4016 (the peer closed the connection and
-// every byte it sent has been handed out; every later call gives 4016 again).
+// Stores the next received byte in *ch. `wait` 0 (or less) waits up to the receive
+// time-out for the byte; a `wait` > 0 waits up to that many milliseconds, never longer
+// than the receive time-out (a caller that bounds a whole reply passes what is left of
+// its time). Bytes are read from the socket a few kilobytes at a time into the
+// connection's buffer.
+// Results: 0, 4003 (nothing arrived within the wait; the connection stays usable),
+// 4005 (null handle or ch), 4007, 4016 (the peer closed the connection and every byte
+// it sent has been handed out; every later call gives 4016 again).
 GENSOCK_API int gensock_getchar(void* handle, int wait, char* ch);
 
 // Sends anything queued by gensock_put_data_buffered, then all `length` bytes of
@@ -80,6 +82,22 @@ GENSOCK_API int gensock_close(void* handle);
 // bytes.
 // Results: 0, 4005 (null name or namelen <= 0), 4007, 4008 (the name was cut short).
 GENSOCK_API int gensock_gethostname(char* name, int namelen);
+
+// Copies the address of this end of the connection, as the literal an SMTP greeting
+// names a host by when it has no fully qualified name, into `literal`, always
+// NUL-terminated within `length` bytes: "[192.0.2.1]" for IPv4 (also for an IPv4
+// address mapped into IPv6), "[IPv6:2001:db8::1]" for IPv6.
+// Results: 0, 4005 (null handle or literal, length <= 0), 4007, 4008 (the literal did
+// not fit; `literal` is left empty).
+GENSOCK_API int gensock_local_address(void* handle, char* literal, int length);
+
+// Looks `name` up and copies the canonical name the resolver gives for it into
+// `canonical`, always NUL-terminated within `length` bytes. The name is checked by the
+// caller; this only asks the resolver (hosts file, DNS).
+// Results: 0, 4001 (the name does not resolve), 4005 (null or empty name, null
+// canonical, length <= 0), 4006, 4007, 4008 (the canonical name did not fit;
+// `canonical` is left empty).
+GENSOCK_API int gensock_canonical_name(const char* name, char* canonical, int length);
 
 // Appends the bytes to the connection's send buffer (8 KB). Bytes that would take the
 // buffer past that size are not held: the buffer and then these bytes are sent at once,

@@ -3,12 +3,14 @@
 #include "main/mail/smtp_client.h"
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "main/mail/smtp_text.h"
+#include "main/mail/socket_fault_text.h"
 #include "main/settings/preferences.h"
 #include "platform/child_process.h"
 #include "platform/message_sink.h"
@@ -19,9 +21,14 @@ namespace {
 
 using platform::MessageIcon;
 
+constexpr int kTimedOut = 4003;
 constexpr int kServiceUnknown = 4014;
 constexpr int kConnectionClosed = 4016;
 constexpr int kPreferencesCommand = 109;
+// The most lines one reply may have. Replies to HELO, MAIL, RCPT and DATA are one line;
+// the longest real ones (greeting banners, EHLO lists) are a few dozen. 512 is far above
+// those and ends a reply that never ends after some tens of kilobytes.
+constexpr int kReplyLineLimit = 512;
 
 // The seven entry points, and the time-outs the library offers besides.
 struct Gensock {
@@ -33,6 +40,8 @@ struct Gensock {
     int (*put_data_buffered)(void*, const char*, unsigned long);
     int (*put_data_flush)(void*);
     int (*set_timeouts)(int, int, int);
+    int (*local_address)(void*, char*, int);
+    int (*canonical_name)(const char*, char*, int);
 };
 
 std::mutex g_settings_mutex;
@@ -49,10 +58,25 @@ void SendCommand(const MailSettings& settings, int command) {
     if (settings.send_command) settings.send_command(command);
 }
 
+// Every text that goes into a command or a header passes here before the first byte is
+// sent: a line break would end the line and start another header or command. True (after
+// the box) when one holds a line break.
+bool RefuseLineBreaks(const std::vector<NamedText>& texts) {
+    const NamedText* broken = FirstWithLineBreak(texts);
+    if (!broken) return false;
+    platform::ShowMessage("The " + broken->name + " may not hold line breaks.  Mail not sent!",
+                          "Mail Exception", MessageIcon::Error);
+    return true;
+}
+
 // One send: the library, the connection and the texts of this mail.
 class SmtpSession {
   public:
-    explicit SmtpSession(MailSettings settings) : settings_(std::move(settings)) {}
+    explicit SmtpSession(MailSettings settings) : settings_(std::move(settings)) {
+        if (settings_.connect_timeout_ms > 0) waits_.connect_ms = settings_.connect_timeout_ms;
+        if (settings_.receive_timeout_ms > 0)
+            waits_.receive_ms = waits_.send_ms = settings_.receive_timeout_ms;
+    }
 
     int load_gensock();
     int open_smtp_socket(const SmtpServer& server);
@@ -61,7 +85,13 @@ class SmtpSession {
     int put_smtp_line(const std::string& text);
     int putline_internal(const std::string& text);
     int smtp_error(const std::string& message);
-    void gensock_error(const std::string& entry_point, int error);
+    void gensock_error(const std::string& entry_point, int error, const std::string& detail = {});
+    // Ends the step after a socket fault, whose box has been shown: the connection is
+    // closed without QUIT (a server that took no data would hold the QUIT as well).
+    int socket_fault();
+    // Reads the reply; a socket fault ends the step, any code but `expected` fails it
+    // with `message` and the server's reply as the detail.
+    int expect_reply(int expected, const std::string& message);
     int prepare_smtp_message(const SmtpServer& server, const std::string& sender,
                              const std::string& recipients);
     int transform_and_send_edit_data(const std::string& message);
@@ -73,8 +103,12 @@ class SmtpSession {
     std::unique_ptr<platform::SharedLibrary> gensock_lib;
     Gensock api_{};
     void* SMTPSock = nullptr;
+    int find_helo_name();
+
+    SocketWaits waits_;
     std::string my_hostname;
     std::string tempt;
+    std::string last_reply_;  // the last line of the last reply read
 };
 
 int SmtpSession::load_gensock() {
@@ -100,23 +134,33 @@ int SmtpSession::load_gensock() {
         platform::ShowMessage("Address Error", "Library Exception", MessageIcon::Warning);
         return -1;
     }
+    // The address literal and the canonical name give HELO a name that servers take.
+    if (!resolve("gensock_local_address", api_.local_address) ||
+        !resolve("gensock_canonical_name", api_.canonical_name)) {
+        platform::ShowMessage("Address Error", "Library Exception", MessageIcon::Warning);
+        return -1;
+    }
     resolve("gensock_set_timeouts", api_.set_timeouts);
     return 0;
 }
 
-void SmtpSession::gensock_error(const std::string& entry_point, int error) {
+void SmtpSession::gensock_error(const std::string& entry_point, int error,
+                                const std::string& detail) {
     tempt = "Error " + std::to_string(error) + " in the socket library call " + entry_point + ".";
-    platform::ShowMessage(tempt, "Sockets Exception", MessageIcon::Warning);
+    platform::ShowMessage(tempt, "Sockets Exception", MessageIcon::Warning,
+                          platform::MessageButtons::Ok,
+                          detail.empty() ? SocketFaultInWords(entry_point, error, waits_) : detail);
+}
+
+int SmtpSession::socket_fault() {
+    close_smtp_socket();
+    return -1;
 }
 
 int SmtpSession::open_smtp_socket(const SmtpServer& server) {
     if (load_gensock() != 0) return -1;
-    if (api_.set_timeouts &&
-        (settings_.connect_timeout_ms > 0 || settings_.receive_timeout_ms > 0)) {
-        const int connect = settings_.connect_timeout_ms > 0 ? settings_.connect_timeout_ms : 10000;
-        const int receive = settings_.receive_timeout_ms > 0 ? settings_.receive_timeout_ms : 30000;
-        api_.set_timeouts(connect, receive, receive);
-    }
+    if (api_.set_timeouts && (settings_.connect_timeout_ms > 0 || settings_.receive_timeout_ms > 0))
+        api_.set_timeouts(waits_.connect_ms, waits_.receive_ms, waits_.send_ms);
     int result = api_.connect(server.host.c_str(), server.service.c_str(), &SMTPSock);
     if (result == kServiceUnknown) result = api_.connect(server.host.c_str(), "25", &SMTPSock);
     if (result != 0) {
@@ -124,14 +168,40 @@ int SmtpSession::open_smtp_socket(const SmtpServer& server) {
         gensock_error("gensock_connect", result);
         return -1;
     }
-    char name[1024] = {};
-    result = api_.gethostname(name, sizeof(name));
-    if (result != 0) {
-        gensock_error("gensock_gethostname", result);
-        return -1;
+    return find_helo_name();
+}
+
+// The host name as the system (or the test) gives it is only a start: a bare name, or
+// one with line breaks or other bytes, would be refused by the server or read as more
+// commands. The canonical name is asked of the resolver only for a well-formed name.
+int SmtpSession::find_helo_name() {
+    std::string host_name;
+    if (settings_.host_name) {
+        host_name = settings_.host_name();
+    } else {
+        char name[1024] = {};
+        const int result = api_.gethostname(name, sizeof(name));
+        if (result != 0) {
+            gensock_error("gensock_gethostname", result);
+            return -1;
+        }
+        name[sizeof(name) - 1] = '\0';
+        host_name = name;
     }
-    name[sizeof(name) - 1] = '\0';
-    my_hostname = name;
+    std::string canonical;
+    if (IsHostName(host_name)) {
+        char name[1024] = {};
+        if (api_.canonical_name(host_name.c_str(), name, sizeof(name)) == 0) canonical = name;
+    }
+    char literal[64] = {};
+    if (!IsFullyQualifiedName(canonical) && !IsFullyQualifiedName(host_name)) {
+        const int result = api_.local_address(SMTPSock, literal, sizeof(literal));
+        if (result != 0) {
+            gensock_error("gensock_local_address", result);
+            return -1;
+        }
+    }
+    my_hostname = HeloName(host_name, canonical, literal);
     return 0;
 }
 
@@ -147,20 +217,44 @@ int SmtpSession::close_smtp_socket() {
     return 0;
 }
 
+// A whole reply, however many lines it has, must come within the receive time-out:
+// each character is waited for only as long as the reply has left.
 int SmtpSession::get_smtp_line() {
     if (!SMTPSock) return -1;
-    for (;;) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waits_.receive_ms);
+    bool answered = false;
+    for (int lines = 0;; ++lines) {
+        if (lines == kReplyLineLimit) {
+            gensock_error("gensock_getchar", kTimedOut,
+                          "the server's reply went on past " + std::to_string(kReplyLineLimit) +
+                              " lines without ending");
+            return -1;
+        }
         ReplyLine line;
         for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             char c = 0;
-            const int result = api_.getchar(SMTPSock, 0, &c);
+            const int result = left.count() > 0
+                                   ? api_.getchar(SMTPSock, static_cast<int>(left.count()), &c)
+                                   : kTimedOut;
+            if (result == kTimedOut && answered) {
+                gensock_error(
+                    "gensock_getchar", result,
+                    "the server's reply did not end within " + SecondsText(waits_.receive_ms));
+                return -1;
+            }
             if (result != 0) {
                 gensock_error("gensock_getchar", result);
                 return -1;
             }
+            answered = true;
             if (line.Add(c)) break;
         }
-        if (!IsContinuation(line.text())) return ReplyCode(line.text());
+        if (!IsContinuation(line.text())) {
+            last_reply_ = line.text();
+            return ReplyCode(line.text());
+        }
     }
 }
 
@@ -180,14 +274,25 @@ int SmtpSession::putline_internal(const std::string& text) {
     if (result != 0) {
         gensock_error(result == kConnectionClosed ? "SMTP server has closed the current connection"
                                                   : "gensock_put_data",
-                      result);
+                      result, SocketFaultInWords("gensock_put_data", result, waits_));
         return -1;
     }
     return 0;
 }
 
+int SmtpSession::expect_reply(int expected, const std::string& message) {
+    const int code = get_smtp_line();
+    if (code < 0) return socket_fault();
+    if (code != expected) return smtp_error(message);
+    return 0;
+}
+
 int SmtpSession::smtp_error(const std::string& message) {
-    platform::ShowMessage(message, "SMTP Exception", MessageIcon::Warning);
+    std::string reply = last_reply_;
+    while (!reply.empty() && (reply.back() == '\r' || reply.back() == ' ')) reply.pop_back();
+    platform::ShowMessage(message, "SMTP Exception", MessageIcon::Warning,
+                          platform::MessageButtons::Ok,
+                          "the server answered \"" + ShownReply(reply) + "\"");
     if (SMTPSock) {
         // The server's reply to QUIT is not read.
         api_.put_data(SMTPSock, "QUIT\r\n", 6);
@@ -202,23 +307,24 @@ int SmtpSession::prepare_smtp_message(const SmtpServer& server, const std::strin
         close_smtp_socket();
         return -1;
     }
-    if (get_smtp_line() != 220) return smtp_error("SMTP server error 1");
-    put_smtp_line("HELO " + my_hostname + "\r\n");
-    if (get_smtp_line() != 250) return smtp_error("SMTP server error 2");
-    put_smtp_line("MAIL From:<" + sender + ">\r\n");
-    if (get_smtp_line() != 250)
-        return smtp_error(
-            "The mail server doesn't like the sender name,\nhave you set your mail address "
-            "correctly?");
+    // The HELO name is checked as the fields were, before the first byte goes out.
+    if (RefuseLineBreaks({{"host name given in HELO", my_hostname}})) return socket_fault();
+    if (expect_reply(220, "SMTP server error 1") != 0) return -1;
+    if (put_smtp_line("HELO " + my_hostname + "\r\n") != 0) return socket_fault();
+    if (expect_reply(250, "SMTP server error 2") != 0) return -1;
+    if (put_smtp_line("MAIL From:<" + sender + ">\r\n") != 0) return socket_fault();
+    if (expect_reply(250,
+                     "The mail server doesn't like the sender name,\nhave you set your mail "
+                     "address correctly?") != 0)
+        return -1;
     for (const std::string& address : RecipientAddresses(recipients)) {
-        putline_internal("RCPT To: <" + address + ">\r\n");
-        if (get_smtp_line() != 250)
-            return smtp_error("The mail server doesn't like the name " + address +
-                              ".\nHave you set the 'To: ' field correctly?");
+        if (putline_internal("RCPT To: <" + address + ">\r\n") != 0) return socket_fault();
+        if (expect_reply(250, "The mail server doesn't like the name " + address +
+                                  ".\nHave you set the 'To: ' field correctly?") != 0)
+            return -1;
     }
-    put_smtp_line("DATA\r\n");
-    if (get_smtp_line() != 354)
-        return smtp_error("Mail server error in accepting the mail message");
+    if (put_smtp_line("DATA\r\n") != 0) return socket_fault();
+    if (expect_reply(354, "Mail server error in accepting the mail message") != 0) return -1;
     return 0;
 }
 
@@ -226,20 +332,25 @@ int SmtpSession::transform_and_send_edit_data(const std::string& message) {
     if (!SMTPSock) return -1;
     const std::string text = TransformMessage(message);
     int result = api_.put_data_buffered(SMTPSock, text.data(), text.size());
-    if (result == 0) result = api_.put_data_flush(SMTPSock);
-    return result == 0 ? 1 : result;
+    if (result != 0) {
+        gensock_error(result == kConnectionClosed ? "SMTP server has closed the current connection"
+                                                  : "gensock_put_data_buffered",
+                      result, SocketFaultInWords("gensock_put_data_buffered", result, waits_));
+        return result;
+    }
+    result = api_.put_data_flush(SMTPSock);
+    if (result != 0) {
+        gensock_error(result == kConnectionClosed ? "SMTP server has closed the current connection"
+                                                  : "gensock_put_data_flush",
+                      result, SocketFaultInWords("gensock_put_data_flush", result, waits_));
+        return result;
+    }
+    return 1;
 }
 
 int SmtpSession::send_smtp_edit_data(const std::string& message) {
-    transform_and_send_edit_data(message);
-    if (get_smtp_line() != 250) return smtp_error("Message not accepted by the SMTP server!");
-    return 0;
-}
-
-// The local time zone's name at `now`: its standard or daylight name as in effect.
-std::string ZoneName(const std::tm& local) {
-    char name[64] = {};
-    return std::strftime(name, sizeof(name), "%Z", &local) > 0 ? name : "";
+    if (transform_and_send_edit_data(message) != 1) return socket_fault();
+    return expect_reply(250, "Message not accepted by the SMTP server!");
 }
 
 // Clears the running flag when a send ends, however it ends.
@@ -251,14 +362,11 @@ int SendOne(const MailRequest& request) {
     const MailSettings settings = Settings();
     g_last_sent = false;
     const std::string subject = request.sub, cc_list = request.cc, destination = request.to;
-    for (const std::string* field : {&request.to, &request.cc, &request.from, &request.sub}) {
-        if (HasLineBreak(*field)) {
-            platform::ShowMessage(
-                "The To, Cc, From and Subject fields may not hold line breaks.  Mail not sent!",
-                "Mail Exception", MessageIcon::Error);
-            return -1;
-        }
-    }
+    if (RefuseLineBreaks({{"To field", request.to},
+                          {"Cc field", request.cc},
+                          {"From field", request.from},
+                          {"Subject field", request.sub}}))
+        return -1;
     Preferences stored = CurrentPreferences();
     stored.Sender.clear();
     stored.SMTPHost.clear();
@@ -273,6 +381,7 @@ int SendOne(const MailRequest& request) {
     Preferences preferences = CurrentPreferences();
     std::string senderid, loginname;
     if (!preferences.Sender.empty()) {
+        if (RefuseLineBreaks({{"stored Sender address", preferences.Sender}})) return -1;
         senderid = loginname = preferences.Sender;
     } else {
         senderid = loginname = request.from;
@@ -288,10 +397,7 @@ int SendOne(const MailRequest& request) {
     }
     const std::string Recipients = cc_list.empty() ? destination : destination + "," + cc_list;
 
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    const std::string message = MailHeader({DateLine(local, ZoneName(local)), senderid, loginname,
+    const std::string message = MailHeader({LocalDateLine(std::time(nullptr)), senderid, loginname,
                                             subject, destination, cc_list}) +
                                 request.sendtext;
 

@@ -19,15 +19,19 @@ struct MailSettings {
     // The socket library; empty: "libgensock.so" in the running program's directory.
     std::string library;
     // Connect and receive time-outs given to the library (milliseconds; 0 keeps its own).
+    // The receive time-out also bounds each whole reply of the server.
     int connect_timeout_ms = 0;
     int receive_timeout_ms = 0;
+    // This machine's host name; empty: the socket library's gensock_gethostname.
+    std::function<std::string()> host_name;
     // Sends the main window a command (109 opens Preferences); may be empty.
     std::function<void(int)> send_command;
 };
 void SetMailSettings(MailSettings settings);
 
 // Sends one mail on the calling thread: -1 when the preferences cannot be read, no
-// server is set, a field holds a line break or another send is running; otherwise 0
+// server is set, a field or the stored sender holds a line break or another send is
+// running; otherwise 0
 // (whether the mail went is told by the boxes; see LastMailSent).
 int mainmail(const MailRequest& request);
 // True when the last send ended with the server accepting the message.

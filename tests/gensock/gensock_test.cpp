@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -49,6 +50,8 @@ struct Api {
     decltype(&gensock_put_data_buffered) put_data_buffered = nullptr;
     decltype(&gensock_put_data_flush) put_data_flush = nullptr;
     decltype(&gensock_set_timeouts) set_timeouts = nullptr;
+    decltype(&gensock_local_address) local_address = nullptr;
+    decltype(&gensock_canonical_name) canonical_name = nullptr;
 };
 
 // The library, loaded once for the whole program and never unloaded. Null with the
@@ -80,6 +83,8 @@ const Api* LoadGensock(std::string* why) {
         resolve("gensock_put_data_buffered", loaded.put_data_buffered);
         resolve("gensock_put_data_flush", loaded.put_data_flush);
         resolve("gensock_set_timeouts", loaded.set_timeouts);
+        resolve("gensock_local_address", loaded.local_address);
+        resolve("gensock_canonical_name", loaded.canonical_name);
         return complete ? &loaded : nullptr;
     }();
     *why = failure;
@@ -666,8 +671,39 @@ TEST_P(GensockReceiveTimeoutTest, SilentPeerGivesTimedOutAndTheConnectionStaysUs
     EXPECT_EQ(c, '2');
 }
 
-INSTANTIATE_TEST_SUITE_P(WaitArgument, GensockReceiveTimeoutTest, ::testing::Values(0, 1),
+// A wait longer than the receive time-out is bounded by it.
+INSTANTIATE_TEST_SUITE_P(WaitArgument, GensockReceiveTimeoutTest, ::testing::Values(0, 100000),
                          [](const auto& info) { return "Wait" + std::to_string(info.param); });
+
+// A wait shorter than the receive time-out bounds the call: a caller that bounds a whole
+// reply is not held for the full time-out by its last character.
+TEST_F(GensockTest, AShortWaitEndsTheCallBeforeTheReceiveTimeOut) {
+    TimeoutsGuard defaults_afterwards(*api_);
+    Listener listener;
+    OpenOrSkip(listener, kIPv4);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(api_->set_timeouts(2000, 600000, 2000), GENSOCK_OK);
+    void* handle = Connect(kIPv4.host, listener.port());
+    ASSERT_NE(handle, nullptr);
+    defaults_afterwards.Restore();
+    Fd peer = listener.Accept();
+    ASSERT_TRUE(peer.valid());
+    std::atomic<int> result{-1};
+    std::thread reader([&] {
+        char c = 0;
+        result = api_->getchar(handle, 50, &c);
+    });
+    // Waits for the call to end; a wait that ignored the bound would take ten minutes.
+    const auto bound = Clock::now() + std::chrono::seconds(60);
+    while (result == -1 && Clock::now() < bound) std::this_thread::sleep_for(milliseconds(10));
+    if (result == -1) {
+        SendText(peer.get(), "x");  // lets the reader end
+        reader.join();
+        FAIL() << "gensock_getchar(50 ms) was still waiting after 60 s";
+    }
+    reader.join();
+    EXPECT_EQ(result, GENSOCK_TIMED_OUT);
+}
 
 TEST_F(GensockTest, PeerThatReadsNothingGivesASendTimedOut) {
     TimeoutsGuard defaults_afterwards(*api_);
@@ -794,6 +830,41 @@ TEST_F(GensockTest, GethostnameFillsTheNameOrCutsItShortWithinTheBuffer) {
     }
 }
 
+// The local end's address literal, and the canonical name of a host.
+
+class GensockLocalAddressTest : public GensockTest,
+                                public ::testing::WithParamInterface<Loopback> {};
+
+TEST_P(GensockLocalAddressTest, IsTheSmtpAddressLiteralOfThisEnd) {
+    Listener listener;
+    OpenOrSkip(listener, GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    void* handle = Connect(GetParam().host, listener.port());
+    ASSERT_NE(handle, nullptr);
+    const std::string literal = GetParam().family == AF_INET6 ? "[IPv6:::1]" : "[127.0.0.1]";
+    char buffer[64];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(api_->local_address(handle, buffer, sizeof buffer), GENSOCK_OK);
+    EXPECT_EQ(std::string(buffer), literal);
+    // Too small a buffer gets nothing rather than half an address.
+    EXPECT_EQ(api_->local_address(handle, buffer, static_cast<int>(literal.size())),
+              GENSOCK_NAME_TRUNCATED);
+    EXPECT_EQ(std::string(buffer), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, GensockLocalAddressTest, ::testing::Values(kIPv4, kIPv6),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(GensockTest, CanonicalNameAsksTheResolver) {
+    char name[256] = "#";
+    EXPECT_EQ(api_->canonical_name("localhost", name, sizeof name), GENSOCK_OK);
+    EXPECT_NE(std::string(name), "");
+    EXPECT_EQ(api_->canonical_name("no-such-host.invalid", name, sizeof name),
+              GENSOCK_HOST_NOT_FOUND);
+    EXPECT_EQ(std::string(name), "");
+    EXPECT_EQ(api_->canonical_name("localhost", name, 1), GENSOCK_NAME_TRUNCATED);
+}
+
 // Bad arguments.
 
 TEST_F(GensockTest, BadArgumentsGive4005) {
@@ -834,6 +905,13 @@ TEST_F(GensockTest, BadArgumentsGive4005) {
         {"set_timeouts(connect 0)", [&] { return api.set_timeouts(0, 30000, 30000); }},
         {"set_timeouts(receive -1)", [&] { return api.set_timeouts(10000, -1, 30000); }},
         {"set_timeouts(send 0)", [&] { return api.set_timeouts(10000, 30000, 0); }},
+        {"local_address(null handle)", [&] { return api.local_address(nullptr, name, 64); }},
+        {"local_address(null literal)", [&] { return api.local_address(live, nullptr, 64); }},
+        {"local_address(length 0)", [&] { return api.local_address(live, name, 0); }},
+        {"canonical_name(null name)", [&] { return api.canonical_name(nullptr, name, 64); }},
+        {"canonical_name(empty name)", [&] { return api.canonical_name("", name, 64); }},
+        {"canonical_name(null out)", [&] { return api.canonical_name("localhost", nullptr, 64); }},
+        {"canonical_name(length -1)", [&] { return api.canonical_name("localhost", name, -1); }},
     };
     for (const Case& bad : cases) {
         handle = reinterpret_cast<void*>(0x1);

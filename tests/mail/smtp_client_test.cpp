@@ -19,8 +19,10 @@
 #include <sstream>
 #include <thread>
 
+#include "main/mail/mail_body.h"
 #include "main/settings/preferences.h"
 #include "platform/message_sink.h"
+#include "support/postfix_server.h"
 #include "support/smtp_server.h"
 #include "support/store_fixture.h"
 
@@ -32,7 +34,8 @@ using kxtest::SmtpServerProcess;
 
 // A server that answers from a script: the greeting, then one reply per line received.
 // A reply "<close>" closes the connection, "<silent>" sends nothing and waits, "<half>"
-// sends half a reply and closes.
+// sends half a reply and closes; "<endless>" sends "250-" lines as fast as they are
+// taken and "<trickle>" one every 100 ms, both until the client goes.
 class ScriptedServer {
   public:
     explicit ScriptedServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
@@ -68,6 +71,13 @@ class ScriptedServer {
         }
         if (reply == "<silent>") {
             while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return false;
+        }
+        if (reply == "<endless>" || reply == "<trickle>") {
+            const std::string line = "250-this reply has no end\r\n";
+            while (!stop_ && ::send(c, line.data(), line.size(), MSG_NOSIGNAL) > 0)
+                if (reply == "<trickle>")
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return false;
         }
         ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -113,10 +123,16 @@ class SmtpClientTest : public kxtest::StoreTest {
   protected:
     void SetUp() override {
         StoreTest::SetUp();
+        UseSettings();
+    }
+    // The real library, short time-outs (the receive time-out also bounds a whole reply)
+    // and, when given, the host name the sender is to take for this machine's.
+    void UseSettings(int receive_timeout_ms = 1500, std::string host_name = {}) {
         kx::MailSettings settings;
         settings.library = GENSOCK_PATH;
         settings.connect_timeout_ms = 3000;
-        settings.receive_timeout_ms = 1500;
+        settings.receive_timeout_ms = receive_timeout_ms;
+        if (!host_name.empty()) settings.host_name = [host_name] { return host_name; };
         settings.send_command = [this](int command) { commands_.push_back(command); };
         kx::SetMailSettings(settings);
     }
@@ -221,37 +237,46 @@ TEST_F(SmtpClientTest, EmptySubjectAndCcLeaveTheirHeadersOut) {
         << "no comma, one recipient";
 }
 
-// The faults a server can give, each with its box; the connection is closed (QUIT sent
-// where the dialogue got that far) and nothing hangs.
-TEST_F(SmtpClientTest, EachServerFaultEndsWithItsBox) {
+// The refusals a server can give, each with its box and the server's answer as the
+// box's detail; the connection is closed (QUIT sent) and nothing hangs.
+TEST_F(SmtpClientTest, EachServerRefusalEndsWithItsBoxAndTheAnswer) {
     const std::string ok = "250 OK\r\n";
     struct Case {
         const char* name;
         std::vector<std::string> replies;
-        std::string text, caption;
+        std::string text, detail;
     };
     const std::string long_reply = std::string(10000, '5') + "\r\n";
     const std::vector<Case> cases = {
-        {"greeting", {"554 go away\r\n", "221 bye\r\n"}, "SMTP server error 1", "SMTP Exception"},
-        {"helo", {"220 hi\r\n", "500 no\r\n"}, "SMTP server error 2", "SMTP Exception"},
+        {"greeting",
+         {"554 go away\r\n", "221 bye\r\n"},
+         "SMTP server error 1",
+         "the server answered \"554 go away\""},
+        {"helo",
+         {"220 hi\r\n", "500 no\r\n"},
+         "SMTP server error 2",
+         "the server answered \"500 no\""},
         {"sender",
          {"220 hi\r\n", ok, "550 no\r\n"},
          "The mail server doesn't like the sender name,\nhave you set your mail address correctly?",
-         "SMTP Exception"},
+         "the server answered \"550 no\""},
         {"recipient",
          {"220 hi\r\n", ok, ok, "550 no such user\r\n"},
          "The mail server doesn't like the name a@example.org.\nHave you set the 'To: ' field "
          "correctly?",
-         "SMTP Exception"},
+         "the server answered \"550 no such user\""},
         {"data",
          {"220 hi\r\n", ok, ok, ok, ok, "451 later\r\n"},
          "Mail server error in accepting the mail message",
-         "SMTP Exception"},
+         "the server answered \"451 later\""},
         {"message",
-         {"220 hi\r\n", ok, ok, ok, ok, "354 go\r\n", "552 too big\r\n"},
+         {"220 hi\r\n", ok, ok, ok, ok, "354 go\r\n", "552-too\r\n552 big\x1b[2J\r\n"},
          "Message not accepted by the SMTP server!",
-         "SMTP Exception"},
-        {"long reply", {long_reply}, "SMTP server error 1", "SMTP Exception"},
+         "the server answered \"552 big\\x1B[2J\""},
+        {"long reply",
+         {long_reply},
+         "SMTP server error 1",
+         "the server answered \"" + std::string(255, '5') + "\""},
     };
     for (const Case& c : cases) {
         messages_.clear();
@@ -263,8 +288,10 @@ TEST_F(SmtpClientTest, EachServerFaultEndsWithItsBox) {
         const auto got = messages_.messages();
         ASSERT_EQ(got.size(), 1u) << c.name;
         EXPECT_EQ(got[0].text, c.text) << c.name;
-        EXPECT_EQ(got[0].caption, c.caption) << c.name;
+        EXPECT_EQ(got[0].caption, "SMTP Exception") << c.name;
+        EXPECT_EQ(got[0].detail, c.detail) << c.name;
         EXPECT_EQ(got[0].icon, platform::MessageIcon::Warning) << c.name;
+        EXPECT_EQ(server.received().back(), "QUIT\r\n") << c.name;
         if (std::string(c.name) == "recipient") {
             // The second recipient is never tried.
             for (const auto& line : server.received())
@@ -273,27 +300,143 @@ TEST_F(SmtpClientTest, EachServerFaultEndsWithItsBox) {
     }
 }
 
-// A server that closes the connection (also in the middle of a reply) or never answers
-// ends the send with a socket box, not a hang.
-TEST_F(SmtpClientTest, ClosedAndSilentServersEndTheSendWithASocketBox) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> replies;
-        std::string caption;
+// A server that falls silent or closes the connection at any step ends the send with one
+// socket box that says so in words, never with a box that blames a field.
+TEST_F(SmtpClientTest, ASocketFaultAtAnyStepIsToldAsSuchAndBlamesNoField) {
+    const std::string ok = "250 OK\r\n";
+    const std::vector<std::pair<const char*, std::vector<std::string>>> before = {
+        {"greeting", {}},
+        {"HELO", {"220 hi\r\n"}},
+        {"MAIL", {"220 hi\r\n", ok}},
+        {"RCPT", {"220 hi\r\n", ok, ok}},
+        {"DATA", {"220 hi\r\n", ok, ok, ok}},
+        {"message", {"220 hi\r\n", ok, ok, ok, "354 go\r\n"}},
     };
-    for (const Case& c : {Case{"closed mid-reply", {"220 hi\r\n", "<half>"}, "Sockets Exception"},
-                          Case{"closed", {"<close>"}, "Sockets Exception"},
-                          Case{"silent", {"<silent>"}, "Sockets Exception"}}) {
-        messages_.clear();
-        ScriptedServer server(c.replies);
-        StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
-        ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x\r\n"))) << c.name;
-        const auto got = messages_.messages();
-        ASSERT_GE(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0].caption, c.caption) << c.name;
-        EXPECT_NE(got[0].text.find("gensock_getchar"), std::string::npos)
-            << c.name << ": " << got[0].text;
+    struct Fault {
+        const char* reply;
+        const char* error;
+        const char* detail;
+    };
+    for (const auto& [step, replies] : before) {
+        for (const Fault& fault :
+             {Fault{"<silent>", "4003", "the server did not answer within 1.5 s"},
+              Fault{"<close>", "4016", "the server closed the connection"},
+              Fault{"<half>", "4016", "the server closed the connection"}}) {
+            messages_.clear();
+            std::vector<std::string> script = replies;
+            script.push_back(fault.reply);
+            ScriptedServer server(script);
+            StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
+            const std::string where = std::string(step) + " " + fault.reply;
+            ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x\r\n"))) << where;
+            EXPECT_FALSE(kx::LastMailSent()) << where;
+            const auto got = messages_.messages();
+            ASSERT_EQ(got.size(), 1u)
+                << where << ": " << got.back().caption << ": " << got.back().text;
+            EXPECT_EQ(got[0].caption, "Sockets Exception") << where;
+            EXPECT_NE(got[0].text.find(std::string("Error ") + fault.error), std::string::npos)
+                << where << ": " << got[0].text;
+            EXPECT_EQ(got[0].detail, fault.detail) << where;
+        }
     }
+}
+
+// A reply of continuation lines that never ends is cut off by its line limit when it
+// comes fast, and by the receive time-out for the whole reply when it trickles in.
+TEST_F(SmtpClientTest, AReplyThatNeverEndsEndsTheSendWithATimeOut) {
+    struct Case {
+        const char* reply;
+        int receive_timeout_ms;  // long, so that only the line limit can end the fast one
+        const char* detail;
+    };
+    for (const Case& c :
+         {Case{"<endless>", 60000, "the server's reply went on past 512 lines without ending"},
+          Case{"<trickle>", 1500, "the server's reply did not end within 1.5 s"}}) {
+        messages_.clear();
+        UseSettings(c.receive_timeout_ms);
+        ScriptedServer server({"220 hi\r\n", c.reply});
+        StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
+        ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x\r\n"))) << c.reply;
+        const auto got = messages_.messages();
+        ASSERT_EQ(got.size(), 1u) << c.reply;
+        EXPECT_EQ(got[0].caption, "Sockets Exception") << c.reply;
+        EXPECT_EQ(got[0].text, "Error 4003 in the socket library call gensock_getchar.") << c.reply;
+        EXPECT_EQ(got[0].detail, c.detail) << c.reply;
+    }
+}
+
+// A strict real server (Postfix refusing bare line feeds and names that are not fully
+// qualified) takes a body whose signature has Linux line ends, from a machine whose
+// host name is bare, or holds a line break, or is fully qualified.
+TEST_F(SmtpClientTest, AStrictRealServerTakesBareLineEndsAndEveryHostName) {
+    kxtest::PostfixServer postfix;
+    if (!postfix.skip_reason().empty()) GTEST_SKIP() << postfix.skip_reason();
+    ASSERT_TRUE(postfix.ready()) << postfix.reason();
+    StorePreferences("127.0.0.1:" + std::to_string(postfix.port()), "bench@example.org");
+    const fs::path signature = dir_ / "signature.txt";
+    const std::string signature_bytes = "-- \nA. User\n.a line after a bare LF\rold Mac\nlast";
+    std::ofstream(signature, std::ios::binary) << signature_bytes;
+    const kx::MailBody body =
+        kx::BuildMailBody({"Kestrix System-Level Benchmark", ".dot"}, signature.string());
+    struct Case {
+        const char *host_name, *helo;
+    };
+    for (const Case& c :
+         {Case{"vm", "[127.0.0.1]"}, Case{"vm\r\nRCPT TO:<evil@example.org>", "[127.0.0.1]"},
+          Case{"bench.example.org", "bench.example.org"}}) {
+        messages_.clear();
+        UseSettings(30000, c.host_name);
+        const auto before = postfix.QueuedMails().size();
+        ASSERT_TRUE(SendWithin(Request("a@example.org", "", "Scores", body.sendtext)))
+            << c.host_name;
+        EXPECT_TRUE(messages_.messages().empty())
+            << c.host_name << ": " << messages_.messages()[0].text << " / "
+            << messages_.messages()[0].detail << "\n"
+            << postfix.Log();
+        EXPECT_TRUE(kx::LastMailSent()) << c.host_name;
+        const auto mails = postfix.QueuedMails();
+        ASSERT_EQ(mails.size(), before + 1) << c.host_name << "\n" << postfix.Log();
+        bool found = false;
+        for (const std::string& mail : mails) {
+            if (mail.find(std::string("Received: from ") + c.helo + " (") == std::string::npos)
+                continue;
+            found = true;
+            EXPECT_EQ(mail.find("evil"), std::string::npos) << mail;
+            EXPECT_NE(mail.find("recipient: a@example.org"), std::string::npos) << mail;
+            // The server undid the dot-stuffing: each line arrived whole, once.
+            EXPECT_NE(mail.find("\nKestrix System-Level Benchmark\n.dot\n-- \nA. User\n"
+                                ".a line after a bare LF\nold Mac\nlast\n"),
+                      std::string::npos)
+                << mail;
+        }
+        EXPECT_TRUE(found) << "no mail greeted with " << c.helo;
+    }
+    std::ifstream in(signature, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), signature_bytes)
+        << "the signature file stays as it was";
+}
+
+// Over IPv6 the address literal of the local end is an IPv6 one.
+TEST_F(SmtpClientTest, OverIPv6ABareHostNameGreetsWithTheIPv6Literal) {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool has_ipv6 =
+        probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof(loopback)) == 0;
+    if (probe >= 0) ::close(probe);
+    if (!has_ipv6) GTEST_SKIP() << "::1 cannot be bound here";
+    kxtest::PostfixServer postfix(true);
+    if (!postfix.skip_reason().empty()) GTEST_SKIP() << postfix.skip_reason();
+    ASSERT_TRUE(postfix.ready()) << postfix.reason();
+    UseSettings(30000, "vm");
+    StorePreferences("[::1]:" + std::to_string(postfix.port6()), "bench@example.org");
+    ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x\n")));
+    EXPECT_TRUE(messages_.messages().empty())
+        << messages_.messages()[0].text << " / " << messages_.messages()[0].detail;
+    const auto mails = postfix.QueuedMails();
+    ASSERT_EQ(mails.size(), 1u) << postfix.Log();
+    EXPECT_NE(mails[0].find("Received: from [IPv6:::1] ("), std::string::npos) << mails[0];
 }
 
 TEST_F(SmtpClientTest, AMultiLineReplyCountsAsOneWithTheCodeOfItsLastLine) {
@@ -332,6 +475,27 @@ TEST_F(SmtpClientTest, PreferencesAndFieldsAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "Hi\r\nBcc: x@example.org", "x")), -1);
     ASSERT_EQ(messages_.messages().size(), 3u);
     for (const auto& m : messages_.messages()) EXPECT_EQ(m.caption, "Mail Exception");
+    EXPECT_EQ(messages_.messages()[0].text,
+              "The To field may not hold line breaks.  Mail not sent!");
+    EXPECT_EQ(messages_.messages()[2].text,
+              "The Subject field may not hold line breaks.  Mail not sent!");
+}
+
+// The stored sender goes into MAIL From and the From and Sender headers: one with a line
+// break is refused before the first byte is sent.
+TEST_F(SmtpClientTest, AStoredSenderWithALineBreakIsRefusedBeforeAnythingIsSent) {
+    ScriptedServer server(
+        {"220 hi\r\n", "250 OK\r\n", "250 OK\r\n", "250 OK\r\n", "354 go\r\n", "250 ok\r\n"});
+    for (const char* sender : {"me@example.org\r\nBcc: evil@example.org", "me@example.org\n"}) {
+        messages_.clear();
+        StorePreferences("127.0.0.1:" + std::to_string(server.port()), sender);
+        EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "", "x\r\n")), -1) << sender;
+        ASSERT_EQ(messages_.messages().size(), 1u) << sender;
+        EXPECT_EQ(messages_.messages()[0].text,
+                  "The stored Sender address may not hold line breaks.  Mail not sent!");
+        EXPECT_EQ(messages_.messages()[0].caption, "Mail Exception");
+    }
+    EXPECT_TRUE(server.received().empty()) << server.received()[0];
 }
 
 TEST_F(SmtpClientTest, TypedFromIsStoredOnlyWhenNoSenderIs) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
+
 #include "main/mail/mail_body.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -46,10 +50,10 @@ TEST(HeaderTest, LinesInOrderWithSubjectAndCcOnlyWhenGiven) {
     std::tm t{};
     t.tm_wday = 2, t.tm_mday = 1, t.tm_mon = 11, t.tm_year = 126, t.tm_hour = 8, t.tm_min = 5,
     t.tm_sec = 9;
-    const std::string date = DateLine(t, "UTC");
-    EXPECT_EQ(date, "Date: Tue, 01 Dec 2026 08:05:09 UTC");
+    const std::string date = DateLine(t, 0, "UTC");
+    EXPECT_EQ(date, "Date: Tue, 01 Dec 2026 08:05:09 +0000 (UTC)");
     EXPECT_EQ(MailHeader({date, "me@x.org", "me@x.org", "Scores", "a@x.org, b@y.org", "c@z.org"}),
-              "Date: Tue, 01 Dec 2026 08:05:09 UTC\r\n"
+              "Date: Tue, 01 Dec 2026 08:05:09 +0000 (UTC)\r\n"
               "From: me@x.org\r\n"
               "Sender: me@x.org\r\n"
               "Subject: Scores\r\n"
@@ -60,8 +64,86 @@ TEST(HeaderTest, LinesInOrderWithSubjectAndCcOnlyWhenGiven) {
     EXPECT_EQ(MailHeader({"Date: x", "f", "s", "", "a", ""}),
               "Date: x\r\nFrom: f\r\nSender: s\r\nTo: a\r\nX-Mailer: <Kestrix version 1.0 beta 3> "
               "\r\n\r\n");
-    EXPECT_EQ(DateLine(t, std::string(40, 'Z')).size(),
-              std::string("Date: Tue, 01 Dec 2026 08:05:09 ").size() + 32);
+    EXPECT_EQ(DateLine(t, 0, std::string(40, 'Z')),
+              "Date: Tue, 01 Dec 2026 08:05:09 +0000 (" + std::string(32, 'Z') + ")");
+    // A name that would end the comment or the line early is left out of it.
+    EXPECT_EQ(DateLine(t, -3600, "A(B)\\C\r\nD E"),
+              "Date: Tue, 01 Dec 2026 08:05:09 -0100 (ABCDE)");
+    EXPECT_EQ(DateLine(t, 19800, ""), "Date: Tue, 01 Dec 2026 08:05:09 +0530");
+}
+
+// The offset is the zone's at that moment (summer time included), the zone's name a
+// comment after it, the day and month names English whatever the locale.
+TEST(HeaderTest, TheDateCarriesTheNumericOffsetAndTheZoneNameAsAComment) {
+    struct Case {
+        const char* tz;
+        std::time_t when;
+        const char* line;
+    };
+    const std::time_t christmas = 1798207525;  // Fri, 25 Dec 2026 14:05:25 UTC
+    const std::time_t july = 1782907200;       // Wed, 01 Jul 2026 12:00:00 UTC
+    for (const Case& c : {
+             Case{"UTC", christmas, "Date: Fri, 25 Dec 2026 14:05:25 +0000 (UTC)"},
+             Case{"CET", christmas, "Date: Fri, 25 Dec 2026 15:05:25 +0100 (CET)"},
+             Case{"Europe/Berlin", july, "Date: Wed, 01 Jul 2026 14:00:00 +0200 (CEST)"},
+             Case{"Asia/Kolkata", christmas, "Date: Fri, 25 Dec 2026 19:35:25 +0530 (IST)"},
+             Case{"America/New_York", christmas, "Date: Fri, 25 Dec 2026 09:05:25 -0500 (EST)"},
+             Case{"America/St_Johns", christmas, "Date: Fri, 25 Dec 2026 10:35:25 -0330 (NST)"},
+             Case{"Pacific/Kiritimati", christmas, "Date: Sat, 26 Dec 2026 04:05:25 +1400 (+14)"},
+         }) {
+        ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/zoneinfo/") + c.tz))
+            << c.tz << " (scripts/bootstrap --test installs tzdata)";
+        kxtest::ScopedEnv tz("TZ", c.tz);
+        ::tzset();
+        EXPECT_EQ(LocalDateLine(c.when), c.line) << c.tz;
+    }
+    ::tzset();
+}
+
+TEST(HeloNameTest, OnlyAFullyQualifiedNameOrTheAddressLiteral) {
+    struct Case {
+        const char* name;
+        bool host_name, fully_qualified;
+    };
+    for (const Case& c : {
+             Case{"mail.example.org", true, true},
+             Case{"vm", true, false},
+             Case{"a-b.c-d.example", true, true},
+             Case{"x1.y2.z3", true, true},
+             Case{"127.0.0.1", true, false},  // an address, not a name
+             Case{"vm.", false, false},
+             Case{".example.org", false, false},
+             Case{"vm..example.org", false, false},
+             Case{"-vm.example.org", false, false},
+             Case{"vm-.example.org", false, false},
+             Case{"vm_1.example.org", false, false},
+             Case{"vm\r\nRCPT TO:<evil@example.org>", false, false},
+             Case{"vm.example.org\n", false, false},
+             Case{"vm example.org", false, false},
+             Case{"", false, false},
+         }) {
+        EXPECT_EQ(IsHostName(c.name), c.host_name) << c.name;
+        EXPECT_EQ(IsFullyQualifiedName(c.name), c.fully_qualified) << c.name;
+    }
+    EXPECT_FALSE(IsHostName(std::string(64, 'a') + ".org")) << "a label is at most 63 long";
+    EXPECT_FALSE(IsHostName(
+        std::string(250, 'a').replace(60, 1, ".").replace(120, 1, ".").replace(180, 1, ".") +
+        ".org"))
+        << "a name is at most 253 long";
+
+    struct Choice {
+        const char *host_name, *canonical, *helo;
+    };
+    for (const Choice& c : {
+             Choice{"vm", "vm.example.org", "vm.example.org"},
+             Choice{"vm.example.org", "", "vm.example.org"},
+             Choice{"vm", "", "[127.0.0.1]"},
+             Choice{"vm", "localhost", "[127.0.0.1]"},
+             Choice{"vm\r\nRCPT TO:<evil@example.org>", "", "[127.0.0.1]"},
+             Choice{"localhost", "localhost", "[127.0.0.1]"},
+         }) {
+        EXPECT_EQ(HeloName(c.host_name, c.canonical, "[127.0.0.1]"), c.helo) << c.host_name;
+    }
 }
 
 TEST(HeaderTest, FieldsWithLineBreaksAreFound) {
@@ -104,16 +186,23 @@ TEST(TransformTest, DotStuffingEndMarkAndCarriageReturns) {
              Case{"H: v\r\n\r\nnot. here\r\n", "H: v\r\n\r\nnot. here\r\n.\r\n"},
              Case{"A: 1\r\r\nB: 2\r\n\r\nx\r\n",
                   "A: 1B: 2\r\n\r\nx\r\n.\r\n"},  // CR CR LF in the header: gone
-             Case{"H\r\n\r\nx\r\r\ny\r\n",
-                  "H\r\n\r\nx\r\ny\r\n.\r\n"},  // a second CR in the body is dropped
+             Case{"H\r\n\r\nx\r\r\ny\r\n", "H\r\n\r\nx\r\ny\r\n.\r\n"},  // CR CR LF is one line end
              Case{"", "\r\n.\r\n"},
-             // A bare line feed at the end (a signature file's) still gets the whole end
-             // mark, as does a text whose last carriage return was dropped.
-             Case{"H\r\n\r\n-- \nA. User\n", "H\r\n\r\n-- \nA. User\n\r\n.\r\n"},
-             Case{"A: 1.\n\r\r\r\n", "A: 1.\n\r\r\n.\r\n"},
+             // A signature file's bare line feeds and lone carriage returns go as CR LF,
+             // and a full stop after either is doubled.
+             Case{"H\r\n\r\n-- \nA. User\n", "H\r\n\r\n-- \r\nA. User\r\n.\r\n"},
+             Case{"H\r\n\r\na\n.\nb\r.c", "H\r\n\r\na\r\n..\r\nb\r\n..c\r\n.\r\n"},
+             Case{"H\r\n\r\na\n\nb\r\rc\r", "H\r\n\r\na\r\n\r\nb\r\nc\r\n.\r\n"},
+             Case{"H\r\n\r\n\n.\n", "H\r\n\r\n\r\n..\r\n.\r\n"},
+             Case{"A: 1.\n\r\r\r\n", "A: 1.\r\n\r\n.\r\n"},
          }) {
         EXPECT_EQ(TransformMessage(c.message), c.sent) << c.message;
     }
+}
+
+TEST(ReplyTest, ControlBytesOfAReplyAreShownEscaped) {
+    EXPECT_EQ(ShownReply("550 no\x1b]0;T\x07 \x7f\t"), "550 no\\x1B]0;T\\x07 \\x7F\\x09");
+    EXPECT_EQ(ShownReply("250 2.0.0 Ok: queued"), "250 2.0.0 Ok: queued");
 }
 
 TEST(MailBodyTest, ResultLinesWithCrLfThenTheSignatureAsItIs) {

@@ -15,6 +15,7 @@
 #include "platform/message_sink.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"
+#include "support/postfix_server.h"
 #include "support/smtp_server.h"
 
 namespace kxtest {
@@ -167,6 +168,42 @@ class MailDialogsTest : public QObject, ShellFixture {
         QVERIFY(mail.find("Kestrix System-Level Benchmark") != std::string::npos);
         QVERIFY2(messages_->messages().empty(),
                  messages_->messages().empty() ? "" : messages_->messages()[0].text.c_str());
+    }
+
+    // A signature file with Linux line ends, shown in the dialog as it is, reaches a
+    // server that refuses bare line feeds; the file stays as it was.
+    void aSignatureWithLinuxLineEndsReachesAStrictServer() {
+        PostfixServer postfix;
+        if (!postfix.skip_reason().empty()) QSKIP(postfix.skip_reason().c_str());
+        QVERIFY2(postfix.ready(), postfix.reason().c_str());
+        StoreMailSettings("127.0.0.1:" + std::to_string(postfix.port()));
+        const QString signature = work_->path() + "/signature.txt";
+        const std::string signature_bytes = "-- \nA. User\n.dotted\n";
+        std::ofstream(signature.toStdString(), std::ios::binary) << signature_bytes;
+        platform::settings::WriteString("", "Signiature File", signature.toStdString());
+        QVERIFY(RunNewTest());
+        QDialog* d = OpenMail();
+        QVERIFY(d);
+        QVERIFY(
+            Control<QPlainTextEdit>(d, "13")->toPlainText().endsWith("-- \nA. User\n.dotted\n"));
+        Control<QLineEdit>(d, "10")->setText("you@example.org");
+        Control<QPushButton>(d, "1")->click();
+        // The sender runs on a thread of its own: done when the mail is queued or a box
+        // says why not.
+        QVERIFY(WaitUntil(
+            [&] { return !postfix.QueuedMails().empty() || !messages_->messages().empty(); },
+            60000));
+        QVERIFY(WaitUntil([] { return !kx::MailInProgress(); }, 10000));
+        QVERIFY2(messages_->messages().empty(),
+                 messages_->messages().empty()
+                     ? ""
+                     : (messages_->messages()[0].text + " / " + messages_->messages()[0].detail)
+                           .c_str());
+        QVERIFY(kx::LastMailSent());
+        const auto mails = postfix.QueuedMails();
+        QCOMPARE(mails.size(), std::size_t{1});
+        QVERIFY2(mails[0].find("\n-- \nA. User\n.dotted\n") != std::string::npos, mails[0].c_str());
+        QCOMPARE(FileBytes(signature), signature_bytes);
     }
 };
 
