@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tools/help_option.h"
 #include "video/bitmap_drawing.h"
 #include "video/drawing.h"
 #include "video/font_drawing.h"
@@ -239,7 +240,8 @@ RenderTimes RenderTest() {
         t.test_ms = Ms(Clock::now() - start);
 
         RenderingContext context(&window);
-        if (const GLubyte* name = gl.GetString(GL_RENDERER)) t.renderer = reinterpret_cast<const char*>(name);
+        if (const GLubyte* name = gl.GetString(GL_RENDERER))
+            t.renderer = reinterpret_cast<const char*>(name);
         gl.Viewport(0, 0, size.width(), size.height());
         initialize(gl, size.width(), size.height());
         const float halves[2][3] = {{0.6f, 0.7f, -2.5f}, {0.2f, 0.3f, 2.5f}};
@@ -259,7 +261,8 @@ RenderTimes RenderTest() {
         CityProjection(gl, size.width(), size.height());
         start = Clock::now();
         for (int frame = 0; frame < 6; ++frame) {
-            DrawScene(gl, frame, static_cast<std::uint32_t>(Ms(Clock::now().time_since_epoch()) / 1000));
+            DrawScene(gl, frame,
+                      static_cast<std::uint32_t>(Ms(Clock::now().time_since_epoch()) / 1000));
             gl.Flush();
             context.SwapBuffers();
         }
@@ -303,9 +306,16 @@ RenderTimes RenderTest() {
     return t;
 }
 
+constexpr const char* kUsage =
+    "Usage: kxscope-drawbench\n"
+    "Makes the drawing calls of the video tests 1 to 5 into surfaces no window shows and\n"
+    "test 6's frames, and prints each test's time as kxscope would report it for a short\n"
+    "test (figures MS lines MS ... renderer NAME). Needs a display. --help prints this.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::AnswerHelp(argc, argv, kUsage)) return 0;
     QApplication app(argc, argv);
     const long long figures = FigureTest();
     const long long lines = LineArcTest();
@@ -317,8 +327,9 @@ int main(int argc, char** argv) {
         "figures %lld lines %lld fonts %lld bitmaps %lld windows %lld render %lld wave_test %lld "
         "city_test %lld wave_loop %lld city_loop %lld context_qt_us %lld wave_test_glx %lld "
         "context_glx_us %lld wave_turns_qt %lld renderer %s\n",
-        figures, lines, fonts, bitmaps, windows, render.test_ms, render.wave_test_ms, render.city_test_ms,
-        render.wave_loop_ms, render.city_loop_ms, render.context_qt_us, render.wave_test_glx_ms,
-        render.context_glx_us, render.wave_turns_qt_ms, render.renderer.c_str());
+        figures, lines, fonts, bitmaps, windows, render.test_ms, render.wave_test_ms,
+        render.city_test_ms, render.wave_loop_ms, render.city_loop_ms, render.context_qt_us,
+        render.wave_test_glx_ms, render.context_glx_us, render.wave_turns_qt_ms,
+        render.renderer.c_str());
     return 0;
 }

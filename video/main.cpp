@@ -4,10 +4,40 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "platform/runtime_directory.h"
 #include "video/scope_window.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kxscope\n"
+    "The video test program of Kestrix. kestrix and kestrix-cli --video start it for the\n"
+    "video test and send it the test's length over their pipe; it runs the six video tests\n"
+    "in its window and sends back their times. Started by itself, it beeps and ends.\n"
+    "  --help   prints this and ends\n";
+
+// Qt keeps its runtime files in XDG_RUNTIME_DIR and warns on the terminal when it is
+// not set; then the program's own runtime directory, the one its pipe is in, serves.
+void GiveRuntimeDirectory() {
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given) return;
+    const std::string own = platform::UserRuntimeDirectory();
+    if (!own.empty()) ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before the application starts, which needs a display.
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    GiveRuntimeDirectory();
     QApplication app(argc, argv);
     kxscope::InstallScopeMessageSink();
     std::unique_ptr<kxscope::ScopeWindow> window = kxscope::InitializeApp();

@@ -360,6 +360,11 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             }
             SetTitle(k3DTitle);
             update();
+            // The area of test 5's windows is gone: the window repaints now, so that what
+            // the window system shows while the 3-D window is made is no longer test 5's
+            // last window (the repaint would otherwise wait for the event loop).
+            PaintPendingUpdates(this);
+            emit testSixStarts();
             resize3D();
             kx::MinimiseHeap();
             platform::SetOwnProcessName(kx::VideoTestProgramName(6));

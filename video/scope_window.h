@@ -97,6 +97,9 @@ class ScopeWindow : public QWidget {
 
   signals:
     void ended();
+    // Test 6 starts: its title is set and the window shows what it shows then, before
+    // the 3-D window is made.
+    void testSixStarts();
 
   protected:
     void paintEvent(QPaintEvent*) override;

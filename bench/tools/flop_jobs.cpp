@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tools/help_option.h"
 #include "main/engine/pass_frame.h"
 #include "main/engine/run_mode.h"
 #include "main/kernels/flops.h"
@@ -117,7 +118,7 @@ double ReferenceLoopMs() {
 
 // Times each job of a pass and notes which of the pass's jobs it was.
 class JobClock : public kx::PassObserver {
-public:
+  public:
     struct Job {
         std::uint32_t j;
         double ms, cpu_ms;
@@ -151,9 +152,18 @@ double Quantile(const std::vector<double>& sorted, double q) {
     return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - static_cast<double>(lo));
 }
 
+constexpr const char* kUsage =
+    "Usage: kestrix-flopjobs [--jobs N] [--placement run|heap] [--reference] [--quiet]\n"
+    "Runs N flops jobs (default 200) one after another on this thread and prints each\n"
+    "one's time, processor time, steal time, rating, processor and working set, then a\n"
+    "summary. run (the default) takes one pair of sets from work memory as a run does,\n"
+    "heap a fresh pair from the C heap for every pass; --reference follows each job with\n"
+    "a fixed register-only loop; --quiet prints the summary only. --help prints this.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::AnswerHelp(argc, argv, kUsage)) return 0;
     int jobs = 200;
     bool heap = false, reference = false, quiet = false;
     for (int i = 1; i < argc; ++i) {
@@ -171,9 +181,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--quiet"))
             quiet = true;
         else {
-            std::fprintf(stderr,
-                         "usage: kestrix-flopjobs [--jobs N] [--placement run|heap] [--reference] "
-                         "[--quiet]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tools/help_option.h"
 #include "history/sample_runs.h"
 #include "main/history/results_database.h"
 #include "support/postgres_server.h"
@@ -22,12 +23,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    const std::size_t at =
+        std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
     return values[at];
 }
 
@@ -42,15 +46,23 @@ double MedianOfFive(F&& f) {
     return Percentile(times, 0.5);
 }
 
-int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s --sqlite FILE [RUNS] | --postgres [RUNS]\n", program);
+constexpr const char* kUsage =
+    "Usage: kestrix-history-bench --sqlite FILE [RUNS] | --postgres [RUNS]\n"
+    "Stores RUNS sample runs (default 10000, at least 400) in the results database, one\n"
+    "transaction each, lists them and shows one, and prints the times as key=value lines\n"
+    "(milliseconds). --postgres starts a server of its own in a folder under /tmp.\n"
+    "--help prints this and ends.\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage(argv[0]);
+    if (bench::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc < 2) return Usage();
     const std::string kind = argv[1];
     std::string address;
     int next = 2;
@@ -68,10 +80,10 @@ int main(int argc, char** argv) {
         }
         address = server->Url("postgres");
     } else {
-        return Usage(argv[0]);
+        return Usage();
     }
     const int runs = argc > next ? std::atoi(argv[next]) : 10000;
-    if (runs < 400) return Usage(argv[0]);
+    if (runs < 400) return Usage();
 
     std::string error;
     auto db = history::ResultsDatabase::Open(address, &error);
@@ -111,10 +123,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "reading back failed: %s\n", error.c_str());
         return 1;
     }
-    std::printf("runs=%d store_first200_median_ms=%.3f store_first200_p90_ms=%.3f "
-                "store_last200_median_ms=%.3f store_last200_p90_ms=%.3f list_all_ms=%.1f "
-                "list_ten_of_host_ms=%.3f show_one_ms=%.3f\n",
-                runs, Percentile(first, 0.5), Percentile(first, 0.9), Percentile(last, 0.5),
-                Percentile(last, 0.9), list_all, list_ten, show);
+    std::printf(
+        "runs=%d store_first200_median_ms=%.3f store_first200_p90_ms=%.3f "
+        "store_last200_median_ms=%.3f store_last200_p90_ms=%.3f list_all_ms=%.1f "
+        "list_ten_of_host_ms=%.3f show_one_ms=%.3f\n",
+        runs, Percentile(first, 0.5), Percentile(first, 0.9), Percentile(last, 0.5),
+        Percentile(last, 0.9), list_all, list_ten, show);
     return 0;
 }

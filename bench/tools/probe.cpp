@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tools/help_option.h"
 #include "main/disk/disk_figures.h"
 #include "main/disk/disk_test.h"
 #include "main/engine/pass_frame.h"
@@ -325,9 +326,20 @@ int RunWholeSuite(int argc, char** argv) {
     return 0;
 }
 
+constexpr const char* kUsage =
+    "Usage: kestrix-probe --test K|--suite [--all] [--single|--multi] [--long] [--trace]\n"
+    "       kestrix-probe --reference-for MS | --reference N\n"
+    "Runs CPU tests (K 0-10, or the suite) without the report and prints key=value lines:\n"
+    "each test's rate and jobs per pass, the processor count, the wall time and the time\n"
+    "inside passes. --all runs the whole short suite (disk and video too, which needs a\n"
+    "display) and times each part; --trace says where the passes' time went.\n"
+    "--reference-for MS gives the reference loop's iterations that last about MS;\n"
+    "--reference N times N of them. --help prints this and ends.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::AnswerHelp(argc, argv, kUsage)) return 0;
     int test = -1;
     bool suite = false, all = false;
     double reference_for_ms = -1.0;
@@ -345,9 +357,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--reference-for") && i + 1 < argc) reference_for_ms = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--reference") && i + 1 < argc) reference_iterations = std::atoll(argv[++i]);
         else {
-            std::fprintf(stderr,
-                         "usage: kestrix-probe --test K|--suite [--all] [--single|--multi] [--long] [--trace]\n"
-                         "       kestrix-probe --reference-for MS | --reference N\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }

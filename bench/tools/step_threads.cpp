@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/tools/help_option.h"
 #include "main/kernels/neural_net.h"
 #include "platform/threads.h"
 
@@ -23,16 +24,24 @@ double MicrosecondsPerStep(long steps, Step step) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / steps;
 }
 
+constexpr const char* kUsage =
+    "Usage: kestrix-step-threads [N]\n"
+    "Runs N training steps of the neural-net test (default 20000) each on a thread of its\n"
+    "own, then in place, then on held threads, and prints the microseconds per step of\n"
+    "each and the thread's cost. --help prints this and ends.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::AnswerHelp(argc, argv, kUsage)) return 0;
     const long steps = argc > 1 ? std::atol(argv[1]) : 20000;
     if (steps <= 0) {
-        std::fprintf(stderr, "usage: kestrix-step-threads [N]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     kx::read_data_file();
-    const double on_threads = MicrosecondsPerStep(steps, [] { return kx::RunStepOnOwnThread(kx::move_wt_changes); });
+    const double on_threads =
+        MicrosecondsPerStep(steps, [] { return kx::RunStepOnOwnThread(kx::move_wt_changes); });
     const double in_place = MicrosecondsPerStep(steps, [] {
         kx::move_wt_changes();
         return true;
@@ -48,7 +57,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrix-step-threads: a thread could not be created\n");
         return 1;
     }
-    std::printf("steps=%ld step_thread_us=%.2f in_place_us=%.3f thread_cost_us=%.2f held_thread_us=%.2f\n",
-                steps, on_threads, in_place, on_threads - in_place, held);
+    std::printf(
+        "steps=%ld step_thread_us=%.2f in_place_us=%.3f thread_cost_us=%.2f held_thread_us=%.2f\n",
+        steps, on_threads, in_place, on_threads - in_place, held);
     return 0;
 }

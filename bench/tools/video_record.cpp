@@ -7,11 +7,29 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/tools/help_option.h"
 #include "main/engine/run_mode.h"
 #include "main/videolink/video_exchange.h"
 #include "platform/message_sink.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kestrix-videorecord [--long]\n"
+    "Runs one exchange with kxscope (beside this program) as the main program runs it and\n"
+    "prints the record it sends back: elapsed1 ... elapsed6 in milliseconds, rectcount1\n"
+    "rectcount2. Needs a display for kxscope.\n"
+    "  --long   the long video test instead of the short one\n"
+    "  --help   prints this and ends\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (bench::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--long") != 0)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     QCoreApplication app(argc, argv);  // gives the pipe's sockets an event dispatcher
     platform::InstallMessageSink(platform::StderrMessageSink);
     kx::valuelongtest = argc > 1 && std::strcmp(argv[1], "--long") == 0 ? 1 : 0;

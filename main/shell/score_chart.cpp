@@ -1,19 +1,23 @@
 // The score chart: a bar series with one set per machine (this run first, then the
 // reference machines in the list's order) over the three overall figures, a line at
 // the reference machine's 100 and a logarithmic score axis. The axes are made once;
-// showing new data makes the series anew and sets the category names and the range.
+// showing new data makes the series anew and sets the range. The figures' names with
+// their figures and the legend are text items of the chart's own, laid out below the
+// plot whenever it changes: Qt's own category labels and legend cut a text that does
+// not fit their share of the width to "...", and a bar's figure can stand past the
+// chart's edge; these wrap or move inside the chart instead, and stay whole.
 #include "main/shell/score_chart.h"
 
-#include <algorithm>
-
 #include <QBarCategoryAxis>
-#include <QBarLegendMarker>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QLogValueAxis>
-#include <QScatterSeries>
+#include <QTextDocument>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 #include "main/engine/report_lines.h"
 
@@ -26,17 +30,16 @@ constexpr const char* kAllReferencesLabel = "reference machines";
 constexpr const char* kReferenceLineLabel = "reference = 100";
 constexpr const char* kNoRunTitle = "No CPU run to compare yet";
 
+// Space between the plot, the figures' names and the legend, in pixels.
+constexpr qreal kGap = 4;
+
 // A figure of 0 has no place on a logarithmic axis: its bar is drawn at the axis's
-// floor, with no height, and the figure stands under its name as every run's does.
-QBarSet* MakeSet(const QString& label, const OverallFigures& figures, QColor colour, bool labelled,
-                 double floor) {
+// floor, with no height; every figure stands under its name.
+QBarSet* MakeSet(const QString& label, const OverallFigures& figures, QColor colour, double floor) {
     auto* set = new QBarSet(label);
     for (long f : figures) set->append(f > 0 ? static_cast<double>(f) : floor);
     set->setColor(colour);
     set->setBorderColor(colour);
-    // Only the chosen machine's bars carry their figure; this run's figures stand under
-    // their names, where a wide number is never cut off by the edge of the plot.
-    set->setLabelColor(labelled ? QColor(Qt::black) : QColor(Qt::transparent));
     return set;
 }
 
@@ -45,13 +48,37 @@ QFont SmallerFont(QFont font) {
     return font;
 }
 
+QString Coloured(QColor colour, const QString& text) {
+    return QString("<font color=\"%1\">%2</font>").arg(colour.name(), text.toHtmlEscaped());
+}
+
+// A legend entry: a square (a dash for the line) in the colour, then the name. Lines
+// break between entries, or between the words of a machine's name; the square stays
+// with the first word and the chart's own short names stay whole.
+QString LegendEntry(QColor colour, const QString& name, bool line = false, bool breakable = false) {
+    QString text = name.toHtmlEscaped();
+    if (!breakable) text.replace(' ', "&nbsp;");
+    return Coloured(colour, line ? QString("\u2012\u2012") : QString("\u25A0")) + "&nbsp;" + text;
+}
+
+QGraphicsTextItem* MakeText(QGraphicsItem* parent, const QString& name, const QFont& font) {
+    auto* item = new QGraphicsTextItem(parent);
+    item->setObjectName(name);
+    item->setFont(font);
+    item->document()->setDocumentMargin(0);
+    return item;
+}
+
 }  // namespace
 
 struct ScoreChart::Parts {
     QBarCategoryAxis* figures_axis = nullptr;
     QLogValueAxis* score_axis = nullptr;
     QValueAxis* line_axis = nullptr;  // hidden: the bar categories span -0.5 .. 2.5 on it
+    QLineSeries* line = nullptr;      // the reference line, on line_axis
     ScoreAxisRange range{10, 1000};
+    std::array<QGraphicsTextItem*, kOverallFigureCount> names{};
+    QGraphicsTextItem* legend = nullptr;
 };
 
 ScoreChart::ScoreChart(QWidget* parent) : QChartView(parent), parts_(std::make_unique<Parts>()) {
@@ -60,11 +87,11 @@ ScoreChart::ScoreChart(QWidget* parent) : QChartView(parent), parts_(std::make_u
     QChart* c = chart();
     c->setMargins(QMargins(4, 4, 4, 4));
     c->setBackgroundRoundness(0);
-    c->legend()->setAlignment(Qt::AlignBottom);
-    c->legend()->setFont(SmallerFont(c->legend()->font()));
+    c->legend()->hide();
 
     Parts& p = *parts_;
     p.figures_axis = new QBarCategoryAxis;
+    p.figures_axis->setLabelsVisible(false);
     c->addAxis(p.figures_axis, Qt::AlignBottom);
     p.score_axis = new QLogValueAxis;
     p.score_axis->setLabelFormat("%.0f");
@@ -74,41 +101,88 @@ ScoreChart::ScoreChart(QWidget* parent) : QChartView(parent), parts_(std::make_u
     p.line_axis->setRange(-0.5, kOverallFigureCount - 0.5);
     p.line_axis->setVisible(false);
     c->addAxis(p.line_axis, Qt::AlignBottom);
+    for (int f = 0; f < kOverallFigureCount; ++f) {
+        p.names[static_cast<std::size_t>(f)] =
+            MakeText(c, QString("FigureName%1").arg(f), p.figures_axis->labelsFont());
+    }
+    p.legend = MakeText(c, "Legend", SmallerFont(c->font()));
 
-    // A lower plot gets fewer score labels (Qt cuts labels that do not fit to "...").
-    connect(c, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
-        const int base = ScoreAxisBaseFor(area.height(), parts_->range);
-        if (static_cast<int>(parts_->score_axis->base()) != base) parts_->score_axis->setBase(base);
-    }, Qt::QueuedConnection);
+    connect(
+        c, &QChart::plotAreaChanged, this,
+        [this](const QRectF& area) {
+            // A lower plot gets fewer score labels (Qt cuts labels that do not fit to "...").
+            const int base = ScoreAxisBaseFor(area.height(), parts_->range);
+            if (static_cast<int>(parts_->score_axis->base()) != base)
+                parts_->score_axis->setBase(base);
+            LayOutTexts();
+        },
+        Qt::QueuedConnection);
     Show(ScoreChartData{});
 }
 
 ScoreChart::~ScoreChart() = default;
 
+void ScoreChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    LayOutTexts();
+}
+
+void ScoreChart::LayOutTexts() {
+    Parts& p = *parts_;
+    QChart* c = chart();
+    const qreal width = c->size().width();
+    if (width <= 0) return;
+    // The legend wraps to the chart's width and sits at its foot; the names stand
+    // between it and the plot. The bottom margin keeps the room for both.
+    p.legend->setTextWidth(std::max<qreal>(1, width - 2 * kGap));
+    const qreal legend_height = p.legend->boundingRect().height();
+    qreal names_height = 0;
+    for (QGraphicsTextItem* name : p.names) {
+        name->setTextWidth(-1);
+        names_height = std::max(names_height, name->boundingRect().height());
+    }
+    const int bottom = static_cast<int>(std::ceil(names_height + legend_height + 3 * kGap));
+    if (c->margins().bottom() != bottom) {
+        QMargins margins = c->margins();
+        margins.setBottom(bottom);
+        c->setMargins(margins);  // the plot moves: plotAreaChanged lays the texts out again
+    }
+    p.legend->setPos(kGap, c->size().height() - kGap - legend_height);
+    const QRectF plot = c->plotArea();
+    for (int f = 0; f < kOverallFigureCount; ++f) {
+        QGraphicsTextItem* name = p.names[static_cast<std::size_t>(f)];
+        const qreal name_width = name->boundingRect().width();
+        const qreal centre = c->mapToPosition(QPointF(f, p.range.low), p.line).x();
+        // Centred under its bars, but never past the chart's edges.
+        const qreal x =
+            std::clamp(centre - name_width / 2, kGap, std::max(kGap, width - kGap - name_width));
+        name->setPos(x, plot.bottom() + kGap);
+    }
+}
+
 void ScoreChart::Show(const ScoreChartData& data) {
     Parts& p = *parts_;
     QChart* c = chart();
-    // The series are made anew, in the order of their legend entries: this run, the
-    // chosen machine, the grey rest, the reference line.
+    // The series are made anew; the legend names this run, the chosen machine, the grey
+    // rest and the reference line.
     c->removeAllSeries();
     c->setTitle(data.run ? QString() : QString(kNoRunTitle));
 
-    // A chosen machine with a figure of 0 has a bar at the axis's floor, whose label would
-    // state the floor: its figures then stand under the names too, in its colour.
-    const OverallFigures* chosen_figures =
+    const ReferenceMachine* chosen =
         data.chosen >= 0 && data.chosen < static_cast<int>(data.references.size())
-            ? &data.references[static_cast<std::size_t>(data.chosen)].figures
+            ? &data.references[static_cast<std::size_t>(data.chosen)]
             : nullptr;
-    const bool chosen_on_bars =
-        chosen_figures && std::all_of(chosen_figures->begin(), chosen_figures->end(), [](long f) { return f > 0; });
     QStringList categories;
     for (int f = 0; f < kOverallFigureCount; ++f) {
         const std::size_t i = static_cast<std::size_t>(f);
-        QString name = kOverallFigureNames[i];
-        if (data.run) name += QString("<br>%1").arg((*data.run)[i]);
-        if (chosen_figures && !chosen_on_bars)
-            name += QString("<br><font color=\"%1\">%2</font>").arg(kChosenColour.name()).arg((*chosen_figures)[i]);
-        categories << name;
+        categories << kOverallFigureNames[i];
+        QString text = QString(kOverallFigureNames[i]).toHtmlEscaped();
+        if (data.run)
+            text += "<br>" + Coloured(kRunColour.darker(120), QString::number((*data.run)[i]));
+        if (chosen)
+            text +=
+                "<br>" + Coloured(kChosenColour.darker(120), QString::number(chosen->figures[i]));
+        p.names[i]->setHtml("<div align=\"center\">" + text + "</div>");
     }
     p.figures_axis->setCategories(categories);
     p.range = ScoreAxisRangeFor(data);
@@ -118,46 +192,37 @@ void ScoreChart::Show(const ScoreChartData& data) {
 
     auto* bars = new QBarSeries;
     bars->setBarWidth(0.9);
-    bars->setLabelsVisible(true);
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    bars->setLabelsFormat("@value");
-    bars->setLabelsPrecision(12);
-    if (data.run) bars->append(MakeSet(kRunLabel, *data.run, kRunColour, false, p.range.low));
+    if (data.run) bars->append(MakeSet(kRunLabel, *data.run, kRunColour, p.range.low));
     for (std::size_t i = 0; i < data.references.size(); ++i) {
         const ReferenceMachine& machine = data.references[i];
-        const bool chosen = static_cast<int>(i) == data.chosen;
         bars->append(MakeSet(QString::fromStdString(machine.name), machine.figures,
-                             chosen ? kChosenColour : kOtherColour, chosen && chosen_on_bars, p.range.low));
+                             &machine == chosen ? kChosenColour : kOtherColour, p.range.low));
     }
     c->addSeries(bars);
     bars->attachAxis(p.figures_axis);
     bars->attachAxis(p.score_axis);
-    // The grey bars have one legend entry: an empty series of grey squares.
-    for (QLegendMarker* marker : c->legend()->markers(bars)) {
-        auto* bar_marker = qobject_cast<QBarLegendMarker*>(marker);
-        if (bar_marker && bar_marker->barset()->color() == kOtherColour) marker->setVisible(false);
-    }
-    auto* others = new QScatterSeries;
-    others->setName(data.chosen >= 0 ? kOthersLabel : kAllReferencesLabel);
-    others->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    others->setColor(kOtherColour);
-    others->setBorderColor(kOtherColour);
-    c->addSeries(others);
-    others->attachAxis(p.line_axis);
-    others->attachAxis(p.score_axis);
 
     // The reference machine's 100 across all three figures.
-    auto* line = new QLineSeries;
-    line->setName(kReferenceLineLabel);
-    line->append(-0.5, totalscore);
-    line->append(kOverallFigureCount - 0.5, totalscore);
+    p.line = new QLineSeries;
+    p.line->setName(kReferenceLineLabel);
+    p.line->append(-0.5, totalscore);
+    p.line->append(kOverallFigureCount - 0.5, totalscore);
     QPen pen(kReferenceLineColour);
     pen.setWidth(2);
     pen.setStyle(Qt::DashLine);
-    line->setPen(pen);
-    c->addSeries(line);
-    line->attachAxis(p.line_axis);
-    line->attachAxis(p.score_axis);
+    p.line->setPen(pen);
+    c->addSeries(p.line);
+    p.line->attachAxis(p.line_axis);
+    p.line->attachAxis(p.score_axis);
+
+    QStringList legend;
+    if (data.run) legend << LegendEntry(kRunColour, kRunLabel);
+    if (chosen)
+        legend << LegendEntry(kChosenColour, QString::fromStdString(chosen->name), false, true);
+    legend << LegendEntry(kOtherColour, chosen ? kOthersLabel : kAllReferencesLabel);
+    legend << LegendEntry(kReferenceLineColour, kReferenceLineLabel, true);
+    p.legend->setHtml(legend.join(" &nbsp; "));
+    LayOutTexts();
 }
 
 }  // namespace kx

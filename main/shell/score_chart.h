@@ -2,8 +2,9 @@
 // VERArar as bars beside those of the five reference machines on a logarithmic score
 // axis (a run scores from below 100 to many thousands), with the reference machine's
 // 100 drawn as a line across. The machine chosen in "Other Results" is drawn in its own
-// colour and named in the legend, the others in grey; before any CPU run only the
-// reference machines are shown and the title says so.
+// colour and named in the legend, the others in grey; under each figure's name stand
+// this run's figure and the chosen machine's, in their colours. Before any CPU run only
+// the reference machines are shown and the title says so.
 #pragma once
 
 #include <QChartView>
@@ -17,7 +18,7 @@ namespace kx {
 class ScoreChart : public QChartView {
     Q_OBJECT
 
-public:
+  public:
     static constexpr QColor kRunColour{31, 119, 180};
     static constexpr QColor kChosenColour{255, 127, 14};
     static constexpr QColor kOtherColour{200, 200, 200};
@@ -28,7 +29,13 @@ public:
     // Draws the chart anew from the data.
     void Show(const ScoreChartData& data);
 
-private:
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    // Places the figures' names and the legend below the plot and keeps room for them.
+    void LayOutTexts();
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

@@ -98,15 +98,20 @@ private slots:
         QCOMPARE(kx::valueyesno.load(), 0);
     }
 
+    // A page set-up of the printer, Qt's own where the printer is a native one, else the
+    // program's (Qt's refuses a printer that prints to a file): no Print button, the
+    // orientation offered, and no warning of Qt's on the terminal.
     void printerSetupIsAPageSetUpThatTheNextPrintStartsFrom() {
         bool page_setup = false, has_print_button = true, landscape_offered = false;
+        QString title;
         WhenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QPageSetupDialog*>(modal);
-            page_setup = dialog != nullptr;
-            if (!dialog) {
-                static_cast<QDialog*>(modal)->reject();
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            page_setup = qobject_cast<QPageSetupDialog*>(modal) || modal->objectName() == "PageLayout";
+            if (!page_setup) {
+                dialog->reject();
                 return true;
             }
+            title = dialog->windowTitle();
             has_print_button = false;
             for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
                 if (b->isVisible() && b->text().remove('&') == "Print") has_print_button = true;
@@ -117,11 +122,23 @@ private slots:
             dialog->accept();
             return true;
         });
+        static QStringList qt_messages;
+        qt_messages.clear();
+        const QtMessageHandler before =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                // The offscreen platform of these tests says this of every dialog it shows.
+                const bool offscreen_only = QGuiApplication::platformName() == "offscreen" &&
+                                            text == "This plugin does not support propagateSizeHints()";
+                if (type != QtDebugMsg && type != QtInfoMsg && !offscreen_only) qt_messages << text;
+            });
         window->Command(kx::cmd::PrinterSetup);
+        qInstallMessageHandler(before);
         QVERIFY(ActedSinceLastAsked());
         QVERIFY(page_setup);
+        QCOMPARE(title, QString("Printer setup"));
         QVERIFY(!has_print_button);
         QVERIFY(landscape_offered);
+        QVERIFY2(qt_messages.isEmpty(), qPrintable(qt_messages.join("\n")));
         QCOMPARE(window->printer()->pageLayout().orientation(), QPageLayout::Landscape);
 
         // File > Print opens on the same printer and page.

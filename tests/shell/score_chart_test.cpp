@@ -1,13 +1,15 @@
 // The score chart of the comparison view: the reference machines' figures read from
 // their sheets, the chart's data, its axis, the bars and the reference line as the
 // chart holds them, and the chart in the main window after a real run.
+#include "main/shell/score_chart.h"
+
 #include <QBarCategoryAxis>
-#include <QBarLegendMarker>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
-#include <QLegend>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QLogValueAxis>
@@ -15,13 +17,13 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 #include "main/engine/report_lines.h"
 #include "main/engine/run_mode.h"
 #include "main/resources/comparison_sheets.h"
 #include "main/shell/comparison_layout.h"
-#include "main/shell/score_chart.h"
 #include "main/shell/score_chart_data.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"
@@ -37,7 +39,8 @@ QBarSeries* Bars(QChart* chart) {
 
 QLineSeries* ReferenceLine(QChart* chart) {
     for (QAbstractSeries* s : chart->series())
-        if (auto* line = qobject_cast<QLineSeries*>(s); line && s->type() == QAbstractSeries::SeriesTypeLine)
+        if (auto* line = qobject_cast<QLineSeries*>(s);
+            line && s->type() == QAbstractSeries::SeriesTypeLine)
             return line;
     return nullptr;
 }
@@ -62,11 +65,25 @@ QStringList ChosenSets(QBarSeries* bars) {
     return chosen;
 }
 
-QStringList VisibleLegend(QChart* chart) {
-    QStringList labels;
-    for (QLegendMarker* marker : chart->legend()->markers())
-        if (marker->isVisible()) labels << marker->label();
-    return labels;
+// The chart's own text item of that name: "FigureName0".."FigureName2" (a figure's
+// name with the figures under it) and "Legend".
+QGraphicsTextItem* TextItem(QChartView* view, const QString& name) {
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->objectName() == name)
+            return text;
+    return nullptr;
+}
+QStringList FigureNames(QChartView* view) {
+    QStringList names;
+    for (int f = 0; f < kx::kOverallFigureCount; ++f) {
+        QGraphicsTextItem* item = TextItem(view, QString("FigureName%1").arg(f));
+        names << (item ? item->toPlainText() : QString());
+    }
+    return names;
+}
+QString Legend(QChartView* view) {
+    QGraphicsTextItem* item = TextItem(view, "Legend");
+    return item ? item->toPlainText() : QString();
 }
 
 // Whether the drawn chart holds pixels of that colour (the bars are filled with it).
@@ -78,7 +95,55 @@ bool Drawn(QWidget* chart, QColor colour) {
     return false;
 }
 
-QString Name(int entry) { return QString::fromStdString(kx::scores()[static_cast<std::size_t>(entry)]); }
+// The chart's texts as drawn: every visible text item of its scene (axis labels, bar
+// labels, legend entries, title), with its plain text and its rectangle in the view.
+struct DrawnText {
+    QString text;
+    QRect rect;
+};
+QList<DrawnText> DrawnTexts(QChartView* view) {
+    QList<DrawnText> texts;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        if (text->defaultTextColor().alpha() == 0) continue;
+        texts << DrawnText{text->toPlainText(),
+                           view->mapFromScene(text->sceneBoundingRect()).boundingRect()};
+    }
+    return texts;
+}
+
+// What is wrong with the drawn texts: one cut to "...", past the chart's edge or over
+// another, or an expected text not drawn whole; "" when nothing is.
+QString TextFaults(QChartView* view, const QStringList& expected) {
+    const QList<DrawnText> texts = DrawnTexts(view);
+    const QRect area = view->viewport()->rect();
+    QStringList faults;
+    for (const DrawnText& t : texts) {
+        if (t.text.contains("...") || t.text.contains(QChar(0x2026))) faults << "cut: " + t.text;
+        if (!area.contains(t.rect))
+            faults << QString("outside %1x%2: %3 at %4,%5 %6x%7")
+                          .arg(area.width())
+                          .arg(area.height())
+                          .arg(t.text)
+                          .arg(t.rect.x())
+                          .arg(t.rect.y())
+                          .arg(t.rect.width())
+                          .arg(t.rect.height());
+        for (const DrawnText& u : texts)
+            if (&t < &u && t.rect.intersects(u.rect))
+                faults << "over each other: " + t.text + " / " + u.text;
+    }
+    for (const QString& e : expected)
+        if (std::none_of(texts.begin(), texts.end(),
+                         [&](const DrawnText& t) { return t.text == e; }))
+            faults << "not drawn whole: " + e;
+    return faults.join("; ").replace('\n', '|');
+}
+
+QString Name(int entry) {
+    return QString::fromStdString(kx::scores()[static_cast<std::size_t>(entry)]);
+}
 
 }  // namespace
 
@@ -88,7 +153,7 @@ class ScoreChartTest : public QObject, ShellFixture {
     QListWidget* list() const { return window->findChild<QListWidget*>("Other Results"); }
     kx::ScoreChart* chart() const { return window->findChild<kx::ScoreChart*>("ScoreChart"); }
 
-private slots:
+  private slots:
     void cleanup() { DropWindow(); }
 
     void everySheetGivesItsThreeFigures() {
@@ -102,7 +167,8 @@ private slots:
             {3, {89, 91, 86}},    {4, {111, 103, 120}}, {5, {120, 109, 134}},
         };
         for (const auto& c : cases) {
-            const std::optional<kx::OverallFigures> got = kx::OverallFiguresFromSheet(kx::specifics(c.sheet));
+            const std::optional<kx::OverallFigures> got =
+                kx::OverallFiguresFromSheet(kx::specifics(c.sheet));
             QVERIFY2(got.has_value(), qPrintable(QString("sheet %1").arg(c.sheet)));
             QCOMPARE(*got, c.figures);
         }
@@ -150,12 +216,14 @@ private slots:
             QCOMPARE(data.references.size(), std::size_t{5});
             for (std::size_t i = 0; i < 5; ++i) {
                 QCOMPARE(data.references[i].entry, static_cast<int>(i) + 2);
-                QCOMPARE(QString::fromStdString(data.references[i].name), Name(static_cast<int>(i) + 2));
+                QCOMPARE(QString::fromStdString(data.references[i].name),
+                         Name(static_cast<int>(i) + 2));
             }
             QCOMPARE(data.references[2].figures, (kx::OverallFigures{89, 91, 86}));
         }
         // Entry 2 follows the multi-thread setting; both of its sheets score 100.
-        QCOMPARE(kx::MakeScoreChartData(std::nullopt, 2, 1).references[0].figures, (kx::OverallFigures{100, 100, 100}));
+        QCOMPARE(kx::MakeScoreChartData(std::nullopt, 2, 1).references[0].figures,
+                 (kx::OverallFigures{100, 100, 100}));
         QVERIFY(!kx::MakeScoreChartData(std::nullopt, 2, 1).run.has_value());
     }
 
@@ -164,14 +232,15 @@ private slots:
             std::optional<kx::OverallFigures> run;
             double low, high;
         } cases[] = {
-            {std::nullopt, 10, 1000},                      // the reference machines alone
+            {std::nullopt, 10, 1000},  // the reference machines alone
             {kx::OverallFigures{623892, 26698, 1340525}, 10, 1e7},
-            {kx::OverallFigures{5, 7, 0}, 1, 1000},        // a 0 does not pull the floor down
+            {kx::OverallFigures{5, 7, 0}, 1, 1000},  // a 0 does not pull the floor down
             {kx::OverallFigures{1000, 1000, 1000}, 10, 1000},
             {kx::OverallFigures{1001, 50, 60}, 10, 1e4},
         };
         for (const auto& c : cases) {
-            const kx::ScoreAxisRange range = kx::ScoreAxisRangeFor(kx::MakeScoreChartData(c.run, 2, 0));
+            const kx::ScoreAxisRange range =
+                kx::ScoreAxisRangeFor(kx::MakeScoreChartData(c.run, 2, 0));
             QCOMPARE(range.low, c.low);
             QCOMPARE(range.high, c.high);
         }
@@ -200,15 +269,16 @@ private slots:
         QCOMPARE(bars->barSets()[0]->color(), kx::ScoreChart::kRunColour);
         QCOMPARE(ChosenSets(bars), QStringList{Name(4)});
         QCOMPARE(SetNamed(bars, Name(2))->color(), kx::ScoreChart::kOtherColour);
-        // The chosen machine's bars carry their figures; this run's stand under the names.
-        QCOMPARE(SetNamed(bars, Name(4))->labelColor(), QColor(Qt::black));
-        QCOMPARE(SetNamed(bars, Name(3))->labelColor().alpha(), 0);
+        // This run's figures and the chosen machine's stand under the names, no bar
+        // carries one.
+        QVERIFY(!bars->isLabelsVisible());
         auto* figures = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().value(0));
         QVERIFY(figures);
-        QCOMPARE(figures->categories(),
-                 (QStringList{"KXMMarks<br>623892", "RidavovIdar<br>26698", "VERArar<br>1340525"}));
-        QCOMPARE(VisibleLegend(view.chart()),
-                 (QStringList{"This run", Name(4), "other machines", "reference = 100"}));
+        QCOMPARE(figures->categories(), (QStringList{"KXMMarks", "RidavovIdar", "VERArar"}));
+        QCOMPARE(FigureNames(&view), (QStringList{"KXMMarks\n623892\n89", "RidavovIdar\n26698\n91",
+                                                  "VERArar\n1340525\n86"}));
+        QCOMPARE(Legend(&view), QString("\u25A0 This run   \u25A0 " + Name(4) +
+                                        "   \u25A0 other machines   \u2012\u2012 reference = 100"));
         QVERIFY(view.chart()->title().isEmpty());
 
         // The score axis is logarithmic and spans every bar.
@@ -238,26 +308,74 @@ private slots:
     }
 
     // A stored run without floating-point tests has a VERArar of 0: its bar sits at the
-    // axis's floor, so its figures are told under the names instead of on the bars.
+    // axis's floor, and its figure under the name says 0.
     void aChosenMachineWithAFigureOfZeroHasItsFiguresUnderTheNames() {
         kx::ScoreChart view;
         view.resize(480, 300);
         view.show();
         kx::ReferenceMachine stored{"Run 1 - vm", 8, kx::OverallFigures{16575, 16575, 0}};
-        view.Show(kx::WithChosenMachine(kx::MakeScoreChartData(kx::OverallFigures{623892, 26698, 1340525}, 0, 0),
-                                        stored));
+        view.Show(kx::WithChosenMachine(
+            kx::MakeScoreChartData(kx::OverallFigures{623892, 26698, 1340525}, 0, 0), stored));
         QApplication::processEvents();
         QBarSeries* bars = Bars(view.chart());
         QVERIFY(bars);
         QCOMPARE(ChosenSets(bars), QStringList{"Run 1 - vm"});
-        QCOMPARE(SetNamed(bars, "Run 1 - vm")->labelColor().alpha(), 0);
-        auto* figures = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().value(0));
-        QVERIFY(figures);
-        const QString colour = kx::ScoreChart::kChosenColour.name();
-        QCOMPARE(figures->categories(),
-                 (QStringList{"KXMMarks<br>623892<br><font color=\"" + colour + "\">16575</font>",
-                              "RidavovIdar<br>26698<br><font color=\"" + colour + "\">16575</font>",
-                              "VERArar<br>1340525<br><font color=\"" + colour + "\">0</font>"}));
+        QCOMPARE(Values(SetNamed(bars, "Run 1 - vm")), (QList<double>{16575, 16575, 10}));
+        QCOMPARE(FigureNames(&view),
+                 (QStringList{"KXMMarks\n623892\n16575", "RidavovIdar\n26698\n16575",
+                              "VERArar\n1340525\n0"}));
+    }
+
+    // Every text of the chart whole and inside it at the window's usual sizes, with the
+    // widest figures a run gives and the longest name a chosen machine has: a stored
+    // run's VERArar on the last bar, the overclocked Micron in the legend.
+    void everyNameAndFigureIsWholeInsideTheChart_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("stored");
+        for (QSize size : {QSize(960, 768), QSize(800, 600)})
+            for (bool stored : {true, false})
+                QTest::addRow("%dx%d %s", size.width(), size.height(),
+                              stored ? "stored run" : "Micron")
+                    << size << stored;
+    }
+    void everyNameAndFigureIsWholeInsideTheChart() {
+        QFETCH(QSize, size);
+        QFETCH(bool, stored);
+        // A chart of the size the comparison view gives it in a window of that size (the
+        // view's own chart follows the list, which lists the stored runs in the meantime).
+        MakeWindow();
+        window->resize(size);
+        window->Command(kx::cmd::ResultComparisons);
+        QApplication::processEvents();
+        QVERIFY(chart());
+        kx::ScoreChart view;
+        view.resize(chart()->size());
+        view.show();
+        const kx::OverallFigures run{623892, 26698, 1340525};
+        kx::ScoreChartData data = kx::MakeScoreChartData(run, 2, 0);
+        if (stored)
+            data = kx::WithChosenMachine(
+                data, {"Run 1 - vm", 8, kx::OverallFigures{610042, 25873, 1474132}});
+        view.Show(data);
+        const kx::OverallFigures& chosen =
+            data.references[static_cast<std::size_t>(data.chosen)].figures;
+        QStringList expected;
+        for (int f = 0; f < kx::kOverallFigureCount; ++f) {
+            const std::size_t i = static_cast<std::size_t>(f);
+            expected
+                << QString("%1\n%2\n%3").arg(kx::kOverallFigureNames[i]).arg(run[i]).arg(chosen[i]);
+        }
+        expected << QString(
+                        "\u25A0 This run   \u25A0 %1   \u25A0 other machines   \u2012\u2012 "
+                        "reference = 100")
+                        .arg(stored ? QString("Run 1 - vm") : Name(2));
+        // The chart lays itself out from the event loop: it is right once it settles.
+        QString faults;
+        const bool whole =
+            WaitUntil([&] { return (faults = TextFaults(&view, expected)).isEmpty(); }, 5000);
+        QVERIFY2(whole, qPrintable(faults));
+        // The plot keeps a height of its own above the texts.
+        QVERIFY(view.chart()->plotArea().height() >= 3 * kx::kScoreLabelSpacing);
     }
 
     void beforeARunTheChartShowsTheReferenceMachinesAlone() {
@@ -271,9 +389,9 @@ private slots:
         QVERIFY(!SetNamed(bars, "This run"));
         QVERIFY(ChosenSets(bars).isEmpty());
         QCOMPARE(view.chart()->title(), QString("No CPU run to compare yet"));
-        auto* figures = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().value(0));
-        QCOMPARE(figures->categories(), (QStringList{"KXMMarks", "RidavovIdar", "VERArar"}));
-        QCOMPARE(VisibleLegend(view.chart()), (QStringList{"reference machines", "reference = 100"}));
+        QCOMPARE(FigureNames(&view), (QStringList{"KXMMarks", "RidavovIdar", "VERArar"}));
+        QCOMPARE(Legend(&view),
+                 QString("\u25A0 reference machines   \u2012\u2012 reference = 100"));
         QVERIFY(!Drawn(&view, kx::ScoreChart::kRunColour));
         QVERIFY(!Drawn(&view, kx::ScoreChart::kChosenColour));
         QVERIFY(Drawn(&view, kx::ScoreChart::kOtherColour));
@@ -286,7 +404,8 @@ private slots:
         QVERIFY(chart());  // command 111 at the end of the run built the view
         long kxmmarks = -1, ridavovidar = -1, verarar = -1;
         for (const std::string& line : lines())
-            std::sscanf(line.c_str(), "OVERALL SCORE: %ld KXMMarks  RidavovIdar:  %ld  VERArar:  %ld", &kxmmarks,
+            std::sscanf(line.c_str(),
+                        "OVERALL SCORE: %ld KXMMarks  RidavovIdar:  %ld  VERArar:  %ld", &kxmmarks,
                         &ridavovidar, &verarar);
         QVERIFY(kxmmarks > 0);
         QCOMPARE(verarar, 0L);
@@ -297,10 +416,11 @@ private slots:
         QCOMPARE(run->at(1), static_cast<double>(ridavovidar));
         // A 0 is drawn at the floor of the logarithmic axis, with no height; its category
         // states it.
-        auto* figures = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().value(0));
-        QCOMPARE(figures->categories().value(2), QString("VERArar<br>0"));
-        QCOMPARE(figures->categories().value(0), QString("KXMMarks<br>%1").arg(kxmmarks));
         QCOMPARE(ChosenSets(bars), QStringList{Name(2)});  // the list selects entry 2
+        const QBarSet* chosen = SetNamed(bars, Name(2));
+        QCOMPARE(FigureNames(chart()).value(2), QString("VERArar\n0\n%1").arg(chosen->at(2)));
+        QCOMPARE(FigureNames(chart()).value(0),
+                 QString("KXMMarks\n%1\n%2").arg(kxmmarks).arg(chosen->at(0)));
 
         list()->setCurrentRow(5);
         bars = Bars(chart()->chart());
@@ -346,17 +466,19 @@ private slots:
         // Moved by the user, the chart goes back to its slot, as the sheet does.
         frame(chart())->move(0, 0);
         QApplication::processEvents();
-        QCOMPARE(frame(chart())->geometry(), kx::ComparisonSlotsFor(window->clientSize(), true).chart);
+        QCOMPARE(frame(chart())->geometry(),
+                 kx::ComparisonSlotsFor(window->clientSize(), true).chart);
 
         const QPointer<QMdiSubWindow> chart_frame = frame(chart());
         chart_frame->close();
         QVERIFY(WaitUntil([&] { return !chart_frame; }, 2000));
         const QSize client = window->clientSize();
-        QCOMPARE(frame(sheet)->geometry(), QRect(client.width() / 2, client.height() / 4, client.width() / 2,
-                                                 3 * client.height() / 4));
+        QCOMPARE(frame(sheet)->geometry(), QRect(client.width() / 2, client.height() / 4,
+                                                 client.width() / 2, 3 * client.height() / 4));
         window->resize(1000, 650);
         QApplication::processEvents();
-        QCOMPARE(frame(sheet)->geometry(), kx::ComparisonSlotsFor(window->clientSize(), false).sheet);
+        QCOMPARE(frame(sheet)->geometry(),
+                 kx::ComparisonSlotsFor(window->clientSize(), false).sheet);
     }
 };
 

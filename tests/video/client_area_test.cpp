@@ -3,6 +3,8 @@
 // short test runs in process against the main program's end played here; then the
 // drawing of tests 2 and 4 is made again on the window's own surface, from the client
 // areas the tests were given and the line height of the window's font, and counted.
+// What the X server shows of the window is grabbed from it here, where no other
+// program's window can be over it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QScreen>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -57,6 +60,40 @@ class ClientAreaTest : public ::testing::Test {
     std::optional<kxtest::PrivateRuntimeDirectory> runtime_dir_;
     platform::MessageRecorder messages_;
 };
+
+// When test 6 starts, the window system shows nothing of test 5's windows: the picture
+// the X server holds of the client area (grabbed from it, not from the program's own
+// buffers) is the white of the erased window.
+TEST_F(ClientAreaTest, TestSixStartsOnAWindowClearOfTestFivesWindows) {
+    kxtest::MainEnd main_end({0}, std::chrono::seconds(180));
+    ASSERT_TRUE(main_end.listening());
+    std::unique_ptr<ScopeWindow> window = InitializeApp();
+    ASSERT_TRUE(window);
+    long not_white = -1, pixels = 0;
+    ScopeWindow* w = window.get();
+    QObject::connect(w, &ScopeWindow::testSixStarts, w, [&] {
+        const QRect client = w->ClientRectangle();  // without test 2's scroll bar
+        const QImage shown =
+            w->screen()->grabWindow(w->winId(), client.x(), client.y(), client.width(), client.height()).toImage();
+        not_white = 0;
+        pixels = static_cast<long>(shown.width()) * shown.height();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) not_white += shown.pixel(x, y) != QColor(Qt::white).rgb();
+    });
+    QEventLoop loop;
+    bool ended = false;
+    QObject::connect(w, &ScopeWindow::ended, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_TRUE(main_end.Finish()) << "no record";
+    ASSERT_GE(not_white, 0) << "test 6 did not start";
+    EXPECT_GT(pixels, 0);
+    EXPECT_EQ(not_white, 0) << "of " << pixels << " pixels";
+}
 
 TEST_F(ClientAreaTest, TestsTwoFourAndFiveDrawTheirCountsInAClientAreaOf1016By741) {
     kxtest::MainEnd main_end({0}, std::chrono::seconds(180));
