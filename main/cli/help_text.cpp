@@ -21,36 +21,26 @@ std::string WithLastTest(const char* text) {
     return Replaced(text, "{last}", std::to_string(kLastCpuTest));
 }
 
-// `text` broken at spaces into lines of kWidth at most, every line indented to kTextColumn;
-// `first` is what already stands on the first line.
-std::string Wrapped(const std::string& first, const std::string& text) {
-    std::string out = first, line;
-    std::size_t column = first.size();
-    auto start_line = [&] {
-        if (column > kTextColumn - 2 || column == 0) {
-            if (column > 0) out += '\n';
-            column = 0;
-        }
-        out += std::string(kTextColumn - column, ' ');
-        column = kTextColumn;
-    };
-    start_line();
-    bool line_empty = true;
+// `text` after `head`, broken at spaces into lines of kWidth at most, each indented to
+// kTextColumn; a head too wide for the column puts the text on the next line.
+std::string Wrapped(const std::string& head, const std::string& text) {
+    const std::string indent(kTextColumn, ' ');
+    std::string out = head.size() + 2 > kTextColumn
+                          ? head + "\n" + indent
+                          : head + std::string(kTextColumn - head.size(), ' ');
+    std::size_t column = kTextColumn;
+    bool first = true;
     std::istringstream words(text);
-    for (std::string word; words >> word;) {
-        if (!line_empty && column + 1 + word.size() > kWidth) {
-            out += '\n';
-            column = 0;
-            start_line();
-            line_empty = true;
-        }
-        if (!line_empty) {
+    for (std::string word; words >> word; first = false) {
+        if (!first && column + 1 + word.size() > kWidth) {
+            out += "\n" + indent;
+            column = kTextColumn;
+        } else if (!first) {
             out += ' ';
             ++column;
         }
         out += word;
         column += word.size();
-        line_empty = false;
     }
     return out + '\n';
 }
