@@ -239,8 +239,8 @@ bool RunsVideo(const kx::cli::Options& options) {
 }
 
 // The display the video branch asks for the screen's size; false after saying why there
-// is none.
-bool ConnectDisplay(int argc, char** argv, std::unique_ptr<QGuiApplication>& gui) {
+// is none. `gui` keeps a reference to `argc`, which must live as long.
+bool ConnectDisplay(int& argc, char** argv, std::unique_ptr<QGuiApplication>& gui) {
     if (!HaveDisplay()) {
         std::fprintf(stderr,
                      "kestrix-cli: the video test needs a display for the video program, and "
