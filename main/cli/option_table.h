@@ -17,8 +17,8 @@ struct ParseState {
     bool kind_given = false, repeat_given = false, cc_given = false, subject_given = false;
 };
 
-// Options of one of the first three groups exclude each other; the others only order the
-// table.
+// Options of one of the first three groups exclude each other; the others say what an
+// option belongs to.
 enum class OptionGroup { Kind, Length, Threads, Selection, Output, Mail, Database, Listing, About };
 
 struct OptionSpec {
