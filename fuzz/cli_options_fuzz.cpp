@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (o.compare_second && *o.compare_second < 1) || (o.limit && *o.limit < 1))
             __builtin_trap();
         if (o.compare_second && !o.compare_first) __builtin_trap();
-        if ((o.history ? 1 : 0) + (o.show ? 1 : 0) + (o.compare_first ? 1 : 0) > 1) __builtin_trap();
+        if ((o.history ? 1 : 0) + (o.show ? 1 : 0) + (o.compare_first ? 1 : 0) > 1)
+            __builtin_trap();
         if (kx::cli::IsQuery(o) && (o.store || o.save || o.mail_to || o.repeat != 1 || o.tests))
             __builtin_trap();
         if (o.host && o.host->empty()) __builtin_trap();

@@ -1,4 +1,6 @@
-// The command line of kestrix-cli, parsed into what the run should do.
+// The command line of kestrix-cli, parsed into what the run should do. The options are
+// the entries of option_table.h; the forms are GNU's: --name VALUE or --name=VALUE, -h and
+// -V, "--" before arguments that are no options.
 #pragma once
 
 #include <array>
@@ -42,17 +44,21 @@ struct Options {
     bool version = false;
 };
 
+// The CPU tests --tests chooses from.
+constexpr std::size_t kCpuTestCount = std::tuple_size_v<decltype(Options::tests)::value_type>;
+
 // Whether the options ask for one of the database's listings instead of a run.
-inline bool IsQuery(const Options& o) { return o.history || o.show || o.compare_first; }
+inline bool IsQuery(const Options& o) {
+    return o.history || o.show || o.compare_first;
+}
 
 struct ParseResult {
     Options options;
     std::string error;  // empty when the command line is valid
 };
 
+// The arguments after the program's name.
 ParseResult ParseArguments(const std::vector<std::string>& args);
-// The usage text; `test_names` are the CPU tests by index (the engine's test table).
-std::string UsageText(const std::vector<std::string>& test_names);
 std::string VersionText();
 
 }  // namespace kx::cli

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "main/cli/cli_options.h"
+#include "main/cli/help_text.h"
 #include "main/cli/history_commands.h"
 #include "main/cli/repeat_statistics.h"
 #include "main/disk/disk_test.h"
@@ -96,8 +97,8 @@ bool OutputFilesCanBeWritten(const kx::cli::Options& options) {
 bool WriteJson(const std::string& path, const std::vector<kx::RunResults>& runs) {
     std::string error;
     if (kx::cli::WriteJsonOutput(path, kx::JsonReport(runs), &error)) return true;
-    std::fprintf(stderr, "kestrix-cli: the results were not written as JSON to %s: %s\n", path.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "kestrix-cli: the results were not written as JSON to %s: %s\n",
+                 path.c_str(), error.c_str());
     return false;
 }
 
@@ -170,8 +171,8 @@ void ListDrives() {
     }
 }
 
-// Chooses the drives named by --drive; false (after saying why) when one is no fixed drive.
-bool ChooseDrives(const std::vector<std::string>& paths) {
+// Chooses the drives named by --drive; false, with the reason, when one is no fixed drive.
+bool ChooseDrives(const std::vector<std::string>& paths, std::string* error) {
     std::vector<int> chosen;
     for (const std::string& path : paths) {
         // A path that cannot be reached at all is told as such, not as a drive question.
@@ -179,23 +180,20 @@ bool ChooseDrives(const std::vector<std::string>& paths) {
         (void)std::filesystem::status(path, reach);
         if (reach) {
             std::string why = reach.message();
-            if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-            std::fprintf(stderr, "kestrix-cli: --drive %s: %s\n", path.c_str(), why.c_str());
+            if (!why.empty())
+                why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+            *error = "--drive " + path + ": " + why;
             return false;
         }
         const auto position = kx::DrivePositionOf(path);
         if (!position) {
-            std::fprintf(
-                stderr,
-                "kestrix-cli: --drive %s: no fixed drive holds this path (see --list-drives)\n",
-                path.c_str());
+            *error = "--drive " + path + ": no fixed drive holds this path (see --list-drives)";
             return false;
         }
         if (*position >= kx::kChoosableDrives) {
-            std::fprintf(
-                stderr,
-                "kestrix-cli: --drive %s: drive %d cannot be chosen; only drives 0-%d can\n",
-                path.c_str(), *position, kx::kChoosableDrives - 1);
+            *error = "--drive " + path + ": drive " + std::to_string(*position) +
+                     " cannot be chosen; only drives 0-" +
+                     std::to_string(kx::kChoosableDrives - 1) + " can";
             return false;
         }
         chosen.push_back(*position);
@@ -230,14 +228,166 @@ bool MailReport(const kx::cli::Options& options) {
     return kx::LastMailSent();
 }
 
-int Run(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    kx::cli::ParseResult parsed = kx::cli::ParseArguments(args);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "kestrix-cli: %s\n\n%s", parsed.error.c_str(),
-                     kx::cli::UsageText(CpuTestNames()).c_str());
-        return kUsage;
+// A usage error: its reason and where to read more, on standard error.
+int UsageError(const std::string& reason) {
+    std::fputs(kx::cli::UsageErrorText(reason).c_str(), stderr);
+    return kUsage;
+}
+
+bool RunsVideo(const kx::cli::Options& options) {
+    return options.test_value == 0 || options.test_value == 3;
+}
+
+// The display the video branch asks for the screen's size; false after saying why there
+// is none. `gui` keeps a reference to `argc`, which must live as long.
+bool ConnectDisplay(int& argc, char** argv, std::unique_ptr<QGuiApplication>& gui) {
+    if (!HaveDisplay()) {
+        std::fprintf(stderr,
+                     "kestrix-cli: the video test needs a display for the video program, and "
+                     "there is none (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return false;
     }
+    // A display that cannot be reached is reported, not fatal: the windowing platforms
+    // are tried in turn and the offscreen one takes over when none connects. The video
+    // program inherits the environment as it was.
+    const bool platform_chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (!platform_chosen) qputenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen");
+    gui = std::make_unique<QGuiApplication>(argc, argv);
+    if (!platform_chosen) qunsetenv("QT_QPA_PLATFORM");
+    if (!platform_chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "kestrix-cli: the video test needs a display for the video program, and "
+                     "the display \"%s\" cannot be reached\n",
+                     display && *display ? display : std::getenv("WAYLAND_DISPLAY"));
+        return false;
+    }
+    UseScreenSize();
+    return true;
+}
+
+// The engine set up as New Test finds it, with the options over the stored preferences;
+// the exit status when the run cannot start (a --drive that names no choosable drive).
+std::optional<int> PrepareEngine(const kx::cli::Options& options, bool* disk_failed) {
+    platform::InstallMessageSink(platform::StderrMessageSink);
+    PrintLinesBeforeTheRun();
+    PrintProgressCaptions();
+
+    EnumerateDrivesAtStart();
+    std::string drive_error;
+    if (!options.drives.empty() && !ChooseDrives(options.drives, &drive_error))
+        return UsageError(drive_error);
+    if (options.test_value == 2 && kx::globaldrives == 0)
+        std::fprintf(stderr, "kestrix-cli: this machine has no fixed drive to test\n");
+    kx::SuiteHooks hooks;
+    hooks.describe_machine = [] { return kx::DescriptionForRun(); };
+    hooks.disk_bench = [disk_failed](int passes) {
+        if (kx::DoDiskTest(passes) != 0) *disk_failed = true;
+    };
+    if (RunsVideo(options))
+        hooks.video_branch = [](bool whole_suite) { return kx::VideoBranch(whole_suite); };
+    kx::InstallSuiteHooks(hooks);
+
+    kx::DetectProcessors();
+    ApplyStoredPreferences();
+    if (options.longtest) kx::valuelongtest = *options.longtest;
+    if (options.multithread) kx::valueyesno = *options.multithread;
+    kx::TestValue = options.test_value;
+    if (options.tests)
+        kx::SelectTests(*options.tests);
+    else
+        kx::SelectAllTests();
+    // The header describes the machine as the system tells it where the store holds
+    // nothing; every run reads the store over it (the CLI never writes the store).
+    kx::SetMachineDescription(kx::DetectedMachineDescription());
+    return std::nullopt;
+}
+
+// What the runs left for the outputs.
+struct Runs {
+    int status = kCompleted;
+    std::vector<std::vector<kx::RunFigure>> figures;  // of each run that ended
+    std::vector<kx::RunResults> results;              // of every run, for --json
+};
+
+// The chosen tests, --repeat times; every run writes its own report.
+Runs RunRepeatedly(const kx::cli::Options& options,
+                   const std::optional<kx::cli::ChosenDatabase>& database,
+                   const bool& disk_failed) {
+    Runs runs;
+    std::unique_ptr<kx::cli::RunStore> store;
+    if (options.store) store = std::make_unique<kx::cli::RunStore>(*database);
+    for (int run = 1; run <= options.repeat; ++run) {
+        if (options.repeat > 1) {
+            std::fprintf(stderr, "kestrix-cli: run %d of %d\n", run, options.repeat);
+            std::fflush(stderr);
+        }
+        kx::GoMain();
+        if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
+            runs.status = kEndedEarly;
+        // The run as it was shown, in the bytes --save writes.
+        if (store && !store->Store(kx::CurrentRunResults(),
+                                   kx::ResultFileContents(kx::szGreeting().Lines())))
+            runs.status = kEndedEarly;
+        // The JSON document tells of every run, the one a fatal shutdown ended too.
+        if (options.json) runs.results.push_back(kx::CurrentRunResults());
+        if (kx::FatalShutdownRequested()) break;
+        runs.figures.push_back(kx::RunFiguresOf(kx::CurrentRunResults()));
+    }
+    return runs;
+}
+
+// The spread after the last report, the JSON document, the result file and the mail, as
+// asked; the exit status.
+int WriteOutputs(const kx::cli::Options& options, const Runs& runs, std::FILE* report) {
+    int status = runs.status;
+    const bool ended = !kx::FatalShutdownRequested();
+    if (options.repeat > 1 && ended) {
+        std::fputc('\n', report);
+        for (const std::string& line :
+             kx::cli::SpreadTable(kx::cli::SpreadOverRuns(runs.figures), runs.figures.size()))
+            std::fprintf(report, "%s\n", line.c_str());
+        std::fflush(report);
+    }
+    if (options.json && !WriteJson(*options.json, runs.results)) status = kEndedEarly;
+    if (options.save && ended) {
+        std::string error;
+        if (!kx::SaveResultFile(*options.save, kx::szGreeting().Lines(), &error)) {
+            std::fprintf(stderr, "kestrix-cli: the report was not saved: %s\n", error.c_str());
+            status = kEndedEarly;
+        }
+    }
+    if (options.mail_to && ended && !MailReport(options)) status = kEndedEarly;
+    return status;
+}
+
+// The tests the options choose, run and written out; the exit status.
+int RunTests(int argc, char** argv, const kx::cli::Options& options,
+             const std::optional<kx::cli::ChosenDatabase>& database) {
+    if (!OutputFilesCanBeWritten(options)) return kEndedEarly;
+    std::unique_ptr<QGuiApplication> gui;
+    if (RunsVideo(options) && !ConnectDisplay(argc, argv, gui)) return kEndedEarly;
+    bool disk_failed = false;
+    if (const auto status = PrepareEngine(options, &disk_failed)) return *status;
+    // The report goes to standard output, or to standard error when the JSON document
+    // takes standard output.
+    std::FILE* report = options.json && *options.json == "-" ? stderr : stdout;
+    PrintLinesAsAppended(report);
+    const Runs runs = RunRepeatedly(options, database, disk_failed);
+    const int status = WriteOutputs(options, runs, report);
+    kx::InstallSuiteHooks({});
+    kx::szGreeting().SetListener(nullptr);
+    kx::SetProgressObserver(nullptr);
+    kx::SetScreenSizeSource(nullptr);
+    return status;
+}
+
+// What the command line asks for: a text, the drives, a listing of the results database
+// or a run.
+int Run(int argc, char** argv) {
+    const kx::cli::ParseResult parsed =
+        kx::cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) return UsageError(parsed.error);
     const kx::cli::Options& options = parsed.options;
     if (options.help) {
         std::fputs(kx::cli::UsageText(CpuTestNames()).c_str(), stdout);
@@ -257,122 +407,13 @@ int Run(int argc, char** argv) {
     std::optional<kx::cli::ChosenDatabase> database;
     if (options.store || kx::cli::IsQuery(options)) {
         database = kx::cli::ChooseDatabase(options);
-        if (!database->address && database->from_option) {
-            std::fprintf(stderr, "kestrix-cli: %s\n\n%s", database->error.c_str(),
-                         kx::cli::UsageText(CpuTestNames()).c_str());
-            return kUsage;
-        }
+        if (!database->address && database->from_option) return UsageError(database->error);
     }
     // The listings run no test; their text goes where a report would.
     if (kx::cli::IsQuery(options))
-        return kx::cli::RunQuery(options, *database, options.json && *options.json == "-" ? stderr : stdout);
-    if (!OutputFilesCanBeWritten(options)) return kEndedEarly;
-    const bool video = options.test_value == 0 || options.test_value == 3;
-    if (video && !HaveDisplay()) {
-        std::fprintf(stderr,
-                     "kestrix-cli: the video test needs a display for the video program, and "
-                     "there is none (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
-        return kEndedEarly;
-    }
-    // The video branch asks the display for the screen's size.
-    std::unique_ptr<QGuiApplication> gui;
-    if (video) {
-        // A display that cannot be reached is reported, not fatal: the windowing
-        // platforms are tried in turn and the offscreen one takes over when none
-        // connects. The video program inherits the environment as it was.
-        const bool platform_chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-        if (!platform_chosen) qputenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen");
-        gui = std::make_unique<QGuiApplication>(argc, argv);
-        if (!platform_chosen) qunsetenv("QT_QPA_PLATFORM");
-        if (!platform_chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
-            const char* display = std::getenv("DISPLAY");
-            std::fprintf(stderr,
-                         "kestrix-cli: the video test needs a display for the video program, and "
-                         "the display \"%s\" cannot be reached\n",
-                         display && *display ? display : std::getenv("WAYLAND_DISPLAY"));
-            return kEndedEarly;
-        }
-        UseScreenSize();
-    }
-
-    platform::InstallMessageSink(platform::StderrMessageSink);
-    PrintLinesBeforeTheRun();
-    PrintProgressCaptions();
-
-    EnumerateDrivesAtStart();
-    if (!options.drives.empty() && !ChooseDrives(options.drives)) return kUsage;
-    if (options.test_value == 2 && kx::globaldrives == 0)
-        std::fprintf(stderr, "kestrix-cli: this machine has no fixed drive to test\n");
-    bool disk_failed = false;
-    kx::SuiteHooks hooks;
-    hooks.describe_machine = [] { return kx::DescriptionForRun(); };
-    hooks.disk_bench = [&disk_failed](int passes) {
-        if (kx::DoDiskTest(passes) != 0) disk_failed = true;
-    };
-    if (video) hooks.video_branch = [](bool whole_suite) { return kx::VideoBranch(whole_suite); };
-    kx::InstallSuiteHooks(hooks);
-
-    kx::DetectProcessors();
-    ApplyStoredPreferences();
-    if (options.longtest) kx::valuelongtest = *options.longtest;
-    if (options.multithread) kx::valueyesno = *options.multithread;
-    kx::TestValue = options.test_value;
-    if (options.tests)
-        kx::SelectTests(*options.tests);
-    else
-        kx::SelectAllTests();
-
-    // The header describes the machine as the system tells it where the store holds
-    // nothing; every run reads the store over it (the CLI never writes the store).
-    kx::SetMachineDescription(kx::DetectedMachineDescription());
-    const bool json_on_stdout = options.json && *options.json == "-";
-    std::FILE* report = json_on_stdout ? stderr : stdout;
-    PrintLinesAsAppended(report);
-    // Every run writes its own report; the last one is what is saved and mailed.
-    int status = kCompleted;
-    std::vector<std::vector<kx::RunFigure>> figures;
-    std::vector<kx::RunResults> results;
-    std::unique_ptr<kx::cli::RunStore> store;
-    if (options.store) store = std::make_unique<kx::cli::RunStore>(*database);
-    for (int run = 1; run <= options.repeat; ++run) {
-        if (options.repeat > 1) {
-            std::fprintf(stderr, "kestrix-cli: run %d of %d\n", run, options.repeat);
-            std::fflush(stderr);
-        }
-        kx::GoMain();
-        if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
-            status = kEndedEarly;
-        // The run as it was shown, in the bytes --save writes.
-        if (store && !store->Store(kx::CurrentRunResults(), kx::ResultFileContents(kx::szGreeting().Lines())))
-            status = kEndedEarly;
-        // The JSON document tells of every run, the one a fatal shutdown ended too.
-        if (options.json) results.push_back(kx::CurrentRunResults());
-        if (kx::FatalShutdownRequested()) break;
-        figures.push_back(kx::RunFiguresOf(kx::CurrentRunResults()));
-    }
-    // The spread follows the last report, only when it was asked for.
-    if (options.repeat > 1 && !kx::FatalShutdownRequested()) {
-        std::fputc('\n', report);
-        for (const std::string& line :
-             kx::cli::SpreadTable(kx::cli::SpreadOverRuns(figures), figures.size()))
-            std::fprintf(report, "%s\n", line.c_str());
-        std::fflush(report);
-    }
-    if (options.json && !WriteJson(*options.json, results)) status = kEndedEarly;
-    if (options.save && !kx::FatalShutdownRequested()) {
-        std::string error;
-        if (!kx::SaveResultFile(*options.save, kx::szGreeting().Lines(), &error)) {
-            std::fprintf(stderr, "kestrix-cli: the report was not saved: %s\n", error.c_str());
-            status = kEndedEarly;
-        }
-    }
-    if (options.mail_to && !kx::FatalShutdownRequested() && !MailReport(options))
-        status = kEndedEarly;
-    kx::InstallSuiteHooks({});
-    kx::szGreeting().SetListener(nullptr);
-    kx::SetProgressObserver(nullptr);
-    kx::SetScreenSizeSource(nullptr);
-    return status;
+        return kx::cli::RunQuery(options, *database,
+                                 options.json && *options.json == "-" ? stderr : stdout);
+    return RunTests(argc, argv, options, database);
 }
 
 }  // namespace

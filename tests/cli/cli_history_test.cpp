@@ -43,14 +43,19 @@ const char* const kBanner = "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)
 // The shortest real run: modular arithmetic once, on one thread.
 const QStringList kShortRun = {"--cpu", "--tests", "7", "--short", "--single"};
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString Q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 // The ids "stored as run N in the results database ..." names, in order.
 std::vector<std::int64_t> StoredIds(const std::string& err) {
     std::vector<std::int64_t> ids;
     const std::regex said(R"(kestrix-cli: stored as run (\d+) in the results database )");
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), said); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), said); it != std::sregex_iterator();
+         ++it)
         ids.push_back(std::stoll((*it)[1]));
     return ids;
 }
@@ -61,7 +66,8 @@ std::vector<std::string> ReportsAsSaved(const std::vector<std::string>& out) {
     std::vector<std::string> reports;
     for (const std::string& line : out) {
         if (line.rfind("Spread over ", 0) == 0) {
-            if (!reports.empty() && reports.back().ends_with("\r\n\r\n")) reports.back().resize(reports.back().size() - 2);
+            if (!reports.empty() && reports.back().ends_with("\r\n\r\n"))
+                reports.back().resize(reports.back().size() - 2);
             break;
         }
         if (line == kBanner) reports.emplace_back();
@@ -92,9 +98,11 @@ std::vector<Listed> ListedRuns(const std::vector<std::string>& out) {
     std::vector<Listed> rows;
     EXPECT_FALSE(out.empty());
     if (out.empty()) return rows;
-    EXPECT_TRUE(std::regex_match(out[0], std::regex(R"(ID  Time \(UTC\) +Host +Mode +Processors  KXMMarks  VideoMarks)")))
+    EXPECT_TRUE(std::regex_match(
+        out[0], std::regex(R"(ID  Time \(UTC\) +Host +Mode +Processors  KXMMarks  VideoMarks)")))
         << out[0];
-    const std::regex row(R"( *(\d+)  (\S+Z)  (.*?) +((?:short|long) (?:single|multi)) +(\d+) +(\S+) +(\S+))");
+    const std::regex row(
+        R"( *(\d+)  (\S+Z)  (.*?) +((?:short|long) (?:single|multi)) +(\d+) +(\S+) +(\S+))");
     for (std::size_t i = 1; i < out.size(); ++i) {
         std::smatch m;
         EXPECT_TRUE(std::regex_match(out[i], m, row)) << out[i];
@@ -111,7 +119,9 @@ std::vector<std::int64_t> IdsOf(const std::vector<Listed>& rows) {
 }
 
 // The modular arithmetic test of a run's JSON document.
-QJsonObject ModularTest(const QJsonObject& run) { return run["cpu"]["tests"][0].toObject(); }
+QJsonObject ModularTest(const QJsonObject& run) {
+    return run["cpu"]["tests"][0].toObject();
+}
 
 // The change --compare prints for modular arithmetic, and the two rates beside it.
 struct PrintedChange {
@@ -120,7 +130,8 @@ struct PrintedChange {
 };
 
 PrintedChange ModularChange(const std::vector<std::string>& out) {
-    const std::regex row(R"(cpu +7  modular arithmetic +(\S+) +(\S+) +([+-]\d+\.\d\d)%  Modulation Iterations per second)");
+    const std::regex row(
+        R"(cpu +7  modular arithmetic +(\S+) +(\S+) +([+-]\d+\.\d\d)%  Modulation Iterations per second)");
     PrintedChange change;
     for (const std::string& line : out) {
         std::smatch m;
@@ -136,7 +147,8 @@ class CliHistoryTest : public kxtest::CliProcessTest {
     // Writes the machine description into the program's settings, as the dialog does.
     void StoreDescription(const std::vector<std::pair<const char*, std::string>>& texts) {
         platform::settings::UseDirectory((home_ / "config").string());
-        for (const auto& [name, value] : texts) ASSERT_TRUE(platform::settings::WriteString("Configuration", name, value));
+        for (const auto& [name, value] : texts)
+            ASSERT_TRUE(platform::settings::WriteString("Configuration", name, value));
         for (const char* name : {"Video Ram Type", "Disk1 Type", "Disk2 Type"})
             ASSERT_TRUE(platform::settings::WriteNumber("Configuration", name, 0));
         platform::settings::UseDirectory("");
@@ -150,7 +162,8 @@ class CliHistoryBothDrivers : public CliHistoryTest, public ::testing::WithParam
         database_ = std::make_unique<FreshDatabase>(GetParam());
         if (!database_->usable()) GTEST_SKIP() << database_->skip_reason();
         // SQLite: the default file, no --database; PostgreSQL: the server's address.
-        if (GetParam() == Backend::Postgres) database_args_ = {"--database", Q(database_->address_text())};
+        if (GetParam() == Backend::Postgres)
+            database_args_ = {"--database", Q(database_->address_text())};
     }
     std::unique_ptr<FreshDatabase> database_;
     QStringList database_args_;
@@ -159,11 +172,16 @@ class CliHistoryBothDrivers : public CliHistoryTest, public ::testing::WithParam
 // Two processes store three runs (the second with --repeat 2); the listing, the reports
 // and the comparisons come back from further processes as the runs wrote them.
 TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
-    const fs::path a_bmf = home_ / "a.bmf", a_json = home_ / "a.json", b_bmf = home_ / "b.bmf", b_json = home_ / "b.json";
-    CliResult a = Start(kShortRun + QStringList{"--store", "--save", Q(a_bmf), "--json", Q(a_json)} + database_args_);
+    const fs::path a_bmf = home_ / "a.bmf", a_json = home_ / "a.json", b_bmf = home_ / "b.bmf",
+                   b_json = home_ / "b.json";
+    CliResult a =
+        Start(kShortRun + QStringList{"--store", "--save", Q(a_bmf), "--json", Q(a_json)} +
+              database_args_);
     ASSERT_EQ(a.status, 0) << a.err;
-    CliResult b = Start(kShortRun + QStringList{"--store", "--repeat", "2", "--save", Q(b_bmf), "--json", Q(b_json)} +
-                        database_args_);
+    CliResult b =
+        Start(kShortRun +
+              QStringList{"--store", "--repeat", "2", "--save", Q(b_bmf), "--json", Q(b_json)} +
+              database_args_);
     ASSERT_EQ(b.status, 0) << b.err;
     const auto a_ids = StoredIds(a.err), b_ids = StoredIds(b.err);
     ASSERT_EQ(a_ids.size(), 1u) << a.err;
@@ -173,7 +191,9 @@ TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
     EXPECT_LT(middle, last);
     if (GetParam() == Backend::Sqlite) {
         EXPECT_TRUE(fs::is_regular_file(DefaultFile()));
-        EXPECT_NE(a.err.find("in the results database " + DefaultFile().string() + "\n"), std::string::npos) << a.err;
+        EXPECT_NE(a.err.find("in the results database " + DefaultFile().string() + "\n"),
+                  std::string::npos)
+            << a.err;
     }
     const QJsonObject a_run = Json(FileBytes(a_json))["runs"][0].toObject();
     const QJsonArray b_runs = Json(FileBytes(b_json))["runs"].toArray();
@@ -190,25 +210,33 @@ TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
         EXPECT_EQ(rows[i].host, platform::HostName());
         EXPECT_EQ(rows[i].mode, "short single");
         EXPECT_EQ(rows[i].processors, std::to_string(by_row[i]["processors"]["count"].toInt()));
-        EXPECT_EQ(rows[i].kxmmarks, std::to_string(by_row[i]["cpu"]["overall"]["kxmmarks"].toInt()));
+        EXPECT_EQ(rows[i].kxmmarks,
+                  std::to_string(by_row[i]["cpu"]["overall"]["kxmmarks"].toInt()));
         EXPECT_EQ(rows[i].videomarks, "-");
     }
-    EXPECT_EQ(IdsOf(ListedRuns(Start(QStringList{"--history", "--limit", "2"} + database_args_).out)),
-              (std::vector<std::int64_t>{last, middle}));
-    EXPECT_EQ(IdsOf(ListedRuns(Start(QStringList{"--history", "--host", Q(platform::HostName())} + database_args_).out)),
+    EXPECT_EQ(
+        IdsOf(ListedRuns(Start(QStringList{"--history", "--limit", "2"} + database_args_).out)),
+        (std::vector<std::int64_t>{last, middle}));
+    EXPECT_EQ(IdsOf(ListedRuns(Start(QStringList{"--history", "--host", Q(platform::HostName())} +
+                                     database_args_)
+                                   .out)),
               (std::vector<std::int64_t>{last, middle, first}));
-    CliResult other_host = Start(QStringList{"--history", "--host", "no-such-host"} + database_args_);
+    CliResult other_host =
+        Start(QStringList{"--history", "--host", "no-such-host"} + database_args_);
     EXPECT_EQ(other_host.status, 0);
     EXPECT_EQ(other_host.out.size(), 1u);  // the heading alone
-    EXPECT_NE(other_host.err.find("holds no run of host no-such-host"), std::string::npos) << other_host.err;
+    EXPECT_NE(other_host.err.find("holds no run of host no-such-host"), std::string::npos)
+        << other_host.err;
     CliResult listed_json = Start(QStringList{"--history", "--json", "-"} + database_args_);
     ASSERT_EQ(listed_json.status, 0) << listed_json.err;
     ExpectValid(listed_json.out_bytes);
     const QJsonArray listed_runs = Json(listed_json.out_bytes)["runs"].toArray();
     ASSERT_EQ(listed_runs.size(), 3);
     EXPECT_EQ(listed_runs[2]["id"].toInteger(), first);
-    EXPECT_EQ(listed_runs[2]["kxmmarks"].toDouble(), a_run["cpu"]["overall"]["kxmmarks"].toDouble());
-    EXPECT_NE(listed_json.err.find("ID  Time (UTC)"), std::string::npos);  // the table went to standard error
+    EXPECT_EQ(listed_runs[2]["kxmmarks"].toDouble(),
+              a_run["cpu"]["overall"]["kxmmarks"].toDouble());
+    EXPECT_NE(listed_json.err.find("ID  Time (UTC)"),
+              std::string::npos);  // the table went to standard error
 
     // Each report exactly as it was shown: the result file's bytes.
     CliResult shown_first = Start(QStringList{"--show", QString::number(first)} + database_args_);
@@ -218,11 +246,13 @@ TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
     EXPECT_EQ(shown_last.out_bytes, FileBytes(b_bmf));
     const auto b_reports = ReportsAsSaved(b.out);
     ASSERT_EQ(b_reports.size(), 2u);
-    EXPECT_EQ(Start(QStringList{"--show", QString::number(middle)} + database_args_).out_bytes, b_reports[0]);
+    EXPECT_EQ(Start(QStringList{"--show", QString::number(middle)} + database_args_).out_bytes,
+              b_reports[0]);
     EXPECT_EQ(b_reports[1], FileBytes(b_bmf));
     // As JSON: the stored figures are the run's own, to the last bit.
     const fs::path shown_json = home_ / "shown.json";
-    CliResult shown_doc = Start(QStringList{"--show", QString::number(first), "--json", Q(shown_json)} + database_args_);
+    CliResult shown_doc = Start(
+        QStringList{"--show", QString::number(first), "--json", Q(shown_json)} + database_args_);
     ASSERT_EQ(shown_doc.status, 0) << shown_doc.err;
     EXPECT_EQ(shown_doc.out_bytes, FileBytes(a_bmf));
     ExpectValid(FileBytes(shown_json));
@@ -232,29 +262,37 @@ TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
     EXPECT_EQ(stored["tests"][0]["score"].toDouble(), ModularTest(a_run)["score"].toDouble());
     EXPECT_EQ(stored["tests"][0]["unit"].toString(), "Modulation Iterations per second");
     EXPECT_EQ(stored["machine"], a_run["machine"]);
-    CliResult shown_stdout = Start(QStringList{"--show", QString::number(first), "--json", "-"} + database_args_);
+    CliResult shown_stdout =
+        Start(QStringList{"--show", QString::number(first), "--json", "-"} + database_args_);
     ASSERT_EQ(shown_stdout.status, 0) << shown_stdout.err;
     EXPECT_EQ(Json(shown_stdout.out_bytes)["run"].toObject()["id"].toInteger(), first);
-    EXPECT_NE(shown_stdout.err.find(kBanner), std::string::npos);  // the report went to standard error
+    EXPECT_NE(shown_stdout.err.find(kBanner),
+              std::string::npos);  // the report went to standard error
 
     // The comparison's change is the one the two documents' rates give.
-    const double rate1 = ModularTest(a_run)["rate"].toDouble(), rate2 = ModularTest(b_runs[1].toObject())["rate"].toDouble();
+    const double rate1 = ModularTest(a_run)["rate"].toDouble(),
+                 rate2 = ModularTest(b_runs[1].toObject())["rate"].toDouble();
     const double expected = (rate2 - rate1) / rate1 * 100.0;
-    CliResult compared = Start(QStringList{"--compare", QString::number(first), QString::number(last)} + database_args_);
+    CliResult compared = Start(
+        QStringList{"--compare", QString::number(first), QString::number(last)} + database_args_);
     ASSERT_EQ(compared.status, 0) << compared.err;
     const PrintedChange change = ModularChange(compared.out);
     ASSERT_TRUE(change.found) << compared.out_bytes;
     EXPECT_NEAR(change.percent, expected, 0.005 + 1e-9) << compared.out_bytes;
     EXPECT_NEAR(change.first, rate1, 0.051) << compared.out_bytes;
     EXPECT_NEAR(change.second, rate2, 0.051) << compared.out_bytes;
-    EXPECT_EQ(compared.out.at(0).rfind("Run " + std::to_string(first) + ": ", 0), 0u) << compared.out_bytes;
-    EXPECT_EQ(compared.out.at(1).rfind("Run " + std::to_string(last) + ": ", 0), 0u) << compared.out_bytes;
+    EXPECT_EQ(compared.out.at(0).rfind("Run " + std::to_string(first) + ": ", 0), 0u)
+        << compared.out_bytes;
+    EXPECT_EQ(compared.out.at(1).rfind("Run " + std::to_string(last) + ": ", 0), 0u)
+        << compared.out_bytes;
     // Without the second id: the newest run of this host, which is the last one.
-    CliResult against_newest = Start(QStringList{"--compare", QString::number(first)} + database_args_);
+    CliResult against_newest =
+        Start(QStringList{"--compare", QString::number(first)} + database_args_);
     ASSERT_EQ(against_newest.status, 0) << against_newest.err;
     EXPECT_EQ(against_newest.out, compared.out);
-    CliResult compared_json =
-        Start(QStringList{"--compare", QString::number(first), QString::number(last), "--json", "-"} + database_args_);
+    CliResult compared_json = Start(
+        QStringList{"--compare", QString::number(first), QString::number(last), "--json", "-"} +
+        database_args_);
     ASSERT_EQ(compared_json.status, 0) << compared_json.err;
     ExpectValid(compared_json.out_bytes);
     const QJsonObject comparison = Json(compared_json.out_bytes);
@@ -271,16 +309,20 @@ TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.out_bytes.empty());
     EXPECT_NE(missing.err.find("holds no run 999999"), std::string::npos) << missing.err;
-    CliResult no_other = Start(QStringList{"--compare", QString::number(first), "--host", "no-such-host"} + database_args_);
+    CliResult no_other =
+        Start(QStringList{"--compare", QString::number(first), "--host", "no-such-host"} +
+              database_args_);
     EXPECT_EQ(no_other.status, 1);
-    EXPECT_NE(no_other.err.find("holds no run of host no-such-host"), std::string::npos) << no_other.err;
+    EXPECT_NE(no_other.err.find("holds no run of host no-such-host"), std::string::npos)
+        << no_other.err;
 }
 
 // Eight programs storing their runs at once into a database none of them has opened
 // before: every run is there, under an id of its own, with its own report.
 TEST_P(CliHistoryBothDrivers, EightProgramsStoringAtOnceLoseNoRunAndRepeatNoId) {
     std::vector<std::unique_ptr<QProcess>> processes;
-    for (int k = 0; k < 8; ++k) processes.push_back(Launch(kShortRun + QStringList{"--store"} + database_args_));
+    for (int k = 0; k < 8; ++k)
+        processes.push_back(Launch(kShortRun + QStringList{"--store"} + database_args_));
     std::map<std::int64_t, std::string> report_of;  // id -> the report its program printed
     for (auto& process : processes) {
         CliResult run = Finish(std::move(process));
@@ -289,18 +331,22 @@ TEST_P(CliHistoryBothDrivers, EightProgramsStoringAtOnceLoseNoRunAndRepeatNoId) 
         ASSERT_EQ(ids.size(), 1u) << run.err;
         const auto reports = ReportsAsSaved(run.out);
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_TRUE(report_of.emplace(ids[0], reports[0]).second) << "id " << ids[0] << " given twice";
+        EXPECT_TRUE(report_of.emplace(ids[0], reports[0]).second)
+            << "id " << ids[0] << " given twice";
     }
     ASSERT_EQ(report_of.size(), 8u);
     CliResult listed = Start(QStringList{"--history", "--json", "-"} + database_args_);
     ASSERT_EQ(listed.status, 0) << listed.err;
     std::set<std::int64_t> listed_ids;
-    for (const QJsonValue& run : Json(listed.out_bytes)["runs"].toArray()) listed_ids.insert(run["id"].toInteger());
+    for (const QJsonValue& run : Json(listed.out_bytes)["runs"].toArray())
+        listed_ids.insert(run["id"].toInteger());
     std::set<std::int64_t> stored_ids;
     for (const auto& [id, report] : report_of) stored_ids.insert(id);
     EXPECT_EQ(listed_ids, stored_ids);
     for (const auto& [id, report] : report_of)
-        EXPECT_EQ(Start(QStringList{"--show", QString::number(id)} + database_args_).out_bytes, report) << "run " << id;
+        EXPECT_EQ(Start(QStringList{"--show", QString::number(id)} + database_args_).out_bytes,
+                  report)
+            << "run " << id;
 }
 
 // Texts the program does not control, with quotes and SQL words: the description the
@@ -309,9 +355,16 @@ TEST_P(CliHistoryBothDrivers, QuotesAndSqlWordsComeBackAsTheyWent) {
     const std::string manufacturer = "Bobby'); DROP TABLE runs;--";
     const std::string model = "\"Roadrunner\" \\ 'P90' OR 1=1";
     const std::string os = "SELECT * FROM run_tests; -- \"x\"";
-    StoreDescription({{"Manufacturer", manufacturer}, {"Make", model}, {"Video Adapter", ""},
-                      {"Processor Speed", "90"}, {"Memory Size", "16"}, {"Physical Disk1", ""},
-                      {"Physical Disk2", ""}, {"Video Ram", ""}, {"OS Info", os}, {"CPU Cache Size", "256"}});
+    StoreDescription({{"Manufacturer", manufacturer},
+                      {"Make", model},
+                      {"Video Adapter", ""},
+                      {"Processor Speed", "90"},
+                      {"Memory Size", "16"},
+                      {"Physical Disk1", ""},
+                      {"Physical Disk2", ""},
+                      {"Video Ram", ""},
+                      {"OS Info", os},
+                      {"CPU Cache Size", "256"}});
     // A host of its own in a UTS namespace, where this process may make one (root).
     const std::string quoted_host = "o'brien\"; DROP TABLE run_tests;--";
     const pid_t probe = ::fork();
@@ -323,14 +376,18 @@ TEST_P(CliHistoryBothDrivers, QuotesAndSqlWordsComeBackAsTheyWent) {
     std::function<void()> in_child;
     if (own_host)
         in_child = [quoted_host] {
-            if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(quoted_host.data(), quoted_host.size()) != 0) ::_exit(97);
+            if (::unshare(CLONE_NEWUTS) != 0 ||
+                ::sethostname(quoted_host.data(), quoted_host.size()) != 0)
+                ::_exit(97);
         };
     const fs::path saved = home_ / "q.bmf";
-    CliResult run = Finish(Launch(kShortRun + QStringList{"--store", "--save", Q(saved)} + database_args_, in_child));
+    CliResult run = Finish(
+        Launch(kShortRun + QStringList{"--store", "--save", Q(saved)} + database_args_, in_child));
     ASSERT_EQ(run.status, 0) << run.err;
     const auto ids = StoredIds(run.err);
     ASSERT_EQ(ids.size(), 1u) << run.err;
-    ASSERT_NE(std::find(run.out.begin(), run.out.end(), "Computer Manufacturer: " + manufacturer + "; Model: " + model),
+    ASSERT_NE(std::find(run.out.begin(), run.out.end(),
+                        "Computer Manufacturer: " + manufacturer + "; Model: " + model),
               run.out.end());
 
     CliResult listed = Start(QStringList{"--history", "--host", Q(host)} + database_args_);
@@ -339,7 +396,8 @@ TEST_P(CliHistoryBothDrivers, QuotesAndSqlWordsComeBackAsTheyWent) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, ids[0]);
     EXPECT_EQ(rows[0].host, host);
-    CliResult shown = Start(QStringList{"--show", QString::number(ids[0]), "--json", "-"} + database_args_);
+    CliResult shown =
+        Start(QStringList{"--show", QString::number(ids[0]), "--json", "-"} + database_args_);
     ASSERT_EQ(shown.status, 0) << shown.err;
     const QJsonObject stored = Json(shown.out_bytes)["run"].toObject();
     EXPECT_EQ(stored["host"].toString().toStdString(), host);
@@ -348,27 +406,32 @@ TEST_P(CliHistoryBothDrivers, QuotesAndSqlWordsComeBackAsTheyWent) {
     EXPECT_EQ(stored["machine"]["os"].toString().toStdString(), os);
     EXPECT_EQ(stored["report"].toString().toStdString(), FileBytes(saved));
     // The newest run of that host, named by the same text: the run itself, which is said.
-    CliResult compared = Start(QStringList{"--compare", QString::number(ids[0]), "--host", Q(host)} + database_args_);
+    CliResult compared = Start(
+        QStringList{"--compare", QString::number(ids[0]), "--host", Q(host)} + database_args_);
     ASSERT_EQ(compared.status, 0) << compared.err;
     const PrintedChange change = ModularChange(compared.out);
     ASSERT_TRUE(change.found) << compared.out_bytes;
     EXPECT_EQ(change.percent, 0.0);
-    EXPECT_NE(compared.err.find("run " + std::to_string(ids[0]) + " is the newest run of host " + host +
-                                ", so it is compared with itself"),
+    EXPECT_NE(compared.err.find("run " + std::to_string(ids[0]) + " is the newest run of host " +
+                                host + ", so it is compared with itself"),
               std::string::npos)
         << compared.err;
     // Nothing was dropped: both tables still answer.
-    EXPECT_EQ(IdsOf(ListedRuns(Start(QStringList{"--history"} + database_args_).out)), std::vector<std::int64_t>{ids[0]});
-    if (!own_host) GTEST_SKIP() << "the host's own name was kept: this process may not make a UTS namespace";
+    EXPECT_EQ(IdsOf(ListedRuns(Start(QStringList{"--history"} + database_args_).out)),
+              std::vector<std::int64_t>{ids[0]});
+    if (!own_host)
+        GTEST_SKIP() << "the host's own name was kept: this process may not make a UTS namespace";
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, CliHistoryBothDrivers, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+INSTANTIATE_TEST_SUITE_P(Drivers, CliHistoryBothDrivers,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          kxtest::BackendName);
 
 // A database that cannot take the run costs no run: the report is printed and saved as
 // asked, the reason is told, and the exit status is 1.
 TEST_F(CliHistoryTest, ADatabaseThatCannotTakeTheRunCostsNoRun) {
-    FreshDatabase read_only_sqlite(Backend::Sqlite), damaged(Backend::Sqlite), read_only_server(Backend::Postgres);
+    FreshDatabase read_only_sqlite(Backend::Sqlite), damaged(Backend::Sqlite),
+        read_only_server(Backend::Postgres);
     const fs::path no_server = home_ / "no-server";
     fs::create_directories(no_server);
     std::ofstream(damaged.address_text(), std::ios::binary) << std::string(8192, '\x55');
@@ -380,25 +443,31 @@ TEST_F(CliHistoryTest, ADatabaseThatCannotTakeTheRunCostsNoRun) {
         std::string what, address, said;
     };
     std::vector<Case> cases = {
-        {"a read-only SQLite file", read_only_sqlite.address_text(), "is read-only (storing the run)"},
+        {"a read-only SQLite file", read_only_sqlite.address_text(),
+         "is read-only (storing the run)"},
         {"a damaged SQLite file", damaged.address_text(), "is damaged or is not a database"},
-        {"a server that is not there", "host=" + no_server.string() + " dbname=kestrix", "cannot be reached"},
+        {"a server that is not there", "host=" + no_server.string() + " dbname=kestrix",
+         "cannot be reached"},
     };
     if (read_only_server.usable()) {
         ASSERT_EQ(Start({"--history", "--database", Q(read_only_server.address_text())}).status, 0);
         ASSERT_EQ(kxtest::PostgresEnvironment::server()->Psql(
-                      "postgres", "ALTER DATABASE " + read_only_server.database() + " SET default_transaction_read_only = on"),
+                      "postgres", "ALTER DATABASE " + read_only_server.database() +
+                                      " SET default_transaction_read_only = on"),
                   0);
-        cases.push_back({"a read-only server database", read_only_server.address_text(), "is read-only (storing the run)"});
+        cases.push_back({"a read-only server database", read_only_server.address_text(),
+                         "is read-only (storing the run)"});
     }
     for (const Case& c : cases) {
         const fs::path saved = home_ / "kept.bmf", json = home_ / "kept.json";
         fs::remove(saved);
         fs::remove(json);
-        CliResult run = Start(kShortRun + QStringList{"--store", "--database", Q(c.address), "--save", Q(saved), "--json", Q(json)});
+        CliResult run = Start(kShortRun + QStringList{"--store", "--database", Q(c.address),
+                                                      "--save", Q(saved), "--json", Q(json)});
         EXPECT_EQ(run.status, 1) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
-        EXPECT_NE(run.err.find("kestrix-cli: the run was not stored\n"), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("kestrix-cli: the run was not stored\n"), std::string::npos)
+            << c.what << ": " << run.err;
         EXPECT_TRUE(StoredIds(run.err).empty()) << c.what;
         // The run itself went as usual and was saved and written.
         ASSERT_FALSE(run.out.empty()) << c.what;
@@ -412,8 +481,10 @@ TEST_F(CliHistoryTest, ADatabaseThatCannotTakeTheRunCostsNoRun) {
     CliResult listed_damaged = Start({"--history", "--database", Q(damaged.address_text())});
     EXPECT_EQ(listed_damaged.status, 1);
     EXPECT_TRUE(listed_damaged.out.empty());
-    EXPECT_NE(listed_damaged.err.find("is damaged or is not a database"), std::string::npos) << listed_damaged.err;
-    if (!read_only_server.usable()) GTEST_SKIP() << "no read-only server database: " << read_only_server.skip_reason();
+    EXPECT_NE(listed_damaged.err.find("is damaged or is not a database"), std::string::npos)
+        << listed_damaged.err;
+    if (!read_only_server.usable())
+        GTEST_SKIP() << "no read-only server database: " << read_only_server.skip_reason();
 }
 
 // The standard output of a process on a terminal of the test's own (a pseudo-terminal
@@ -517,28 +588,34 @@ TEST_F(CliHistoryTest, ShowEscapesControlBytesOnATerminal) {
 
 // --store without --database uses the address in the settings; --database wins over it.
 TEST_F(CliHistoryTest, TheAddressInTheSettingsIsUsedUnlessTheOptionNamesAnother) {
-    const fs::path configured = home_ / "configured" / "results.sqlite", named = home_ / "named.sqlite";
+    const fs::path configured = home_ / "configured" / "results.sqlite",
+                   named = home_ / "named.sqlite";
     platform::settings::UseDirectory((home_ / "config").string());
     ASSERT_TRUE(platform::settings::WriteString("", "Results Database", configured.string()));
     platform::settings::UseDirectory("");
     CliResult run = Start(kShortRun + QStringList{"--store"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("stored as run 1 in the results database " + configured.string() + "\n"), std::string::npos)
+    EXPECT_NE(run.err.find("stored as run 1 in the results database " + configured.string() + "\n"),
+              std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(DefaultFile()));
     EXPECT_EQ(IdsOf(ListedRuns(Start({"--history"}).out)), std::vector<std::int64_t>{1});
     CliResult other = Start({"--history", "--database", Q(named)});
     EXPECT_EQ(other.status, 0);
     EXPECT_TRUE(ListedRuns(other.out).empty());
-    EXPECT_NE(other.err.find("the results database " + named.string() + " holds no run"), std::string::npos) << other.err;
+    EXPECT_NE(other.err.find("the results database " + named.string() + " holds no run"),
+              std::string::npos)
+        << other.err;
 
     // An address in the settings that cannot be used is told when the database is used.
     platform::settings::UseDirectory((home_ / "config").string());
-    ASSERT_TRUE(platform::settings::WriteString("", "Results Database", "postgresql://me:secret@db.example.org/kestrix"));
+    ASSERT_TRUE(platform::settings::WriteString("", "Results Database",
+                                                "postgresql://me:secret@db.example.org/kestrix"));
     platform::settings::UseDirectory("");
     CliResult refused = Start({"--history"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("the results database named in the settings cannot be used"), std::string::npos)
+    EXPECT_NE(refused.err.find("the results database named in the settings cannot be used"),
+              std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.err.find("secret"), std::string::npos) << refused.err;
 }
@@ -547,15 +624,21 @@ TEST_F(CliHistoryTest, TheAddressInTheSettingsIsUsedUnlessTheOptionNamesAnother)
 // is opened.
 TEST_F(CliHistoryTest, ListingsRunNoTestAndTakeNoRunOptions) {
     const QStringList bad[] = {
-        {"--history", "--cpu"}, {"--show", "1", "--store"}, {"--compare", "1", "--tests", "7"},
-        {"--history", "--show", "1"}, {"--limit", "3"}, {"--database", Q(home_ / "x.sqlite")},
+        {"--history", "--cpu"},
+        {"--show", "1", "--store"},
+        {"--compare", "1", "--tests", "7"},
+        {"--history", "--show", "1"},
+        {"--limit", "3"},
+        {"--database", Q(home_ / "x.sqlite")},
         {"--history", "--database", "postgresql://me:secret@localhost/kestrix"},
     };
     for (const QStringList& args : bad) {
         CliResult run = Start(args);
         EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(run.out.empty()) << args.join(' ').toStdString();
-        EXPECT_NE(run.err.find("Usage: kestrix-cli"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\nTry 'kestrix-cli --help' for more information.\n"),
+                  std::string::npos)
+            << run.err;
         EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("Performing"), std::string::npos) << run.err;
     }

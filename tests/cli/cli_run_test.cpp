@@ -39,7 +39,7 @@ std::set<std::string> EntriesUnder(const fs::path& dir) {
 TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     fs::path saved = home_ / "report.bmf";
     CliResult run = Start({"--cpu", "--tests", "0", "--short", "--single", "--save",
-                     QString::fromStdString(saved.string())});
+                           QString::fromStdString(saved.string())});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto& out = run.out;
     // The header has two lines for each fixed drive, found at start as the GUI does.
@@ -58,23 +58,31 @@ TEST_F(CliRunTest, NumericSortReportHasTheShapeOfAReport) {
     EXPECT_EQ(out[3].rfind("Microprocessor:  ", 0), 0u);
     EXPECT_TRUE(out[3].ends_with(" running at " + system.speed + " MHz")) << out[3];
     EXPECT_EQ(out[4], "OS Info:  " + system.os);
-    EXPECT_EQ(out[5], "Memory/Cache: " + system.memory + " MBs of RAM; " + system.cachesize + " KBs CPU Cache");
+    EXPECT_EQ(out[5], "Memory/Cache: " + system.memory + " MBs of RAM; " + system.cachesize +
+                          " KBs CPU Cache");
     EXPECT_EQ(out[6].rfind("Video Info:", 0), 0u);
     for (std::size_t j = 0; j < drives; ++j)
         EXPECT_EQ(out[7 + 2 * j], "Hard Drive Info Physical Disk " + std::to_string(j) + ": ");
     EXPECT_EQ(out[8 + d], "Single Threaded Short Test On:");
     EXPECT_EQ(out[9 + d], "");
-    EXPECT_TRUE(std::regex_match(out[10 + d], std::regex(R"(test 1\.\) Sorts/Hashes per second:  \d+\.\d;  Score:  \d+)")))
+    EXPECT_TRUE(std::regex_match(
+        out[10 + d], std::regex(R"(test 1\.\) Sorts/Hashes per second:  \d+\.\d;  Score:  \d+)")))
         << out[10 + d];
     EXPECT_EQ(out[11 + d], std::string(61, '*'));
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(out[12 + d], m, std::regex(R"(OVERALL SCORE: (\d+) KXMMarks  RidavovIdar:  (\d+)  VERArar:  0)")))
+    ASSERT_TRUE(std::regex_match(
+        out[12 + d], m,
+        std::regex(R"(OVERALL SCORE: (\d+) KXMMarks  RidavovIdar:  (\d+)  VERArar:  0)")))
         << out[12 + d];
     EXPECT_EQ(m[1], m[2]);  // one integer test ran: both averages are its score
-    EXPECT_TRUE(std::regex_match(out[13 + d], std::regex(R"(This CPU is -?\d+\.\d% (faster|slower) than a Micron P90 PowerStation\.)")))
+    EXPECT_TRUE(std::regex_match(
+        out[13 + d],
+        std::regex(R"(This CPU is -?\d+\.\d% (faster|slower) than a Micron P90 PowerStation\.)")))
         << out[13 + d];
     EXPECT_EQ(out[14 + d], std::string(61, '*'));
-    EXPECT_NE(run.err.find("Performing Hashing/Sorting algorithms - 0% finished"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Performing Hashing/Sorting algorithms - 0% finished"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("Detected: "), std::string::npos) << run.err;
 
     // Standard output carries exactly the lines of the saved file (CR LF after each).
@@ -99,7 +107,8 @@ RepeatedOutput SplitRepeatedOutput(const std::vector<std::string>& out) {
     RepeatedOutput split;
     std::size_t k = 0;
     for (; k < out.size() && out[k].rfind("Spread over ", 0) != 0; ++k) {
-        if (out[k] == "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)") split.reports.emplace_back();
+        if (out[k] == "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)")
+            split.reports.emplace_back();
         if (!split.reports.empty()) split.reports.back().push_back(out[k]);
     }
     // The empty line before the table belongs to no report.
@@ -171,9 +180,12 @@ TEST_F(CliRunTest, ARunCountThatIsNoWholeNumberFromOneIsAUsageError) {
         CliResult run = Start({"--tests", "7", "--short", "--repeat", count});
         EXPECT_EQ(run.status, 2) << count;
         EXPECT_TRUE(run.out.empty()) << count;
-        EXPECT_NE(run.err.find(std::string("kestrix-cli: --repeat needs a whole number of runs from 1 to 1000, not \"") +
-                               count + "\""),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find(
+                std::string(
+                    "kestrix-cli: --repeat needs a whole number of runs from 1 to 1000, not \"") +
+                count + "\""),
+            std::string::npos)
             << run.err;
     }
 }
@@ -186,7 +198,8 @@ TEST_F(CliRunTest, RepeatedDiskTestGivesTheSpreadOfEachPass) {
     ASSERT_EQ(split.reports.size(), 2u) << run.err;
     std::vector<std::vector<double>> rates(2);
     std::string drive;
-    const std::regex line(R"((Cached|Uncached) I/O performance is: ([0-9.e+]+) Megabytes/sec for drive (.+))");
+    const std::regex line(
+        R"((Cached|Uncached) I/O performance is: ([0-9.e+]+) Megabytes/sec for drive (.+))");
     for (const auto& report : split.reports)
         for (const std::string& text : report) {
             std::smatch m;
@@ -204,7 +217,8 @@ TEST_F(CliRunTest, RepeatedDiskTestGivesTheSpreadOfEachPass) {
         ASSERT_EQ(row.size(), 5u) << names[k] << drive;
         EXPECT_EQ(row[4], "Megabytes/sec");
         // The report states two or three significant digits, the table two decimals.
-        const double low = std::min(rates[k][0], rates[k][1]), high = std::max(rates[k][0], rates[k][1]);
+        const double low = std::min(rates[k][0], rates[k][1]),
+                     high = std::max(rates[k][0], rates[k][1]);
         EXPECT_NEAR(std::stod(row[1]), low, 0.051 * low + 0.01) << row[1];
         EXPECT_NEAR(std::stod(row[2]), high, 0.051 * high + 0.01) << row[2];
         EXPECT_LE(std::stod(row[1]), std::stod(row[0]));
@@ -216,11 +230,12 @@ TEST_F(CliRunTest, RepeatedDiskTestGivesTheSpreadOfEachPass) {
 TEST_F(CliRunTest, AStoredDescriptionWinsOverTheSystems) {
     platform::settings::UseDirectory((home_ / "config").string());
     const std::pair<const char*, const char*> texts[] = {
-        {"Manufacturer", "Acme"}, {"Make", "Roadrunner"}, {"Video Adapter", ""},
-        {"Processor Speed", "90"}, {"Memory Size", "16"}, {"Physical Disk1", ""},
-        {"Physical Disk2", ""},   {"Video Ram", ""},       {"OS Info", "Windows 95"},
+        {"Manufacturer", "Acme"},  {"Make", "Roadrunner"}, {"Video Adapter", ""},
+        {"Processor Speed", "90"}, {"Memory Size", "16"},  {"Physical Disk1", ""},
+        {"Physical Disk2", ""},    {"Video Ram", ""},      {"OS Info", "Windows 95"},
         {"CPU Cache Size", "256"}};
-    for (const auto& [name, value] : texts) platform::settings::WriteString("Configuration", name, value);
+    for (const auto& [name, value] : texts)
+        platform::settings::WriteString("Configuration", name, value);
     for (const char* name : {"Video Ram Type", "Disk1 Type", "Disk2 Type"})
         platform::settings::WriteNumber("Configuration", name, 0);
     platform::settings::UseDirectory("");
@@ -233,14 +248,51 @@ TEST_F(CliRunTest, AStoredDescriptionWinsOverTheSystems) {
     EXPECT_EQ(run.out[5], "Memory/Cache: 16 MBs of RAM; 256 KBs CPU Cache");
 }
 
+// A usage error runs nothing and says only its reason and where to read more.
 TEST_F(CliRunTest, UsageErrorsRunNothing) {
-    const QStringList bad[] = {{"--tests", "11"}, {"--bogus"}, {"--short", "--long"}, {"--tests"}};
-    for (const QStringList& args : bad) {
+    const std::pair<QStringList, std::string> bad[] = {
+        {{"--tests", "11"}, "test index \"11\" is not one of 0-10"},
+        {{"--tests=11"}, "test index \"11\" is not one of 0-10"},
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"-x"}, "unknown option \"-x\""},
+        {{"--short", "--long"}, "only one of --short and --long may be given"},
+        {{"--tests"}, "--tests needs a list of test indexes"},
+        {{"--cpu=yes"}, "--cpu takes no value"},
+        {{"--", "--cpu"}, "unexpected argument \"--cpu\""},
+    };
+    for (const auto& [args, reason] : bad) {
         CliResult run = Start(args);
         EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(run.out.empty());
-        EXPECT_NE(run.err.find("Usage: kestrix-cli"), std::string::npos);
+        EXPECT_EQ(run.err,
+                  "kestrix-cli: " + reason + "\nTry 'kestrix-cli --help' for more information.\n");
     }
+}
+
+// The forms of GNU tools on the real program: the value after "=", -h and -V, "--".
+TEST_F(CliRunTest, GnuFormsRunAsTheirLongForms) {
+    // The same report as the long forms give, but for the figures.
+    auto shape = [](const CliResult& run) {
+        std::vector<std::string> lines;
+        for (const std::string& line : run.out)
+            lines.push_back(std::regex_replace(line, std::regex(R"(\d+)"), "#"));
+        return lines;
+    };
+    CliResult gnu = Start({"--tests=7", "--short", "--single", "--"});
+    ASSERT_EQ(gnu.status, 0) << gnu.err;
+    CliResult plain = Start({"--tests", "7", "--short", "--single"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(shape(gnu), shape(plain));
+    EXPECT_NE(std::find_if(gnu.out.begin(), gnu.out.end(),
+                           [](const std::string& l) {
+                               return l.rfind("test 7.) Modulation Iterations per second:", 0) == 0;
+                           }),
+              gnu.out.end());
+    EXPECT_EQ(Start({"-h"}).out, Start({"--help"}).out);
+    CliResult version = Start({"-V"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, Start({"--version"}).out);
+    ASSERT_EQ(version.out.size(), 1u);
 }
 
 // The fixed drives as --list-drives prints them: position, root path, filesystem, free bytes.
@@ -277,8 +329,9 @@ TEST_F(CliRunTest, DiskRunOnTheFirstFixedDriveReportsBothPassesAndLeavesNothing)
     const auto drives = ListedDrives(Start({"--list-drives"}).out);
     if (drives.empty()) GTEST_SKIP() << "this machine has no fixed drive";
     const std::string root = drives[0][1];
-    for (const QStringList& args : {QStringList{"--disk", "--short"},
-                                    QStringList{"--disk", "--short", "--drive", QString::fromStdString(root)}}) {
+    for (const QStringList& args :
+         {QStringList{"--disk", "--short"},
+          QStringList{"--disk", "--short", "--drive", QString::fromStdString(root)}}) {
         CliResult run = Start(args);
         ASSERT_EQ(run.status, 0) << run.err;
         const auto& out = run.out;
@@ -292,14 +345,21 @@ TEST_F(CliRunTest, DiskRunOnTheFirstFixedDriveReportsBothPassesAndLeavesNothing)
         std::vector<std::string> report(heading - 1, out.end());
         ASSERT_GE(report.size(), 10u);
         EXPECT_EQ(report[0], "");
-        EXPECT_TRUE(std::regex_match(report[2], std::regex("Cached I/O performance is: [0-9.e+]+ Megabytes/sec for drive " + root)))
+        EXPECT_TRUE(std::regex_match(
+            report[2],
+            std::regex("Cached I/O performance is: [0-9.e+]+ Megabytes/sec for drive " + root)))
             << report[2];
-        std::size_t k = report[3].rfind("Drive ", 0) == 0 ? 4 : 3;  // a filesystem without O_DIRECT says so
-        EXPECT_TRUE(std::regex_match(report[k], std::regex("Uncached I/O performance is: [0-9.e+]+ Megabytes/sec for drive " + root)))
+        std::size_t k =
+            report[3].rfind("Drive ", 0) == 0 ? 4 : 3;  // a filesystem without O_DIRECT says so
+        EXPECT_TRUE(std::regex_match(
+            report[k],
+            std::regex("Uncached I/O performance is: [0-9.e+]+ Megabytes/sec for drive " + root)))
             << report[k];
         ASSERT_EQ(report.size(), k + 7);
         EXPECT_EQ(report[k + 2], std::string(69, '*'));
-        EXPECT_TRUE(std::regex_match(report[k + 4], std::regex(R"(Total Disk Score:  \d+ DizaVidur)"))) << report[k + 4];
+        EXPECT_TRUE(
+            std::regex_match(report[k + 4], std::regex(R"(Total Disk Score:  \d+ DizaVidur)")))
+            << report[k + 4];
         EXPECT_EQ(report[k + 6], std::string(70, '*'));
         EXPECT_NE(run.err.find("Testing Drive " + root + " ..."), std::string::npos) << run.err;
 
@@ -325,7 +385,9 @@ TEST_F(CliRunTest, TwoRunsAtOnceOnOneDriveBothMeasureAndNeitherTouchesTheOthersF
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.err.find("Removed "), std::string::npos) << run.err;
             EXPECT_NE(std::find_if(run.out.begin(), run.out.end(),
-                                   [](const std::string& l) { return l.rfind("Uncached I/O performance is: ", 0) == 0; }),
+                                   [](const std::string& l) {
+                                       return l.rfind("Uncached I/O performance is: ", 0) == 0;
+                                   }),
                       run.out.end())
                 << run.err;
             const std::string mine = "tem" + std::to_string(run.pid) + "_";
@@ -370,10 +432,12 @@ TEST_F(CliRunTest, HelpAndVersion) {
         if (line.find("  --") == 0) break;
         std::stringstream items(line);
         std::string item;
-        while (std::getline(items, item, ',')) listed.push_back(item.substr(item.find_first_not_of(' ')));
+        while (std::getline(items, item, ','))
+            listed.push_back(item.substr(item.find_first_not_of(' ')));
     }
     std::vector<std::string> expected;
-    for (int k = 0; k < kx::kNumTests; ++k) expected.push_back(std::to_string(k) + " " + kx::testnames[k]);
+    for (int k = 0; k < kx::kNumTests; ++k)
+        expected.push_back(std::to_string(k) + " " + kx::testnames[k]);
     EXPECT_EQ(listed, expected);
     CliResult version = Start({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -453,7 +517,8 @@ void WriteStore(const fs::path& config, const std::string& bytes) {
 // A value in the form of a serialised picture is never decoded: it needs a GUI
 // application, and the CLI, which has none, ended with SIGABRT on every run.
 TEST_F(CliRunTest, ASerialisedPictureInTheStoreIsNotDecoded) {
-    WriteStore(home_ / "config", std::string("[General]\nYesNoValue=@Variant(\\0\\0\\0\\x41\\0)\n", 44));
+    WriteStore(home_ / "config",
+               std::string("[General]\nYesNoValue=@Variant(\\0\\0\\0\\x41\\0)\n", 44));
     CliResult run = Start({"--tests", "0", "--short", "--single"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("QPixmap"), std::string::npos) << run.err;
