@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "main/cli/whole_number.h"
+#include "main/cli/number_argument.h"
 
 namespace kx::cli {
 namespace {

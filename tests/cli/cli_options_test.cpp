@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "main/cli/help_text.h"
-#include "main/cli/whole_number.h"
+#include "main/cli/number_argument.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main/cli/whole_number.h"
+#include "main/cli/number_argument.h"
 
 namespace kx::cli {
 
