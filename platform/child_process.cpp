@@ -87,6 +87,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
     impl->process.setStandardInputFile(QProcess::nullDevice());
     impl->process.setStandardOutputFile(QProcess::nullDevice());
     impl->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const ChildStartGuard starting;
+    const sigset_t child_mask = starting.MaskBefore();
+    impl->process.setChildProcessModifier(
+        [child_mask] { ::pthread_sigmask(SIG_SETMASK, &child_mask, nullptr); });
     impl->process.start(QIODevice::ReadWrite);
     if (!impl->process.waitForStarted(30000)) {
         *error = impl->process.errorString().toStdString();

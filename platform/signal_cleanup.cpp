@@ -36,6 +36,8 @@ struct ChildSlot {
 std::array<FileSlot, kFileSlots> g_files;
 std::array<ChildSlot, kChildSlots> g_children;
 std::mutex g_mutex;
+// Children being started and not yet on the list.
+std::atomic<int> g_starting{0};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous[std::size(kSignals)];
@@ -65,7 +67,16 @@ bool ReapChild(int pid, int pidfd, bool block) {
 }
 
 // Only async-signal-safe calls from here on.
+
+// A start that is under way puts its child on the list in a moment; its thread does not
+// take the signals meanwhile, so waiting here cannot hold it up.
+void WaitForStartsInProgress() {
+    const timespec pause{0, kStepNanoseconds};
+    for (int step = 0; g_starting.load() > 0 && step < kGraceSteps; ++step) ::nanosleep(&pause, nullptr);
+}
+
 void StopChildren() {
+    WaitForStartsInProgress();
     bool waiting[kChildSlots] = {};
     bool any = false;
     for (int i = 0; i < kChildSlots; ++i) {
@@ -152,6 +163,20 @@ CleanupSlot StopChildOnSignal(int pid, int pidfd) {
         return kFileSlots + i;
     }
     return -1;
+}
+
+ChildStartGuard::ChildStartGuard() {
+    InstallHandler();
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : kSignals) sigaddset(&signals, signal);
+    ::pthread_sigmask(SIG_BLOCK, &signals, &before_);
+    ++g_starting;
+}
+
+ChildStartGuard::~ChildStartGuard() {
+    --g_starting;
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 void ForgetOnSignal(CleanupSlot& slot) {

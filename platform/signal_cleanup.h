@@ -4,6 +4,8 @@
 // A signal the program ignores or handles itself is left alone.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace platform {
@@ -19,5 +21,23 @@ CleanupSlot RemoveFileOnSignal(const std::string& path);
 CleanupSlot StopChildOnSignal(int pid, int pidfd);
 // Takes the entry out of the list; the slot becomes -1.
 void ForgetOnSignal(CleanupSlot& slot);
+
+// Held while a child is started and put on the list, so that no signal ends the
+// program in between and leaves the child behind: the starting thread does not take the
+// signals meanwhile (one that comes is handled when the guard ends, with the child on
+// the list), and a handler that runs on another thread waits for the start to be over.
+// The child is given the signal mask from before the guard (`MaskBefore`) by the
+// starter, so it does not inherit the blocked signals.
+class ChildStartGuard {
+public:
+    ChildStartGuard();
+    ~ChildStartGuard();
+    ChildStartGuard(const ChildStartGuard&) = delete;
+    ChildStartGuard& operator=(const ChildStartGuard&) = delete;
+    const sigset_t& MaskBefore() const { return before_; }
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace platform
