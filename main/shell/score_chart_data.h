@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/engine/test_records.h"
+#include "main/engine/test_table.h"
 #include "main/resources/comparison_sheets.h"
 
 namespace kx {
