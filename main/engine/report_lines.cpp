@@ -27,7 +27,9 @@ namespace {
 
 long Trunc(double value) { return static_cast<long>(value); }
 
-bool InTable(int i) { return i >= 0 && i < kNumTests; }
+bool InTable(int i) {
+    return i >= 0 && i < kNumTests;
+}
 
 // The floating-point test that starts the VERArar's sum.
 int FirstFloatingPointTest() {
@@ -38,7 +40,9 @@ int FirstFloatingPointTest() {
 
 }  // namespace
 
-bool IsIntegerTest(int i) { return InTable(i) && kCpuTests[i].family == TestFamily::Integer; }
+bool IsIntegerTest(int i) {
+    return InTable(i) && kCpuTests[i].family == TestFamily::Integer;
+}
 bool IsFloatingPointTest(int i) {
     return InTable(i) && kCpuTests[i].family == TestFamily::FloatingPoint;
 }

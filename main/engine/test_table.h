@@ -17,9 +17,9 @@ using TestEntry = unsigned (*)();
 enum class TestFamily { Integer, FloatingPoint };
 
 struct CpuTest {
-    const char* name;     // what it measures, in a few words ("numeric sort"), for lists
-    const char* caption;  // the progress window's caption while it runs
-    TestEntry entry;      // runs the test once and leaves its rate in *result
+    const char* name;         // what it measures, in a few words ("numeric sort"), for lists
+    const char* caption;      // the progress window's caption while it runs
+    TestEntry entry;          // runs the test once and leaves its rate in *result
     double reference_single;  // the reference machine's rate, single-threaded passes
     double reference_multi;   // ... and multi-threaded passes
     const char* unit;         // the report line's label ("KFlops per second")

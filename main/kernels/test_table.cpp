@@ -22,11 +22,21 @@ namespace {
 
 // The figures the report lines state. A product with a whole-number constant stays in
 // single precision, one with a fractional constant is formed in double.
-constexpr double Mean(float mean, float) { return mean; }
-constexpr double Thousandths(float mean, float) { return mean * 0.001; }
-constexpr double Hundreds(float mean, float) { return mean * 100.0f; }
-constexpr double TenThousands(float mean, float) { return mean * 10000.0f; }
-constexpr double MeanTimesIndexHundreds(float mean, float index) { return mean * index * 100.0f; }
+constexpr double Mean(float mean, float) {
+    return mean;
+}
+constexpr double Thousandths(float mean, float) {
+    return mean * 0.001;
+}
+constexpr double Hundreds(float mean, float) {
+    return mean * 100.0f;
+}
+constexpr double TenThousands(float mean, float) {
+    return mean * 10000.0f;
+}
+constexpr double MeanTimesIndexHundreds(float mean, float index) {
+    return mean * index * 100.0f;
+}
 
 constexpr std::uint32_t kSortStartSize = 8111;
 
@@ -63,8 +73,8 @@ constexpr CpuTest kCpuTests[kNumTests] = {
     {"integration", "Performing Integration algortithms", DoFourier, 4.0, 3.1,
      "Integrations per second", 2, TestFamily::FloatingPoint, &global_fourierstruct.fflops,
      &global_fourierstruct.request_secs, [] { global_fourierstruct.arraysize = 10; }, Mean},
-    {"transformation", "Performing Transformation algorithms", DoFourierTransform, 23.01,
-     24.4115, "Transformations per second", 1, TestFamily::FloatingPoint, &global_fftstruct.fflops,
+    {"transformation", "Performing Transformation algorithms", DoFourierTransform, 23.01, 24.4115,
+     "Transformations per second", 1, TestFamily::FloatingPoint, &global_fftstruct.fflops,
      &global_fftstruct.request_secs, nullptr, Mean},
     {"assignment", "Performing Linear Pointer arithmetic", DoAssign, 1.1498, 1.184,
      "Pointer Iterations per second", 0, TestFamily::Integer, &global_assignstruct.iterspersec,
@@ -72,16 +82,15 @@ constexpr CpuTest kCpuTests[kNumTests] = {
     {"modular arithmetic", "Performing Modular algorithms", DoSpeedTest, 0.0347, 0.0347,
      "Modulation Iterations per second", 0, TestFamily::Integer, &global_sspstruct.iterspersec,
      &global_sspstruct.request_secs, nullptr, TenThousands},
-    {"compression", "Performing Zip/Unzip Compression/Decompresion", DoComp, 150000.03,
-     116000.03, "KB/s Compressed & Decompressed", 0, TestFamily::Integer,
-     &global_compstruct.iterspersec, &global_compstruct.request_secs, nullptr, Thousandths},
+    {"compression", "Performing Zip/Unzip Compression/Decompresion", DoComp, 150000.03, 116000.03,
+     "KB/s Compressed & Decompressed", 0, TestFamily::Integer, &global_compstruct.iterspersec,
+     &global_compstruct.request_secs, nullptr, Thousandths},
     {"neural net", "Performing Fuzzy learning algorithms", DoNNET, 0.677, 0.88,
      "Patterns Iterated per second", 0, TestFamily::FloatingPoint, &global_nnetstruct.iterspersec,
-     &global_nnetstruct.request_secs, [] { global_nnetstruct.adjust = 0; },
-     MeanTimesIndexHundreds},
-    {"matrix operations", "Performing Nonlinear Matrix Operations", DoMatrixOps, 1631.1,
-     718.055, "MatrixOps per second", 0, TestFamily::FloatingPoint,
-     &global_matrixopsstruct.iterspersec, &global_matrixopsstruct.request_secs, nullptr, Mean},
+     &global_nnetstruct.request_secs, [] { global_nnetstruct.adjust = 0; }, MeanTimesIndexHundreds},
+    {"matrix operations", "Performing Nonlinear Matrix Operations", DoMatrixOps, 1631.1, 718.055,
+     "MatrixOps per second", 0, TestFamily::FloatingPoint, &global_matrixopsstruct.iterspersec,
+     &global_matrixopsstruct.request_secs, nullptr, Mean},
 };
 
 namespace {

@@ -30,7 +30,9 @@ std::string Figure(double value, int decimals = 0) {
 }
 
 // A CPU test's rate with the digits its report line prints.
-std::string CpuRate(int index, double rate) { return Figure(rate, kCpuTests[index].decimals); }
+std::string CpuRate(int index, double rate) {
+    return Figure(rate, kCpuTests[index].decimals);
+}
 
 // A video rate: whole from 100 up, else to one decimal, as the sheets give them.
 std::string VideoRate(double rate) {
@@ -168,16 +170,10 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
                    (drive ? "  (drive " + drive->name + ")" : std::string()));
     rows.push_back("");
 
-    static const char* const kVideoUnits[7] = {"",
-                                               "Figures drawn per second",
-                                               "Screens drawn per second",
-                                               "lines drawn per second",
-                                               "BMPs drawn per second",
-                                               "Windows invoked per second",
-                                               "3-D renders per second"};
     for (int test = 1; test <= 6; ++test) {
         const history::StoredTest* t = Find(s, TestKind::Video, test);
-        const std::string head = std::to_string(test) + ".) " + kVideoUnits[test] + ": ";
+        const std::string head =
+            std::to_string(test) + ".) " + kVideoRateUnits[static_cast<std::size_t>(test)] + ": ";
         if (!t)
             rows.push_back(head + kNotMeasured);
         else

@@ -373,7 +373,8 @@ TEST_F(CliRunTest, HelpAndVersion) {
         while (std::getline(items, item, ',')) listed.push_back(item.substr(item.find_first_not_of(' ')));
     }
     std::vector<std::string> expected;
-    for (int k = 0; k < kx::kNumTests; ++k) expected.push_back(std::to_string(k) + " " + kx::kCpuTests[k].name);
+    for (int k = 0; k < kx::kNumTests; ++k)
+        expected.push_back(std::to_string(k) + " " + kx::kCpuTests[k].name);
     EXPECT_EQ(listed, expected);
     CliResult version = Start({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -51,7 +51,8 @@ protected:
     }
     // Every test scores exactly its reference rate.
     void ScriptReferenceMachine(const std::array<double, kx::kNumTests>& reference) {
-        for (int k = 0; k < kx::kNumTests; ++k) table.Set(k, {reference[static_cast<std::size_t>(k)]});
+        for (int k = 0; k < kx::kNumTests; ++k)
+            table.Set(k, {reference[static_cast<std::size_t>(k)]});
     }
     std::vector<std::string> Body() {
         auto all = lines();

@@ -62,7 +62,9 @@ struct Case {
     std::function<std::function<void()>()> watch;
 };
 
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+    return out << c.name;
+}
 
 // Records zeroed and set as each kernel's own tests set them.
 void FreshNumericSort() {
@@ -92,7 +94,9 @@ void FreshIntegration() {
 }
 
 std::atomic<std::size_t> g_words_seen{0};
-void CountWord(std::uint32_t, const unsigned char*, std::uint32_t) { ++g_words_seen; }
+void CountWord(std::uint32_t, const unsigned char*, std::uint32_t) {
+    ++g_words_seen;
+}
 
 std::function<void()> Nothing() {
     return [] {};
@@ -121,7 +125,9 @@ constexpr const char* kMemory = "Memory Exception";
 constexpr const char* kFatalMemory = "Fatal Memory Exception";
 constexpr const char* kThread = "Thread Exception";
 
-std::string ModeName(int mode) { return mode ? "Multi" : "Single"; }
+std::string ModeName(int mode) {
+    return mode ? "Multi" : "Single";
+}
 
 std::vector<Case> Cases() {
     std::vector<Case> cases;
@@ -130,38 +136,71 @@ std::vector<Case> Cases() {
     // Work memory that cannot be had aborts the test and keeps its rate.
     for (int adjust : {0, 1}) {
         const std::string a = "Adjust" + std::to_string(adjust);
-        add({"NumericSortWorkBlock" + a, kNumericSort, 0, Point::Allocation, 0,
+        add({"NumericSortWorkBlock" + a,
+             kNumericSort,
+             0,
+             Point::Allocation,
+             0,
              [adjust] {
                  FreshNumericSort();
                  kx::global_numsortstruct.adjust = adjust;
                  kx::global_numsortstruct.numarrays = 2;
              },
-             "Allocation Error!", kMemory, false, kAborted, {Rate::Kept}, [] { return Nothing(); }});
-        add({"StringSortWorkBlock" + a, kStringSort, 0, Point::Allocation, 0,
+             "Allocation Error!",
+             kMemory,
+             false,
+             kAborted,
+             {Rate::Kept},
+             [] { return Nothing(); }});
+        add({"StringSortWorkBlock" + a,
+             kStringSort,
+             0,
+             Point::Allocation,
+             0,
              [adjust] {
                  FreshStringSort();
                  kx::global_strsortstruct.adjust = adjust;
                  kx::global_strsortstruct.numarrays = 2;
              },
-             "Allocation Error!", kMemory, false, kAborted, {Rate::Kept},
+             "Allocation Error!",
+             kMemory,
+             false,
+             kAborted,
+             {Rate::Kept},
              AdjustKept(kx::global_strsortstruct, adjust)});
-        add({"AssignmentWorkBlock" + a, kAssignment, 0, Point::Allocation, 0,
+        add({"AssignmentWorkBlock" + a,
+             kAssignment,
+             0,
+             Point::Allocation,
+             0,
              [adjust] {
                  kx::global_assignstruct = {};
                  kx::global_assignstruct.adjust = adjust;
                  kx::global_assignstruct.numarrays = 2;
              },
-             "Allocation Error!", kMemory, false, kAborted, {Rate::Kept},
+             "Allocation Error!",
+             kMemory,
+             false,
+             kAborted,
+             {Rate::Kept},
              AdjustKept(kx::global_assignstruct, adjust)});
         for (int skip : {0, 1}) {  // 0: the bitmap fails, 1: the operations array fails
-            add({"BitfieldWorkMemory" + a + "Skip" + std::to_string(skip), kBitfield, 0,
-                 Point::Allocation, skip,
+            add({"BitfieldWorkMemory" + a + "Skip" + std::to_string(skip),
+                 kBitfield,
+                 0,
+                 Point::Allocation,
+                 skip,
                  [adjust] {
                      FreshBitfield();
                      kx::global_bitopstruct.adjust = adjust;
                      kx::global_bitopstruct.bitoparraysize = 130;
                  },
-                 "Allocation Error!", kMemory, false, kAborted, {Rate::Kept}, [adjust] {
+                 "Allocation Error!",
+                 kMemory,
+                 false,
+                 kAborted,
+                 {Rate::Kept},
+                 [adjust] {
                      auto sequence = SequenceKept()();
                      auto kept = AdjustKept(kx::global_bitopstruct, adjust)();
                      return [sequence, kept] {
@@ -172,119 +211,254 @@ std::vector<Case> Cases() {
         }
     }
     for (int mode : {0, 1}) {
-        add({"FlopsWorkingSets" + ModeName(mode), kFlops, mode, Point::Allocation, 0, FreshFlops,
-             "Allocation Error!", kMemory, false, kAborted, {Rate::Kept}, [] {
+        add({"FlopsWorkingSets" + ModeName(mode),
+             kFlops,
+             mode,
+             Point::Allocation,
+             0,
+             FreshFlops,
+             "Allocation Error!",
+             kMemory,
+             false,
+             kAborted,
+             {Rate::Kept},
+             [] {
                  return [] { EXPECT_EQ(kx::clicks, 0u); };  // no pass ran
              }});
     }
 
     // Handle or id arrays that cannot be had shut the program down and keep the rate.
-    add({"NumericSortHandles", kNumericSort, 0, Point::Allocation, 1,
+    add({"NumericSortHandles",
+         kNumericSort,
+         0,
+         Point::Allocation,
+         1,
          [] {
              FreshNumericSort();
              kx::global_numsortstruct.adjust = 1;
              kx::global_numsortstruct.numarrays = 2;
          },
-         "Allocation Error!", kFatalMemory, true, std::nullopt, {Rate::Kept},
+         "Allocation Error!",
+         kFatalMemory,
+         true,
+         std::nullopt,
+         {Rate::Kept},
          [] { return Nothing(); }});
     for (int skip : {1, 2}) {
-        add({"StringSortHandlesSkip" + std::to_string(skip), kStringSort, 0, Point::Allocation, skip,
+        add({"StringSortHandlesSkip" + std::to_string(skip),
+             kStringSort,
+             0,
+             Point::Allocation,
+             skip,
              [] {
                  FreshStringSort();
                  kx::global_strsortstruct.adjust = 1;
                  kx::global_strsortstruct.numarrays = 2;
              },
-             "Allocation Error!", kFatalMemory, true, kOutOfMemory, {Rate::Kept},
+             "Allocation Error!",
+             kFatalMemory,
+             true,
+             kOutOfMemory,
+             {Rate::Kept},
              [] { return Nothing(); }});
     }
-    add({"MatrixOpsVector", kMatrixOps, 0, Point::Allocation, 2,
+    add({"MatrixOpsVector",
+         kMatrixOps,
+         0,
+         Point::Allocation,
+         2,
          [] {
              kx::global_matrixopsstruct = {};
              kx::global_matrixopsstruct.request_secs = 1;
          },
-         "Allocation Error", kFatalMemory, true, std::nullopt, {Rate::Kept}, [] { return Nothing(); }});
+         "Allocation Error",
+         kFatalMemory,
+         true,
+         std::nullopt,
+         {Rate::Kept},
+         [] { return Nothing(); }});
     for (int mode : {0, 1}) {
         const std::string m = ModeName(mode);
-        add({"AssignmentHandles" + m, kAssignment, mode, Point::Allocation, 1,
+        add({"AssignmentHandles" + m,
+             kAssignment,
+             mode,
+             Point::Allocation,
+             1,
              [] {
                  kx::global_assignstruct = {};
                  kx::global_assignstruct.adjust = 1;
                  kx::global_assignstruct.numarrays = 2;
              },
-             "Allocation Error", kFatalMemory, true, std::nullopt, {Rate::Kept},
+             "Allocation Error",
+             kFatalMemory,
+             true,
+             std::nullopt,
+             {Rate::Kept},
              [] { return Nothing(); }});
         for (int skip : {2, 3}) {  // after the bitmap and the operations array
-            add({"BitfieldHandles" + m + "Skip" + std::to_string(skip), kBitfield, mode,
-                 Point::Allocation, skip,
+            add({"BitfieldHandles" + m + "Skip" + std::to_string(skip),
+                 kBitfield,
+                 mode,
+                 Point::Allocation,
+                 skip,
                  [] {
                      FreshBitfield();
                      kx::global_bitopstruct.adjust = 1;
                      kx::global_bitopstruct.bitoparraysize = 6;
                  },
-                 "Allocation Error!", kFatalMemory, true, kOutOfMemory, {Rate::Kept}, SequenceKept()});
+                 "Allocation Error!",
+                 kFatalMemory,
+                 true,
+                 kOutOfMemory,
+                 {Rate::Kept},
+                 SequenceKept()});
         }
-        for (int skip : {1, 2}) {  // after the run's working sets: the handle array, then the id array
-            add({"FlopsHandles" + m + "Skip" + std::to_string(skip), kFlops, mode, Point::Allocation,
-                 skip, FreshFlops, "Allocation Error!", kFatalMemory, true, kOutOfMemory, {Rate::Kept},
-                 [] {
-                     return [] { EXPECT_EQ(kx::kflopcount.flops.load(), 0u); };
-                 }});
+        for (int skip :
+             {1, 2}) {  // after the run's working sets: the handle array, then the id array
+            add({"FlopsHandles" + m + "Skip" + std::to_string(skip),
+                 kFlops,
+                 mode,
+                 Point::Allocation,
+                 skip,
+                 FreshFlops,
+                 "Allocation Error!",
+                 kFatalMemory,
+                 true,
+                 kOutOfMemory,
+                 {Rate::Kept},
+                 [] { return [] { EXPECT_EQ(kx::kflopcount.flops.load(), 0u); }; }});
         }
-        add({"IntegrationIds" + m, kIntegration, mode, Point::Allocation, 1, FreshIntegration,
-             "Allocation Error!", kFatalMemory, true, std::nullopt, {Rate::Kept},
+        add({"IntegrationIds" + m,
+             kIntegration,
+             mode,
+             Point::Allocation,
+             1,
+             FreshIntegration,
+             "Allocation Error!",
+             kFatalMemory,
+             true,
+             std::nullopt,
+             {Rate::Kept},
              [] { return Nothing(); }});
-        add({"TransformationHandles" + m, kTransformation, mode, Point::Allocation, 0,
-             [] { kx::global_fftstruct = {}; }, "Allocation Error!", kFatalMemory, true, std::nullopt,
-             {Rate::Kept}, [] { return Nothing(); }});
-        add({"ModularHandles" + m, kModular, mode, Point::Allocation, 0, [] {}, "Allocation error!",
-             kFatalMemory, true, std::nullopt, {Rate::Kept}, [] { return Nothing(); }});
+        add({"TransformationHandles" + m,
+             kTransformation,
+             mode,
+             Point::Allocation,
+             0,
+             [] { kx::global_fftstruct = {}; },
+             "Allocation Error!",
+             kFatalMemory,
+             true,
+             std::nullopt,
+             {Rate::Kept},
+             [] { return Nothing(); }});
+        add({"ModularHandles" + m,
+             kModular,
+             mode,
+             Point::Allocation,
+             0,
+             [] {},
+             "Allocation error!",
+             kFatalMemory,
+             true,
+             std::nullopt,
+             {Rate::Kept},
+             [] { return Nothing(); }});
     }
 
     // A worker that cannot be created ends the run: its failed pass (all bits set) counts
     // its jobs over the longest time a pass can take.
-    add({"NumericSortWorker", kNumericSort, 1, Point::ThreadCreation, 2,
+    add({"NumericSortWorker",
+         kNumericSort,
+         1,
+         Point::ThreadCreation,
+         2,
          [] {
              FreshNumericSort();
              kx::global_numsortstruct.adjust = 1;
              kx::global_numsortstruct.numarrays = 4;
              kx::global_numsortstruct.request_secs = 5;
          },
-         "Operation Failed!", kThread, false, std::nullopt, {Rate::Between, 0.0, 1e-5},
+         "Operation Failed!",
+         kThread,
+         false,
+         std::nullopt,
+         {Rate::Between, 0.0, 1e-5},
          [] { return Nothing(); }});
-    add({"BitfieldWorker", kBitfield, 1, Point::ThreadCreation, 2,
+    add({"BitfieldWorker",
+         kBitfield,
+         1,
+         Point::ThreadCreation,
+         2,
          [] {
              FreshBitfield();
              kx::global_bitopstruct.adjust = 1;
              kx::global_bitopstruct.bitoparraysize = 6;
              kx::global_bitopstruct.request_secs = 5;
          },
-         "Operation Failed!", kThread, false, std::nullopt, {Rate::Between, 0.0, 1.0},
+         "Operation Failed!",
+         kThread,
+         false,
+         std::nullopt,
+         {Rate::Between, 0.0, 1.0},
          AdjustKept(kx::global_bitopstruct, 1)});
     for (int skip : {0, 1}) {
-        add({"FlopsWorkerSkip" + std::to_string(skip), kFlops, 1, Point::ThreadCreation, skip,
-             FreshFlops, "Operation Failed!", kThread, false, Lines{}, {Rate::Zero},
+        add({"FlopsWorkerSkip" + std::to_string(skip),
+             kFlops,
+             1,
+             Point::ThreadCreation,
+             skip,
+             FreshFlops,
+             "Operation Failed!",
+             kThread,
+             false,
+             Lines{},
+             {Rate::Zero},
              [] { return Nothing(); }});
     }
-    add({"IntegrationWorker", kIntegration, 1, Point::ThreadCreation, 4,
+    add({"IntegrationWorker",
+         kIntegration,
+         1,
+         Point::ThreadCreation,
+         4,
          [] {
              FreshIntegration();
              kx::global_fourierstruct.request_secs = 5;
          },
-         "Operation Failed!", kThread, false, std::nullopt, {Rate::JobsOverTheFailedPass, 10.0},
+         "Operation Failed!",
+         kThread,
+         false,
+         std::nullopt,
+         {Rate::JobsOverTheFailedPass, 10.0},
          [] { return Nothing(); }});
-    add({"TransformationWorker", kTransformation, 1, Point::ThreadCreation, 2,
+    add({"TransformationWorker",
+         kTransformation,
+         1,
+         Point::ThreadCreation,
+         2,
          [] {
              kx::global_fftstruct = {};
              kx::global_fftstruct.request_secs = 5;
          },
-         "Operation Failed!", kThread, false, std::nullopt, {Rate::JobsOverTheFailedPass, 4.0},
+         "Operation Failed!",
+         kThread,
+         false,
+         std::nullopt,
+         {Rate::JobsOverTheFailedPass, 4.0},
          [] { return Nothing(); }});
-    add({"CompressionWorker", kCompression, 1, Point::ThreadCreation, 3,
+    add({"CompressionWorker",
+         kCompression,
+         1,
+         Point::ThreadCreation,
+         3,
          [] {
              kx::global_compstruct = {};
              kx::global_compstruct.request_secs = 5;
          },
-         "Operation Failed!", kThread, false, std::nullopt,
+         "Operation Failed!",
+         kThread,
+         false,
+         std::nullopt,
          {Rate::NearlyJobsOverTheFailedPass, 5530.0},  // bytes of one pass
          [] {
              g_words_seen = 0;
@@ -294,9 +468,18 @@ std::vector<Case> Cases() {
                  EXPECT_EQ(g_words_seen.load(), 0u);  // the gated workers are dismissed unrun
              };
          }});
-    add({"ModularWorker", kModular, 1, Point::ThreadCreation, 2,
-         [] { kx::global_sspstruct.request_secs = 5; }, "Operation Failed!", kThread, false,
-         std::nullopt, {Rate::NearlyJobsOverTheFailedPass, 1.0}, [] { return Nothing(); }});
+    add({"ModularWorker",
+         kModular,
+         1,
+         Point::ThreadCreation,
+         2,
+         [] { kx::global_sspstruct.request_secs = 5; },
+         "Operation Failed!",
+         kThread,
+         false,
+         std::nullopt,
+         {Rate::NearlyJobsOverTheFailedPass, 1.0},
+         [] { return Nothing(); }});
     return cases;
 }
 
@@ -328,19 +511,29 @@ TEST_P(EntryFailureTest, ShowsItsBoxAndLeavesTheRecordAsItSays) {
     const double rate = *test.result;
     const double failed_pass = kx::TicksToFracSecs(kx::kFailedPass);
     switch (c.rate.kind) {
-        case Rate::Kept: EXPECT_EQ(rate, kRate); break;
-        case Rate::Zero: EXPECT_EQ(rate, 0.0); break;
+        case Rate::Kept:
+            EXPECT_EQ(rate, kRate);
+            break;
+        case Rate::Zero:
+            EXPECT_EQ(rate, 0.0);
+            break;
         case Rate::Between:
             EXPECT_GT(rate, c.rate.a);
             EXPECT_LT(rate, c.rate.b);
             break;
-        case Rate::JobsOverTheFailedPass: EXPECT_EQ(rate, c.rate.a / failed_pass); break;
-        case Rate::NearlyJobsOverTheFailedPass: EXPECT_DOUBLE_EQ(rate, c.rate.a / failed_pass); break;
+        case Rate::JobsOverTheFailedPass:
+            EXPECT_EQ(rate, c.rate.a / failed_pass);
+            break;
+        case Rate::NearlyJobsOverTheFailedPass:
+            EXPECT_DOUBLE_EQ(rate, c.rate.a / failed_pass);
+            break;
     }
     untouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKernel, EntryFailureTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -633,7 +633,8 @@ TEST_F(FlopsTest, AWorkerThatCannotBeCreatedRatesTheRunZero) {
         EXPECT_EQ(kx::DoFlopIteration(), kx::kFailedFlopRun) << skip;
         EXPECT_EQ(kx::clicks, 0u);
         EXPECT_EQ(kx::kflopcount.flops.load(), 0u);  // the gated first worker never ran
-        kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+        kxtest::ExpectMessages(
+            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
     }
 }
 
