@@ -6,14 +6,6 @@
 
 namespace kx {
 
-const std::array<const char*, 7> kVideoRateUnits = {"",
-                                                    "Figures drawn per second",
-                                                    "Screens drawn per second",
-                                                    "lines drawn per second",
-                                                    "BMPs drawn per second",
-                                                    "Windows invoked per second",
-                                                    "3-D renders per second"};
-
 const std::vector<std::string>& scores() {
     static const std::vector<std::string> list = {
         "Machine Model/Make",

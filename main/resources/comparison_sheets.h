@@ -55,7 +55,13 @@ struct ReferenceSheet {
 constexpr int kReferenceSheets = 6;
 
 // The video tests' rate labels, by test 1..6 (entry 0 is empty).
-extern const std::array<const char*, 7> kVideoRateUnits;
+inline constexpr std::array<const char*, 7> kVideoRateUnits = {"",
+                                                               "Figures drawn per second",
+                                                               "Screens drawn per second",
+                                                               "lines drawn per second",
+                                                               "BMPs drawn per second",
+                                                               "Windows invoked per second",
+                                                               "3-D renders per second"};
 
 // The "Other Results" list, in order.
 const std::vector<std::string>& scores();
