@@ -126,7 +126,9 @@ void PrintProgressCaptions() {
 
 // The CPU tests by index, as the engine's test table names them.
 std::vector<std::string> CpuTestNames() {
-    return std::vector<std::string>(std::begin(kx::testnames), std::end(kx::testnames));
+    std::vector<std::string> names;
+    for (const kx::CpuTest& test : kx::kCpuTests) names.emplace_back(test.name);
+    return names;
 }
 
 bool HaveDisplay() {

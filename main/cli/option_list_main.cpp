@@ -2,7 +2,8 @@
 // named by its one argument.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include "main/cli/help_text.h"
 #include "main/engine/test_table.h"
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
         return 2;
     }
-    const std::vector<std::string> names(std::begin(kx::testnames), std::end(kx::testnames));
+    std::vector<std::string> names;
+    for (const kx::CpuTest& test : kx::kCpuTests) names.emplace_back(test.name);
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << kx::cli::ManualOptionList(names);
     out.close();

@@ -7,11 +7,6 @@
 
 namespace kx {
 
-const double bindex[11] = {44.695, 2.275,    5411828.0, 757.0,     4.0,  23.01,
-                           1.1498, 0.0347,   150000.03, 0.677,     1631.1};
-const double bindex1[11] = {70.533, 2.275,  5022228.0, 1379.0,    3.1,  24.4115,
-                            1.184,  0.0347, 116000.03, 0.88,      718.055};
-
 const char* const kBanner = "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)";
 
 float globalindex = 0.0f;
@@ -32,10 +27,25 @@ namespace {
 
 long Trunc(double value) { return static_cast<long>(value); }
 
+bool InTable(int i) {
+    return i >= 0 && i < kNumTests;
+}
+
+// The floating-point test that starts the VERArar's sum.
+int FirstFloatingPointTest() {
+    for (int k = 0; k < kNumTests; ++k)
+        if (IsFloatingPointTest(k)) return k;
+    return kNumTests;
+}
+
 }  // namespace
 
-bool IsIntegerTest(int i) { return i == 0 || i == 1 || i == 2 || i == 6 || i == 7 || i == 8; }
-bool IsFloatingPointTest(int i) { return i == 3 || i == 4 || i == 5 || i == 9 || i == 10; }
+bool IsIntegerTest(int i) {
+    return InTable(i) && kCpuTests[i].family == TestFamily::Integer;
+}
+bool IsFloatingPointTest(int i) {
+    return InTable(i) && kCpuTests[i].family == TestFamily::FloatingPoint;
+}
 
 std::string SortLine(double rate, long score) {
     return Format("test %d.) Sorts/Hashes per second:  %.1f;  Score:  %ld", 1, rate, score);
@@ -46,22 +56,9 @@ SortLineFigure CombinedSortFigure(float numeric_mean, float string_mean, float i
 }
 
 ReportFigure ReportedFigure(int i, float theMean, float theIndex) {
-    // Products with a whole-number constant stay in single precision, those with a
-    // fractional constant are formed in double, as the operand types make them.
-    switch (i) {
-        case 0:
-        case 1: return {"Sorts/Hashes per second", theMean, 1};
-        case 2: return {"BitOps per second", theMean * 0.001, 0};
-        case 3: return {"KFlops per second", theMean, 0};
-        case 4: return {"Integrations per second", double{theMean}, 2};
-        case 5: return {"Transformations per second", double{theMean}, 1};
-        case 6: return {"Pointer Iterations per second", theMean * 100.0f, 0};
-        case 7: return {"Modulation Iterations per second", theMean * 10000.0f, 0};
-        case 8: return {"KB/s Compressed & Decompressed", theMean * 0.001, 0};
-        case 9: return {"Patterns Iterated per second", theMean * theIndex * 100.0f, 0};
-        case 10: return {"MatrixOps per second", theMean, 0};
-        default: return {"", 0.0, 0};
-    }
+    if (!InTable(i)) return {"", 0.0, 0};
+    const CpuTest& test = kCpuTests[i];
+    return {test.unit, test.reported(theMean, theIndex), test.decimals};
 }
 
 std::string ReportedFigureText(const ReportFigure& figure) {
@@ -72,7 +69,7 @@ std::string ReportedFigureText(const ReportFigure& figure) {
 int ReportLineNumber(int i) { return i == 0 ? 1 : i; }
 
 void DoStringInput(int i, float theMean, float theIndex) {
-    if (i < 0 || i > 10) return;
+    if (!InTable(i)) return;
     const float index100 = theIndex * 100.0f;
     switch (i) {
         case 0:
@@ -94,14 +91,14 @@ void DoStringInput(int i, float theMean, float theIndex) {
     globalindex += theIndex;
     if (IsIntegerTest(i))
         intindex += theIndex;
-    else if (i == 3)
-        fpindex = theIndex;  // the first floating-point test starts its sum
+    else if (i == FirstFloatingPointTest())
+        fpindex = theIndex;
     else
         fpindex += theIndex;
     const ReportFigure figure = ReportedFigure(i, theMean, theIndex);
     passtring(Format("test %d.) %s:  %s;  Score:  %ld", i, figure.label,
                      ReportedFigureText(figure).c_str(), Trunc(index100)));
-    if (i == 10) passtring("");
+    if (i == kNumTests - 1) passtring("");
 }
 
 std::optional<std::string> DriveKindLine(std::int32_t kind, const std::string& name) {

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "main/engine/machine_description.h"
+#include "main/engine/test_table.h"
 
 namespace kx {
 
 // The report's banner line.
 extern const char* const kBanner;
 
-// Reference rates: single-threaded (bindex) and multi-threaded (bindex1) passes.
-extern const double bindex[11];
-extern const double bindex1[11];
 // The reference machine's score.
 constexpr float totalscore = 100.0f;
 
@@ -59,6 +57,7 @@ struct SortLineFigure {
 };
 SortLineFigure CombinedSortFigure(float numeric_mean, float string_mean, float index_sum);
 
+// Whether test i feeds the RidavovIdar (integer) or the VERArar (floating point).
 bool IsIntegerTest(int i);
 bool IsFloatingPointTest(int i);
 

@@ -14,6 +14,7 @@
 #include "main/engine/run_mode.h"
 #include "main/engine/run_results.h"
 #include "main/engine/support.h"
+#include "main/engine/test_records.h"
 #include "main/engine/test_table.h"
 #include "main/resources/program_version.h"
 #include "platform/host_name.h"
@@ -40,15 +41,8 @@ SuiteHooks Hooks() {
 }
 
 void ResetCalibrations() {
-    global_numsortstruct.adjust = 0;
-    global_numsortstruct.arraysize = 8111;
-    global_strsortstruct.adjust = 0;
-    global_strsortstruct.arraysize = 8111;
-    global_bitopstruct.adjust = 0;
-    global_bitopstruct.bitfieldarraysize = 32768;
-    global_fourierstruct.arraysize = 10;
-    global_assignstruct.adjust = 0;
-    global_nnetstruct.adjust = 0;
+    for (const CpuTest& test : kCpuTests)
+        if (test.reset) test.reset();
 }
 
 // Every message shown while the run goes is kept in its results; the observer that was
@@ -91,7 +85,7 @@ CpuTestResult CpuTestOf(int k, float mean, float index, double reference, double
     const ReportFigure figure = ReportedFigure(k, mean, index);
     CpuTestResult test;
     test.index = k;
-    test.name = testnames[k];
+    test.name = kCpuTests[k].name;
     test.line = ReportLineNumber(k);
     test.unit = figure.label;
     test.mean = mean;

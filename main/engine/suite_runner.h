@@ -8,7 +8,7 @@
 #include <string>
 
 #include "main/engine/machine_description.h"
-#include "main/engine/test_records.h"
+#include "main/engine/test_table.h"
 
 namespace kx {
 

@@ -1,5 +1,6 @@
-// The per-test settings-and-result records of the eleven CPU tests, the timing limits
-// the suite runner sets before each run, and the progress captions of the test table.
+// The per-test settings-and-result records of the CPU tests and the timing limits the
+// suite runner sets before each run. The test table (test_table.h) names each test's
+// record fields.
 #pragma once
 
 #include <cstdint>
@@ -81,19 +82,14 @@ extern CompStruct global_compstruct;
 extern NNetStruct global_nnetstruct;
 extern MatrixOpsStruct global_matrixopsstruct;
 
-constexpr int kNumTests = 11;
-
 // A calibrated pass must last more than global_min_ticks; each run accumulates
 // global_min_seconds of timed passes.
 extern std::uint32_t global_min_ticks;
 extern std::uint32_t global_min_seconds;
 
-// Progress captions; entry 11 is shown after the last test.
-extern const char* const ftestnames[kNumTests + 1];
-
-// Copies global_min_seconds into request_secs of all eleven records.
+// Copies global_min_seconds into request_secs of every test's record.
 void set_request_secs();
-// The result field of test fid's record; 0.0 for an index outside 0..10.
+// The result field of test fid's record; 0.0 for an index outside the table.
 double getscore(int fid);
 
 }  // namespace kx

@@ -72,7 +72,7 @@ unsigned DoNumSort() {
     SortStruct& s = global_numsortstruct;
     WorkBlock block;
     const bool calibrated = CalibrateCount<std::uint16_t>(
-        s.adjust, s.numarrays, CountLimit{kMostArrays, testnames[0]},
+        s.adjust, s.numarrays, CountLimit{kMostArrays, kCpuTests[0].name},
         [&](std::uint16_t n) { return WorkBlock(BlockBytes(s.arraysize, n)); }, block,
         [&] { return DoNumSortIteration(block.as<std::int32_t>(), s.arraysize, s.numarrays); });
     if (!calibrated) return 0;

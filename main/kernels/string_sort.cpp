@@ -207,7 +207,7 @@ unsigned DoStringSort() {
     };
 
     const bool calibrated = CalibrateCount<std::uint16_t>(
-        s.adjust, s.numarrays, CountLimit{kMostArrays, testnames[1]},
+        s.adjust, s.numarrays, CountLimit{kMostArrays, kCpuTests[1].name},
         [&](std::uint16_t n) { return AllocateStringBlock(s.arraysize, n); }, block, pass,
         [&] { return offsets_missing; });
     if (!calibrated) return 0;

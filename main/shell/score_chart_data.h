@@ -1,6 +1,6 @@
 // What the score chart of the comparison view shows, as plain data built by pure
 // functions: this run's three overall figures (KXMMarks, RidavovIdar, VERArar), the
-// same three figures of the five reference machines, read from their stored sheets,
+// same three figures of the five reference machines, from their sheets' figures,
 // the machine chosen in "Other Results", and the range of the chart's logarithmic
 // score axis. The chart widget only draws what these give it.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/engine/test_records.h"
+#include "main/engine/test_table.h"
 #include "main/resources/comparison_sheets.h"
 
 namespace kx {
@@ -20,9 +20,9 @@ constexpr int kOverallFigureCount = 3;
 extern const std::array<const char*, kOverallFigureCount> kOverallFigureNames;
 using OverallFigures = std::array<long, kOverallFigureCount>;
 
-// Each CPU test's score as a sheet states it (test index 0..10; the two sorts share
-// the sheet's line 1 and so its score); none when a test line is missing.
-std::optional<std::array<long, kNumTests>> SheetTestScores(const ResultSheet& sheet);
+// Each CPU test's score on a reference sheet, by test index: the two sorts share the
+// sheet's line 1 and so its score.
+std::array<long, kNumTests> ReferenceTestScores(const ReferenceSheet& sheet);
 
 // The mean of the chosen tests' scores, to the nearest whole number (halves up); 0
 // when no test is chosen.
@@ -37,11 +37,11 @@ long MeanScore(const std::array<long, kNumTests>& scores, Chosen chosen) {
     return count == 0 ? 0 : (2 * sum + count) / (2 * count);
 }
 
-// A sheet's three overall figures. KXMMarks is its "KXMMarks:" row; the sheets state
-// no RidavovIdar or VERArar, so those are the mean scores of the integer and of the
+// A reference sheet's three overall figures. KXMMarks is the sheet's own; the sheets
+// state no RidavovIdar or VERArar, so those are the mean scores of the integer and of the
 // floating-point tests, the way the report forms them from the same tests (the sheets'
-// own KXMMarks is the mean of all eleven in this way). None for a sheet without them.
-std::optional<OverallFigures> OverallFiguresFromSheet(const ResultSheet& sheet);
+// own KXMMarks is the mean of all eleven in this way).
+OverallFigures ReferenceOverallFigures(const ReferenceSheet& sheet);
 
 struct ReferenceMachine {
     std::string name;  // its "Other Results" line

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "main/engine/test_table.h"
 #include "main/history/whole_number.h"
 
 namespace kx {
@@ -30,8 +31,7 @@ std::string Figure(double value, int decimals = 0) {
 
 // A CPU test's rate with the digits its report line prints.
 std::string CpuRate(int index, double rate) {
-    static constexpr int kDecimals[11] = {1, 1, 0, 0, 2, 1, 0, 0, 0, 0, 0};
-    return Figure(rate, index >= 0 && index < 11 ? kDecimals[index] : 0);
+    return Figure(rate, kCpuTests[index].decimals);
 }
 
 // A video rate: whole from 100 up, else to one decimal, as the sheets give them.
@@ -148,24 +148,13 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
             rows.push_back("test 1.) Sorts/Hashes per second:  " + rates + ";  Score:  " + scores +
                            (against.empty() ? "" : "  (this run:  " + against + ")"));
     }
-    static const char* const kCpuUnits[11] = {"",
-                                              "",
-                                              "BitOps per second",
-                                              "KFlops per second",
-                                              "Integrations per second",
-                                              "Transformations per second",
-                                              "Pointer Iterations per second",
-                                              "Modulation Iterations per second",
-                                              "KB/s Compressed & Decompressed",
-                                              "Patterns Iterated per second",
-                                              "MatrixOps per second"};
-    for (int index = 2; index <= 10; ++index) {
+    for (int index = 2; index < kNumTests; ++index) {
         const history::StoredTest* t = Find(s, TestKind::Cpu, index);
         const std::string head = "test " + std::to_string(index) + ".) ";
         if (!t)
-            rows.push_back(head + kCpuUnits[index] + ":  " + kNotMeasured);
+            rows.push_back(head + kCpuTests[index].unit + ":  " + kNotMeasured);
         else
-            rows.push_back(head + (t->unit.empty() ? kCpuUnits[index] : t->unit) + ":  " +
+            rows.push_back(head + (t->unit.empty() ? kCpuTests[index].unit : t->unit) + ":  " +
                            CpuRate(index, t->rate) + ";  Score:  " + Figure(t->score) +
                            Against(cpu_score(index)));
     }
@@ -181,16 +170,10 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
                    (drive ? "  (drive " + drive->name + ")" : std::string()));
     rows.push_back("");
 
-    static const char* const kVideoUnits[7] = {"",
-                                               "Figures drawn per second",
-                                               "Screens drawn per second",
-                                               "lines drawn per second",
-                                               "BMPs drawn per second",
-                                               "Windows invoked per second",
-                                               "3-D renders per second"};
     for (int test = 1; test <= 6; ++test) {
         const history::StoredTest* t = Find(s, TestKind::Video, test);
-        const std::string head = std::to_string(test) + ".) " + kVideoUnits[test] + ": ";
+        const std::string head =
+            std::to_string(test) + ".) " + kVideoRateUnits[static_cast<std::size_t>(test)] + ": ";
         if (!t)
             rows.push_back(head + kNotMeasured);
         else

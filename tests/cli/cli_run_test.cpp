@@ -437,7 +437,7 @@ TEST_F(CliRunTest, HelpAndVersion) {
     }
     std::vector<std::string> expected;
     for (int k = 0; k < kx::kNumTests; ++k)
-        expected.push_back(std::to_string(k) + " " + kx::testnames[k]);
+        expected.push_back(std::to_string(k) + " " + kx::kCpuTests[k].name);
     EXPECT_EQ(listed, expected);
     CliResult version = Start({"--version"});
     EXPECT_EQ(version.status, 0);

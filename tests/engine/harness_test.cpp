@@ -142,10 +142,15 @@ TEST_F(HarnessTest, RunThreadThatCannotBeCreatedEndsTheTestAtOnce) {
 }
 
 TEST(GetScore, ReadsEachRecordAndZeroOutsideTheTable) {
-    for (int fid = 0; fid < kx::kNumTests; ++fid) {
-        kxtest::SetResult(fid, 100.0 + fid);
-        EXPECT_EQ(kx::getscore(fid), 100.0 + fid);
-    }
+    double* const results[kx::kNumTests] = {
+        &kx::global_numsortstruct.sortspersec,  &kx::global_strsortstruct.sortspersec,
+        &kx::global_bitopstruct.bitopspersec,   &kx::global_flopstruct.flops,
+        &kx::global_fourierstruct.fflops,       &kx::global_fftstruct.fflops,
+        &kx::global_assignstruct.iterspersec,   &kx::global_sspstruct.iterspersec,
+        &kx::global_compstruct.iterspersec,     &kx::global_nnetstruct.iterspersec,
+        &kx::global_matrixopsstruct.iterspersec};
+    for (int fid = 0; fid < kx::kNumTests; ++fid) *results[fid] = 100.0 + fid;
+    for (int fid = 0; fid < kx::kNumTests; ++fid) EXPECT_EQ(kx::getscore(fid), 100.0 + fid) << fid;
     EXPECT_EQ(kx::getscore(11), 0.0);
     EXPECT_EQ(kx::getscore(-1), 0.0);
 }

@@ -119,7 +119,7 @@ TEST_F(RunResultsTest, EachCpuTestCarriesTheFiguresItsLinePrints) {
         const kx::CpuTestResult& t = r.cpu->tests[static_cast<std::size_t>(k)];
         SCOPED_TRACE(t.name);
         EXPECT_EQ(t.index, k);
-        EXPECT_EQ(t.name, kx::testnames[k]);
+        EXPECT_EQ(t.name, kx::kCpuTests[k].name);
         EXPECT_EQ(t.mean, static_cast<double>(static_cast<float>(rates[k])));
         EXPECT_EQ(t.reference, kx::bindex[k]);
         EXPECT_EQ(t.ratio, static_cast<double>(static_cast<float>(rates[k] / kx::bindex[k])));

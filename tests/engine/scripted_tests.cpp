@@ -30,20 +30,7 @@ ScriptedScores& Script() {
 }
 
 void SetResult(int fid, double value) {
-    switch (fid) {
-        case 0: kx::global_numsortstruct.sortspersec = value; break;
-        case 1: kx::global_strsortstruct.sortspersec = value; break;
-        case 2: kx::global_bitopstruct.bitopspersec = value; break;
-        case 3: kx::global_flopstruct.flops = value; break;
-        case 4: kx::global_fourierstruct.fflops = value; break;
-        case 5: kx::global_fftstruct.fflops = value; break;
-        case 6: kx::global_assignstruct.iterspersec = value; break;
-        case 7: kx::global_sspstruct.iterspersec = value; break;
-        case 8: kx::global_compstruct.iterspersec = value; break;
-        case 9: kx::global_nnetstruct.iterspersec = value; break;
-        case 10: kx::global_matrixopsstruct.iterspersec = value; break;
-        default: break;
-    }
+    if (fid >= 0 && fid < kx::kNumTests) *kx::kCpuTests[fid].result = value;
 }
 
 ScriptedTable::ScriptedTable() {

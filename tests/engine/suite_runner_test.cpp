@@ -50,8 +50,9 @@ protected:
         return parts;
     }
     // Every test scores exactly its reference rate.
-    void ScriptReferenceMachine(const double* reference) {
-        for (int k = 0; k < kx::kNumTests; ++k) table.Set(k, {reference[k]});
+    void ScriptReferenceMachine(const std::array<double, kx::kNumTests>& reference) {
+        for (int k = 0; k < kx::kNumTests; ++k)
+            table.Set(k, {reference[static_cast<std::size_t>(k)]});
     }
     std::vector<std::string> Body() {
         auto all = lines();

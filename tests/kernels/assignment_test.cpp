@@ -303,22 +303,6 @@ TEST_F(AssignmentTest, EachPassCountsTwiceItsMatricesAndTheRateTheirCountOnceMor
     }
 }
 
-TEST_F(AssignmentTest, WorkBlockThatCannotBeHadAbortsTheTest) {
-    for (int adjust : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::global_assignstruct.adjust = adjust;
-        kx::global_assignstruct.numarrays = 2;
-        platform::fault::Arm(platform::fault::Point::Allocation, 0);
-        kx::DoAssign();
-        EXPECT_EQ(kx::global_assignstruct.iterspersec, 1234.5);
-        EXPECT_EQ(kx::global_assignstruct.adjust, adjust);
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
-        kxtest::ExpectMessages(
-            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
-    }
-}
-
 TEST_F(AssignmentTest, ABlockBeyondFourGigabytesIsRefusedNotWrappedRound) {
     // 105,264 matrices of 40,804 bytes pass 2^32 bytes; the count is refused before any
     // mapping is tried, the way an allocation that cannot be had is.
@@ -333,22 +317,6 @@ TEST_F(AssignmentTest, ABlockBeyondFourGigabytesIsRefusedNotWrappedRound) {
             << numarrays;
         kxtest::ExpectMessages(
             messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
-    }
-}
-
-TEST_F(AssignmentTest, MissingHandleArraysShutTheProgramDown) {
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::valueyesno = mode;
-        kx::global_assignstruct.adjust = 1;
-        kx::global_assignstruct.numarrays = 2;
-        platform::fault::Arm(platform::fault::Point::Allocation, 1);  // the work block succeeds
-        kx::DoAssign();
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        EXPECT_EQ(kx::global_assignstruct.iterspersec, 1234.5);
-        kxtest::ExpectMessages(messages, {{"Allocation Error", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
     }
 }
 

@@ -465,53 +465,6 @@ TEST_F(BitfieldTest, BitmapCoversTheReachableBitsWhenFewerWordsAreAskedFor) {
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(BitfieldTest, WorkMemoryThatCannotBeHadAbortsTheTest) {
-    struct Case {
-        int adjust;
-        int skip;  // 0: the bitmap fails, 1: the operations array fails
-    } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    for (const Case& c : cases) {
-        SetUp();
-        messages.clear();
-        auto& s = kx::global_bitopstruct;
-        s.adjust = c.adjust;
-        s.bitoparraysize = 130;
-        const Sequence before = SavedSequence();
-        platform::fault::Arm(platform::fault::Point::Allocation, c.skip);
-        kx::DoBitops();
-        EXPECT_EQ(s.bitopspersec, 1234.5);
-        EXPECT_EQ(s.adjust, c.adjust);
-        EXPECT_EQ(SavedSequence(), before);
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}))
-            << "adjust " << c.adjust << " skip " << c.skip;
-        kxtest::ExpectMessages(
-            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
-    }
-}
-
-TEST_F(BitfieldTest, MissingHandleOrIdArraysShutTheProgramDown) {
-    for (int mode : {0, 1}) {
-        for (int skip : {2, 3}) {  // after the bitmap and the operations array
-            SetUp();
-            messages.clear();
-            kx::valueyesno = mode;
-            auto& s = kx::global_bitopstruct;
-            s.adjust = 1;
-            s.bitoparraysize = 6;
-            const Sequence before = SavedSequence();
-            platform::fault::Arm(platform::fault::Point::Allocation, skip);
-            kx::DoBitops();
-            EXPECT_TRUE(kx::FatalShutdownRequested());
-            EXPECT_EQ(s.bitopspersec, 1234.5);
-            EXPECT_EQ(SavedSequence(), before) << "mode " << mode;  // no operations drawn
-            EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
-            kxtest::ExpectMessages(messages, {{"Allocation Error!", "Fatal Memory Exception",
-                                               platform::MessageIcon::Error}});
-            kx::ClearFatalShutdown();
-        }
-    }
-}
-
 TEST_F(BitfieldTest, WorkerThatCannotBeCreatedEndsThePassAfterTheStartedOnesFinish) {
     kx::valueyesno = 1;
     Words bitmap(kWords, 0);
@@ -532,21 +485,6 @@ TEST_F(BitfieldTest, WorkerThatCannotBeCreatedEndsThePassAfterTheStartedOnesFini
             ASSERT_EQ(got[n], 0) << n;
         }
     }
-}
-
-TEST_F(BitfieldTest, WorkerThatCannotBeCreatedEndsTheTestWithARateNearZero) {
-    kx::valueyesno = 1;
-    auto& s = kx::global_bitopstruct;
-    s.adjust = 1;
-    s.bitoparraysize = 6;
-    s.request_secs = 5;
-    platform::fault::Arm(platform::fault::Point::ThreadCreation, 2);
-    kx::DoBitops();
-    EXPECT_LT(s.bitopspersec, 1.0);
-    EXPECT_GT(s.bitopspersec, 0.0);
-    EXPECT_EQ(s.adjust, 1);
-    kxtest::ExpectMessages(
-        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
 
 TEST_F(BitfieldTest, RefusedPinningLeavesTheWorkerRunningUnpinned) {

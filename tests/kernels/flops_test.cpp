@@ -633,17 +633,8 @@ TEST_F(FlopsTest, AWorkerThatCannotBeCreatedRatesTheRunZero) {
         EXPECT_EQ(kx::DoFlopIteration(), kx::kFailedFlopRun) << skip;
         EXPECT_EQ(kx::clicks, 0u);
         EXPECT_EQ(kx::kflopcount.flops.load(), 0u);  // the gated first worker never ran
-        kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-
-        SetUp();
-        messages.clear();
-        kx::valueyesno = 1;
-        platform::fault::Arm(platform::fault::Point::ThreadCreation, skip);
-        kx::DoFlops();
-        EXPECT_EQ(kx::global_flopstruct.flops, 0.0) << skip;
-        EXPECT_FALSE(kx::FatalShutdownRequested());
-        EXPECT_TRUE(lines().empty());
-        kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+        kxtest::ExpectMessages(
+            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
     }
 }
 
@@ -656,40 +647,6 @@ TEST_F(FlopsTest, AWorkerFailingOnALaterPassStillRatesTheRunZero) {
     EXPECT_GT(kx::kflopcount.flops.load(), 0u);
     EXPECT_EQ(kx::global_flopstruct.flops, 0.0);
     kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-}
-
-TEST_F(FlopsTest, MissingWorkingSetsAbortTheTestAndKeepItsRate) {
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::valueyesno = mode;
-        platform::fault::Arm(platform::fault::Point::Allocation, 0);
-        kx::DoFlops();
-        EXPECT_FALSE(kx::FatalShutdownRequested()) << mode;
-        EXPECT_EQ(kx::global_flopstruct.flops, 1234.5) << mode;
-        EXPECT_EQ(kx::clicks, 0u) << mode;  // no pass ran
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
-        kxtest::ExpectMessages(
-            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
-    }
-}
-
-TEST_F(FlopsTest, MissingHandleOrIdArraysShutTheProgramDown) {
-    for (int mode : {0, 1}) {
-        for (int skip : {1, 2}) {  // after the run's working sets: the handle array, then the id array
-            SetUp();
-            messages.clear();
-            kx::valueyesno = mode;
-            platform::fault::Arm(platform::fault::Point::Allocation, skip);
-            kx::DoFlops();
-            EXPECT_TRUE(kx::FatalShutdownRequested()) << mode << skip;
-            EXPECT_EQ(kx::global_flopstruct.flops, 1234.5) << mode << skip;
-            EXPECT_EQ(kx::kflopcount.flops.load(), 0u) << mode << skip;
-            EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
-            kxtest::ExpectMessages(messages, {{"Allocation Error!", "Fatal Memory Exception",
-                                               platform::MessageIcon::Error}});
-        }
-    }
 }
 
 }  // namespace

@@ -519,31 +519,6 @@ TEST_F(FourierIntegrationTest, OneTimedPassGivesAFiniteRateAndKeepsTheJobCount) 
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(FourierIntegrationTest, AWorkerThatCannotStartEndsTheRunWithItsJobsOverTheFailedPass) {
-    kx::valueyesno = 1;
-    kx::global_fourierstruct.request_secs = 5;
-    platform::fault::Arm(platform::fault::Point::ThreadCreation, 4);
-    kx::DoFourier();
-    // One pass of all bits set ends the loop; it still counts its ten jobs.
-    EXPECT_EQ(kx::global_fourierstruct.fflops, 10.0 / kx::TicksToFracSecs(kx::kFailedPass));
-    kxtest::ExpectMessages(
-        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-}
-
-TEST_F(FourierIntegrationTest, MissingHandleArraysShutTheProgramDownAndKeepTheRate) {
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::valueyesno = mode;
-        platform::fault::Arm(platform::fault::Point::Allocation, 1);  // the id array
-        kx::DoFourier();
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        EXPECT_EQ(kx::global_fourierstruct.fflops, 1234.5);
-        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-    }
-}
-
 TEST_F(FourierIntegrationTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
     kx::DoFourierIntegral();
     for (int mode : {0, 1}) {

@@ -116,32 +116,6 @@ TEST_F(FourierTransformTest, ARunWithNoTimeToFillTakesOnePassAndALongerOneARate)
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(FourierTransformTest, AWorkerThatCannotStartEndsTheRunWithFourJobsOverTheFailedPass) {
-    kx::valueyesno = 1;
-    kx::global_fftstruct.request_secs = 5;
-    platform::fault::Arm(platform::fault::Point::ThreadCreation, 2);
-    kx::DoFourierTransform();
-    // One pass of all bits set ends the loop; it still counts its four jobs.
-    EXPECT_EQ(kx::global_fftstruct.fflops, 4.0 / kx::TicksToFracSecs(kx::kFailedPass));
-    kxtest::ExpectMessages(
-        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-    EXPECT_FALSE(kx::FatalShutdownRequested());
-}
-
-TEST_F(FourierTransformTest, MissingHandleArraysShutTheProgramDownAndKeepTheRate) {
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::valueyesno = mode;
-        platform::fault::Arm(platform::fault::Point::Allocation, 0);
-        kx::DoFourierTransform();
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        EXPECT_EQ(kx::global_fftstruct.fflops, 1234.5);
-        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-    }
-}
-
 TEST_F(FourierTransformTest, EveryVectorOfAJobThatCannotBeHadStopsTheJobWithOneBox) {
     // Every allocation from the armed one on fails, so a job that went on after its
     // first missing vector would show a second box.

@@ -593,17 +593,6 @@ TEST_F(HuffmanCompressionTest, EachPassCounts5530BytesInEitherMode) {
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(HuffmanCompressionTest, AWorkerThatCannotBeCreatedEndsTheTestAfterOnePass) {
-    kx::valueyesno = 1;
-    kx::global_compstruct.request_secs = 5;
-    platform::fault::Arm(platform::fault::Point::ThreadCreation, 3);
-    kx::DoComp();
-    // One failed pass (all bits set) of 5530 bytes ends the timed loop.
-    EXPECT_DOUBLE_EQ(kx::global_compstruct.iterspersec, 5530.0 / kx::TicksToFracSecs(kx::kFailedPass));
-    EXPECT_EQ(WordsSeen(), 0u);  // the gated workers are dismissed without running
-    kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-}
-
 TEST_F(HuffmanCompressionTest, TheRateCoversTheRequestedSeconds) {
     kx::global_compstruct.request_secs = 1;
     kx::DoComp();

@@ -595,14 +595,4 @@ TEST_F(MatrixOpsTest, MemoryThatCannotBeHadTakesTheFatalPath) {
     }
 }
 
-TEST_F(MatrixOpsTest, AFatalPathLeavesThePreviousRate) {
-    platform::fault::Arm(platform::fault::Point::Allocation, 2);
-    kx::global_matrixopsstruct.request_secs = 1;
-    EXPECT_EQ(kx::DoMatrixOps(), 0u);
-    EXPECT_EQ(kx::global_matrixopsstruct.iterspersec, 1234.5);
-    EXPECT_TRUE(kx::FatalShutdownRequested());
-    kxtest::ExpectMessages(
-        messages, {{"Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error}});
-}
-
 }  // namespace

@@ -102,30 +102,6 @@ TEST_F(ModularArithmeticTest, ARunCountsPassesOverTheTimedSeconds) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(ModularArithmeticTest, AWorkerThatCannotBeCreatedEndsTheRunWithOnePassOverAllBitsSet) {
-    kx::valueyesno = 1;
-    kx::global_sspstruct.request_secs = 5;
-    platform::fault::Arm(platform::fault::Point::ThreadCreation, 2);
-    kx::DoSpeedTest();
-    EXPECT_DOUBLE_EQ(kx::global_sspstruct.iterspersec, 1.0 / kx::TicksToFracSecs(kx::kFailedPass));
-    kxtest::ExpectMessages(
-        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-}
-
-TEST_F(ModularArithmeticTest, MissingHandleArraysShowTheLowerCaseBoxAndShutDown) {
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::valueyesno = mode;
-        platform::fault::Arm(platform::fault::Point::Allocation, 0);
-        kx::DoSpeedTest();
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        EXPECT_EQ(kx::global_sspstruct.iterspersec, 1234.5);
-        kxtest::ExpectMessages(messages, {{"Allocation error!", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-    }
-}
-
 TEST_F(ModularArithmeticTest, ATwelveSecondPassIsReportedAs833) {
     const float rate = static_cast<float>(1.0 / kx::TicksToFracSecs(12000));
     kx::DoStringInput(7, rate, rate / static_cast<float>(kx::bindex[7]));

@@ -128,41 +128,4 @@ TEST_F(NumericSortTest, TooFastForThousandAndOneArraysAbortsAndKeepsTheOldRate) 
     kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
 }
 
-TEST_F(NumericSortTest, WorkBlockThatCannotBeHadAbortsTheTest) {
-    for (int adjust : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::global_numsortstruct.adjust = adjust;
-        kx::global_numsortstruct.numarrays = 2;
-        platform::fault::Arm(platform::fault::Point::Allocation, 0);
-        kx::DoNumSort();
-        EXPECT_EQ(kx::global_numsortstruct.sortspersec, 1234.5);
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
-        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
-    }
-}
-
-TEST_F(NumericSortTest, MissingHandleArraysShutTheProgramDown) {
-    kx::global_numsortstruct.adjust = 1;
-    kx::global_numsortstruct.numarrays = 2;
-    platform::fault::Arm(platform::fault::Point::Allocation, 1);  // the work block succeeds
-    kx::DoNumSort();
-    EXPECT_TRUE(kx::FatalShutdownRequested());
-    EXPECT_EQ(kx::global_numsortstruct.sortspersec, 1234.5);
-    kxtest::ExpectMessages(messages,
-                           {{"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error}});
-}
-
-TEST_F(NumericSortTest, WorkerThatCannotBeCreatedEndsTheTestWithARateNearZero) {
-    kx::valueyesno = 1;
-    kx::global_numsortstruct.adjust = 1;
-    kx::global_numsortstruct.numarrays = 4;
-    kx::global_numsortstruct.request_secs = 5;
-    platform::fault::Arm(platform::fault::Point::ThreadCreation, 2);
-    kx::DoNumSort();
-    EXPECT_LT(kx::global_numsortstruct.sortspersec, 1e-5);
-    EXPECT_GT(kx::global_numsortstruct.sortspersec, 0.0);
-    kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-}
-
 }  // namespace

@@ -393,21 +393,6 @@ TEST_F(StringSortTest, FailedWorkerEndsCalibration) {
                            {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
 
-TEST_F(StringSortTest, WorkBlockThatCannotBeHadAbortsTheTest) {
-    for (int adjust : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::global_strsortstruct.adjust = adjust;
-        kx::global_strsortstruct.numarrays = 2;
-        Arm(Point::Allocation, 0);
-        kx::DoStringSort();
-        EXPECT_EQ(kx::global_strsortstruct.sortspersec, kRate);
-        EXPECT_EQ(kx::global_strsortstruct.adjust, adjust);
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
-        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
-    }
-}
-
 TEST_F(StringSortTest, WorkBlockThatCannotBeHadDuringCalibrationAbortsTheTest) {
     // The first size works but the pass is too short; the block for two arrays fails.
     kx::global_min_ticks = 0xFFFFFFF0u;
@@ -483,22 +468,6 @@ TEST_F(StringSortTest, ArraysWithoutStringsHaveNothingToSort) {
         EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](auto b) { return b == 0xEE; }));
     }
     EXPECT_TRUE(messages.messages().empty());
-}
-
-TEST_F(StringSortTest, MissingHandleOrIdArrayShutsTheProgramDown) {
-    for (int skip : {1, 2}) {
-        SetUp();
-        messages.clear();
-        kx::global_strsortstruct.adjust = 1;
-        kx::global_strsortstruct.numarrays = 2;
-        Arm(Point::Allocation, skip);  // the work block succeeds
-        kx::DoStringSort();
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        EXPECT_EQ(kx::global_strsortstruct.sortspersec, kRate);
-        EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
-        kxtest::ExpectMessages(messages,
-                               {{"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error}});
-    }
 }
 
 }  // namespace

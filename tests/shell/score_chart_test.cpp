@@ -1,5 +1,5 @@
-// The score chart of the comparison view: the reference machines' figures read from
-// their sheets, the chart's data, its axis, the bars and the reference line as the
+// The score chart of the comparison view: the reference machines' sheets and the figures
+// formed from them, the chart's data, its axis, the bars and the reference line as the
 // chart holds them, and the chart in the main window after a real run.
 #include "main/shell/score_chart.h"
 
@@ -7,6 +7,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -156,6 +157,20 @@ class ScoreChartTest : public QObject, ShellFixture {
   private slots:
     void cleanup() { DropWindow(); }
 
+    void theSheetsRenderAsTheyWereWritten() {
+        // The six sheets' rows as the comparison view has always shown them, one row a line.
+        QFile file(KESTRIX_REFERENCE_SHEETS);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> expected = file.readAll().split('\n');
+        QCOMPARE(expected.size(),
+                 kx::kReferenceSheets * kx::kSheetRows + 1);  // and the last newline
+        for (int sheet = 0; sheet < kx::kReferenceSheets; ++sheet)
+            for (int row = 0; row < kx::kSheetRows; ++row)
+                QCOMPARE(
+                    QByteArray::fromStdString(kx::specifics(sheet)[static_cast<std::size_t>(row)]),
+                    expected[sheet * kx::kSheetRows + row]);
+    }
+
     void everySheetGivesItsThreeFigures() {
         // KXMMarks as the sheet states it; RidavovIdar and VERArar the rounded means of
         // the sheet's integer and floating-point test scores (the sort line twice).
@@ -166,42 +181,26 @@ class ScoreChartTest : public QObject, ShellFixture {
             {0, {100, 100, 100}}, {1, {100, 100, 100}}, {2, {93, 94, 92}},
             {3, {89, 91, 86}},    {4, {111, 103, 120}}, {5, {120, 109, 134}},
         };
-        for (const auto& c : cases) {
-            const std::optional<kx::OverallFigures> got =
-                kx::OverallFiguresFromSheet(kx::specifics(c.sheet));
-            QVERIFY2(got.has_value(), qPrintable(QString("sheet %1").arg(c.sheet)));
-            QCOMPARE(*got, c.figures);
-        }
+        for (const auto& c : cases)
+            QCOMPARE(kx::ReferenceOverallFigures(
+                         kx::ReferenceSheets()[static_cast<std::size_t>(c.sheet)]),
+                     c.figures);
     }
 
     void theSheetsOwnKXMMarksIsTheRoundedMeanOfItsTestScores() {
-        // The rule the other two figures are read by gives each sheet's stated KXMMarks.
-        for (int sheet = 0; sheet < 6; ++sheet) {
-            const auto scores = kx::SheetTestScores(kx::specifics(sheet));
-            QVERIFY(scores.has_value());
-            const long all = kx::MeanScore(*scores, [](int) { return true; });
-            QCOMPARE(all, (*kx::OverallFiguresFromSheet(kx::specifics(sheet)))[0]);
+        // The rule the other two figures are formed by gives each sheet's stated KXMMarks.
+        for (const kx::ReferenceSheet& sheet : kx::ReferenceSheets()) {
+            const long all =
+                kx::MeanScore(kx::ReferenceTestScores(sheet), [](int) { return true; });
+            QCOMPARE(all, sheet.kxmmarks);
         }
-        const auto tyan = *kx::SheetTestScores(kx::specifics(5));
+        const auto tyan = kx::ReferenceTestScores(kx::ReferenceSheets()[5]);
         QCOMPARE(tyan[0], 94L);  // both sorts take line 1's score
         QCOMPARE(tyan[1], 94L);
         QCOMPARE(tyan[9], 143L);
         QCOMPARE(tyan[10], 159L);
         // 651 / 6 is 108.5: halves go up.
         QCOMPARE(kx::MeanScore(tyan, kx::IsIntegerTest), 109L);
-    }
-
-    void aSheetWithoutItsFiguresGivesNone() {
-        kx::ResultSheet no_line = kx::specifics(3);
-        no_line[12] = "";  // test 5.)
-        QVERIFY(!kx::SheetTestScores(no_line).has_value());
-        QVERIFY(!kx::OverallFiguresFromSheet(no_line).has_value());
-        kx::ResultSheet no_marks = kx::specifics(3);
-        no_marks[2] = "KXMMarks:  unknown";
-        QVERIFY(!kx::OverallFiguresFromSheet(no_marks).has_value());
-        kx::ResultSheet no_score = kx::specifics(3);
-        no_score[9] = "test 2.) BitOps per second:  4819";
-        QVERIFY(!kx::SheetTestScores(no_score).has_value());
     }
 
     void theChartDataNamesTheChosenReferenceMachine() {
