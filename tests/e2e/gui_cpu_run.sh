@@ -17,21 +17,7 @@ write_settings "$work/config"
 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" "$kestrix" &
 pid=$!
 
-find_window() {  # name, seconds
-    local w=""
-    for ((i = 0; i < $2 * 5; i++)); do
-        w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)"
-        [[ -n "$w" ]] && { echo "$w"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
-keys() {  # window, keys...
-    local w="$1"
-    shift
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key --clearmodifiers "$@"
-}
+source "$(dirname "$0")/../support/window_keys.sh"
 
 main="$(find_window '^KESTRIX$' 20)" || { echo "the main window did not appear"; exit 1; }
 

@@ -16,21 +16,7 @@ trap '[[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 source "$(dirname "$0")/../support/test_settings.sh"
 write_settings "$work/config"
 
-find_window() {  # name, seconds
-    local w=""
-    for ((i = 0; i < $2 * 5; i++)); do
-        w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)"
-        [[ -n "$w" ]] && { echo "$w"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
-keys() {  # window, keys...
-    local w="$1"
-    shift
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key --clearmodifiers "$@"
-}
+source "$(dirname "$0")/../support/window_keys.sh"
 # The child of $1 that runs the video program (by /proc/PID/exe), or nothing.
 video_child() {
     local stat
