@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "history/sample_runs.h"
+#include "fixtures/sample_runs.h"
 #include "main/history/results_database.h"
-#include "support/postgres_server.h"
+#include "fixtures/postgres_server.h"
 
 namespace {
 

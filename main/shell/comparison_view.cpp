@@ -150,9 +150,9 @@ struct ComparisonView::Impl {
     void Read(std::int64_t id) {
         if (asked[id]) return;
         asked[id] = true;
-        host->archive()->Show(id, &connections, [this, id](std::optional<history::StoredRun> run, RunArchive::Outcome outcome) {
-            if (run)
-                read[id] = std::move(*run);
+        host->archive()->Show(id, &connections, [this, id](std::optional<history::StoredRun> stored_run, RunArchive::Outcome outcome) {
+            if (stored_run)
+                read[id] = std::move(*stored_run);
             else
                 read_errors[id] = outcome.error;
             if (sheet) sheet->viewport()->update();

@@ -85,19 +85,19 @@ ScoreChart::ScoreChart(QWidget* parent) : QChartView(parent), parts_(std::make_u
 
 ScoreChart::~ScoreChart() = default;
 
-void ScoreChart::Show(const ScoreChartData& data) {
+void ScoreChart::Show(const ScoreChartData& chart_data) {
     Parts& p = *parts_;
     QChart* c = chart();
     // The series are made anew, in the order of their legend entries: this run, the
     // chosen machine, the grey rest, the reference line.
     c->removeAllSeries();
-    c->setTitle(data.run ? QString() : QString(kNoRunTitle));
+    c->setTitle(chart_data.run ? QString() : QString(kNoRunTitle));
 
     // A chosen machine with a figure of 0 has a bar at the axis's floor, whose label would
     // state the floor: its figures then stand under the names too, in its colour.
     const OverallFigures* chosen_figures =
-        data.chosen >= 0 && data.chosen < static_cast<int>(data.references.size())
-            ? &data.references[static_cast<std::size_t>(data.chosen)].figures
+        chart_data.chosen >= 0 && chart_data.chosen < static_cast<int>(chart_data.references.size())
+            ? &chart_data.references[static_cast<std::size_t>(chart_data.chosen)].figures
             : nullptr;
     const bool chosen_on_bars =
         chosen_figures && std::all_of(chosen_figures->begin(), chosen_figures->end(), [](long f) { return f > 0; });
@@ -105,13 +105,13 @@ void ScoreChart::Show(const ScoreChartData& data) {
     for (int f = 0; f < kOverallFigureCount; ++f) {
         const std::size_t i = static_cast<std::size_t>(f);
         QString name = kOverallFigureNames[i];
-        if (data.run) name += QString("<br>%1").arg((*data.run)[i]);
+        if (chart_data.run) name += QString("<br>%1").arg((*chart_data.run)[i]);
         if (chosen_figures && !chosen_on_bars)
             name += QString("<br><font color=\"%1\">%2</font>").arg(kChosenColour.name()).arg((*chosen_figures)[i]);
         categories << name;
     }
     p.figures_axis->setCategories(categories);
-    p.range = ScoreAxisRangeFor(data);
+    p.range = ScoreAxisRangeFor(chart_data);
     const double height = c->plotArea().height();
     p.score_axis->setBase(height > 0 ? ScoreAxisBaseFor(height, p.range) : 10);
     p.score_axis->setRange(p.range.low, p.range.high);
@@ -122,10 +122,10 @@ void ScoreChart::Show(const ScoreChartData& data) {
     bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     bars->setLabelsFormat("@value");
     bars->setLabelsPrecision(12);
-    if (data.run) bars->append(MakeSet(kRunLabel, *data.run, kRunColour, false, p.range.low));
-    for (std::size_t i = 0; i < data.references.size(); ++i) {
-        const ReferenceMachine& machine = data.references[i];
-        const bool chosen = static_cast<int>(i) == data.chosen;
+    if (chart_data.run) bars->append(MakeSet(kRunLabel, *chart_data.run, kRunColour, false, p.range.low));
+    for (std::size_t i = 0; i < chart_data.references.size(); ++i) {
+        const ReferenceMachine& machine = chart_data.references[i];
+        const bool chosen = static_cast<int>(i) == chart_data.chosen;
         bars->append(MakeSet(QString::fromStdString(machine.name), machine.figures,
                              chosen ? kChosenColour : kOtherColour, chosen && chosen_on_bars, p.range.low));
     }
@@ -138,7 +138,7 @@ void ScoreChart::Show(const ScoreChartData& data) {
         if (bar_marker && bar_marker->barset()->color() == kOtherColour) marker->setVisible(false);
     }
     auto* others = new QScatterSeries;
-    others->setName(data.chosen >= 0 ? kOthersLabel : kAllReferencesLabel);
+    others->setName(chart_data.chosen >= 0 ? kOthersLabel : kAllReferencesLabel);
     others->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     others->setColor(kOtherColour);
     others->setBorderColor(kOtherColour);

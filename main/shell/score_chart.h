@@ -26,7 +26,7 @@ public:
     explicit ScoreChart(QWidget* parent = nullptr);
     ~ScoreChart() override;
     // Draws the chart anew from the data.
-    void Show(const ScoreChartData& data);
+    void Show(const ScoreChartData& chart_data);
 
 private:
     struct Parts;

@@ -19,8 +19,8 @@
 #include "main/history/database_address.h"
 #include "main/history/results_database.h"
 #include "main/history/stored_run.h"
-#include "history/sample_runs.h"
-#include "support/postgres_server.h"
+#include "fixtures/sample_runs.h"
+#include "fixtures/postgres_server.h"
 
 namespace kxtest {
 
