@@ -8,6 +8,7 @@
 //        (--postgres starts a server of its own, with fsync on, in a folder under /tmp)
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,7 +28,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(std::lround(p * double(values.size() - 1))));
     return values[at];
 }
 

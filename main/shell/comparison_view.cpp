@@ -150,7 +150,7 @@ struct ComparisonView::Impl {
     void Read(std::int64_t id) {
         if (asked[id]) return;
         asked[id] = true;
-        host->archive()->Show(id, &connections, [this, id](std::optional<history::StoredRun> stored_run, RunArchive::Outcome outcome) {
+        host->archive()->Show(id, &connections, [this, id](std::optional<history::StoredRun> stored_run, const RunArchive::Outcome& outcome) {
             if (stored_run)
                 read[id] = std::move(*stored_run);
             else
@@ -202,7 +202,7 @@ struct ComparisonView::Impl {
     }
     // Lists the stored runs anew; the entry chosen stays chosen.
     void ListStoredRuns() {
-        host->archive()->List(kStoredRunsListed, &connections, [this](std::vector<history::RunSummary> runs, RunArchive::Outcome outcome) {
+        host->archive()->List(kStoredRunsListed, &connections, [this](std::vector<history::RunSummary> runs, const RunArchive::Outcome& outcome) {
             if (!list) return;
             const int entry = Selection();
             const history::RunSummary* chosen = StoredAt(entry);

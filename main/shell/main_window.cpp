@@ -307,7 +307,7 @@ void MainWindow::KeepInDatabase(const RunResults& results) {
     // The report as a result file of it holds it, written now, before anything can
     // change the window's text.
     history::StoredRun run = StoredRunOf(results, ResultFileContents(szGreeting().Lines()));
-    archive_->Store(std::move(run), this, [this](std::optional<std::int64_t> id, RunArchive::Outcome outcome) {
+    archive_->Store(std::move(run), this, [this](std::optional<std::int64_t> id, const RunArchive::Outcome& outcome) {
         if (id) return;
         ShowMessageBox(results_,
                        {"This run could not be kept in the results database " + outcome.where + ":\n" +
