@@ -107,8 +107,8 @@ QFont SweepFont(int sweep, int i, const FontCell& cell) {
     return font;
 }
 
-void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange range, int scroll_column,
-                  int scroll_line, RandomSources& random, FontCounts& counts) {
+void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange range,
+                  int scroll_column, int scroll_line, RandomSources& random, FontCounts& counts) {
     const int red = random.Draw31() % 255;
     const int green = random.Draw31() % 255;
     const int blue = random.Draw31() % 255;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/postgres_server.h"
 #include "fixtures/sample_runs.h"
 #include "main/history/results_database.h"
-#include "fixtures/postgres_server.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(std::lround(p * double(values.size() - 1))));
+    const std::size_t at = std::min(
+        values.size() - 1, static_cast<std::size_t>(std::lround(p * double(values.size() - 1))));
     return values[at];
 }
 

@@ -122,7 +122,8 @@ void ScoreChart::Show(const ScoreChartData& chart_data) {
     bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     bars->setLabelsFormat("@value");
     bars->setLabelsPrecision(12);
-    if (chart_data.run) bars->append(MakeSet(kRunLabel, *chart_data.run, kRunColour, false, p.range.low));
+    if (chart_data.run)
+        bars->append(MakeSet(kRunLabel, *chart_data.run, kRunColour, false, p.range.low));
     for (std::size_t i = 0; i < chart_data.references.size(); ++i) {
         const ReferenceMachine& machine = chart_data.references[i];
         const bool chosen = static_cast<int>(i) == chart_data.chosen;

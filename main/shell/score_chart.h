@@ -28,7 +28,7 @@ public:
     // Draws the chart anew from the data.
     void Show(const ScoreChartData& chart_data);
 
-private:
+  private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

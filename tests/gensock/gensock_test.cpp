@@ -401,7 +401,9 @@ TEST_P(GensockExchangeTest, CarriesBytesBothWaysThenReportsTheClose) {
 INSTANTIATE_TEST_SUITE_P(Loopback, GensockExchangeTest,
                          ::testing::Values(kIPv4, kIPv6,
                                            Loopback{"IPv6InBrackets", AF_INET6, "::1", "[::1]"}),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // A command sent over a connection to "localhost" reaches a peer on 127.0.0.1.
 void GensockTest::ExpectLocalhostReachesIPv4Peer() {
@@ -489,7 +491,9 @@ TEST_P(GensockRefusedTest, ClosedPortGivesConnectFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, GensockRefusedTest, ::testing::Values(kIPv4, kIPv6),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // The peer going away.
 
@@ -535,7 +539,9 @@ TEST_P(GensockPeerCloseTest, GetcharGives4016AfterTheLastByteAndOnEveryLaterCall
 
 INSTANTIATE_TEST_SUITE_P(Closes, GensockPeerCloseTest,
                          ::testing::Values(PeerClose{"Orderly", false}, PeerClose{"Reset", true}),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 struct SendWay {
     const char* label;
@@ -578,7 +584,9 @@ TEST_P(GensockSendAfterCloseTest, EventuallyGives4016WithoutSigpipe) {
 INSTANTIATE_TEST_SUITE_P(Ways, GensockSendAfterCloseTest,
                          ::testing::Values(SendWay{"PutData", false},
                                            SendWay{"BufferedAndFlush", true}),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // Buffered sending.
 
@@ -667,7 +675,9 @@ TEST_P(GensockReceiveTimeoutTest, SilentPeerGivesTimedOutAndTheConnectionStaysUs
 }
 
 INSTANTIATE_TEST_SUITE_P(WaitArgument, GensockReceiveTimeoutTest, ::testing::Values(0, 1),
-                         [](const auto& param_info) { return "Wait" + std::to_string(param_info.param); });
+                         [](const auto& param_info) {
+                             return "Wait" + std::to_string(param_info.param);
+                         });
 
 TEST_F(GensockTest, PeerThatReadsNothingGivesASendTimedOut) {
     TimeoutsGuard defaults_afterwards(*api_);

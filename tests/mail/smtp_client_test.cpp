@@ -41,7 +41,8 @@ class ScriptedServer {
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t n = sizeof(a);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(listener_, 1) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+            ::listen(listener_, 1) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
             ADD_FAILURE() << "the scripted server cannot listen on 127.0.0.1";
         port_ = ntohs(a.sin_port);
