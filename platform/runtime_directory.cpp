@@ -48,7 +48,7 @@ std::string CacheDirectory() {
 
 std::string UserRuntimeDirectory() {
     for (const char* name : {kRuntimeDirectoryVariable, "XDG_RUNTIME_DIR"}) {
-        const std::string given = Variable(name);
+        std::string given = Variable(name);
         if (IsPrivateDirectory(given)) return given;
     }
     const std::string cache = CacheDirectory();

@@ -81,16 +81,16 @@ void DrawProc(int i) {
     if (AllAtLeast(iRectCount, kFigureGoal)) {
         window->MoveMainWindow(0, 0, kClientWidth, kClientHeight);
         window->ClearChildWindows();
-        terminate[i] = 1;
+        goal_reached[i] = 1;
     }
 }
 
 void StartThread(int i) {
     ScopeWindow* window = ScopeWindow::Instance();
     if (!window) return;
-    if (count == 0) {
+    if (received_command == 0) {
         const std::int64_t start = RoundStart(0);
-        while (!All4(terminate) && !Stopping()) DrawProc(i);
+        while (!All4(goal_reached) && !Stopping()) DrawProc(i);
         if (Stopping() || g_record_claimed.exchange(true)) return;
         times.rectcount1 = Sum4(iRectCount);
         times.elapsed1 = NowUs() - start;
@@ -100,7 +100,7 @@ void StartThread(int i) {
     }
     for (int k = 0; k < 3; ++k) {
         const std::int64_t start = RoundStart(k);
-        while (!All4(terminate) && !Stopping()) DrawProc(i);
+        while (!All4(goal_reached) && !Stopping()) DrawProc(i);
         if (Stopping()) return;
         numtests2[i] = k + 1;
         rectvalue[3 * i + k] = Sum4(iRectCount);
@@ -111,7 +111,7 @@ void StartThread(int i) {
         tempvalue[k] = NowUs() - start;
         for (int j = 0; j < 4; ++j) {
             iRectCount[j] = 0;
-            terminate[j] = 0;
+            goal_reached[j] = 0;
         }
         GlobalWindowSize = -1;
         window->EraseMainWindow();

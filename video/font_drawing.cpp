@@ -83,13 +83,13 @@ FontCell GrowCell(const FontCell& cell) {
     return next;
 }
 
-LineRange FontLineRange(const QRect& client, int nYChar, int nVPos) {
-    const int height = std::max(1, nYChar);
+LineRange FontLineRange(const QRect& client, int line_height, int scroll_line) {
+    const int height = std::max(1, line_height);
     const int top = client.top();
     const int bottom = client.top() + client.height();  // the bottom edge, exclusive
     LineRange range;
-    range.nBegin = std::max(0, top / height + nVPos - 1);
-    range.nEnd = std::min({80, bottom / height + nVPos, kBannerLines});
+    range.nBegin = std::max(0, top / height + scroll_line - 1);
+    range.nEnd = std::min({80, bottom / height + scroll_line, kBannerLines});
     range.nBegin = std::min(range.nBegin, range.nEnd);
     return range;
 }
@@ -107,8 +107,8 @@ QFont SweepFont(int sweep, int i, const FontCell& cell) {
     return font;
 }
 
-void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange range, int nHPos,
-                  int nVPos, RandomSources& random, FontCounts& counts) {
+void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange range,
+                  int scroll_column, int scroll_line, RandomSources& random, FontCounts& counts) {
     const int red = random.Draw31() % 255;
     const int green = random.Draw31() % 255;
     const int blue = random.Draw31() % 255;
@@ -116,7 +116,7 @@ void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange rang
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(Qt::white);
     const QString& text = BannerLine();
-    const int x = cell.nXChar * (1 - nHPos);
+    const int x = cell.nXChar * (1 - scroll_column);
     int ascent = 0;  // of the font that is selected
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
         for (int n = range.nBegin; n < range.nEnd; ++n) {
@@ -128,7 +128,7 @@ void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange rang
                 painter.setFont(font);
                 ascent = QFontMetrics(font).ascent();
             }
-            const int top = (n - nVPos + 1) * cell.nYChar;
+            const int top = (n - scroll_line + 1) * cell.nYChar;
             painter.drawText(QPoint(x, top + ascent), text);
             ++counts.lines_drawn;
         }

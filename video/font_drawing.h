@@ -41,7 +41,7 @@ FontCell GrowCell(const FontCell& cell);
 struct LineRange {
     int nBegin, nEnd;
 };
-LineRange FontLineRange(const QRect& client, int nYChar, int nVPos);
+LineRange FontLineRange(const QRect& client, int line_height, int scroll_line);
 
 // What a pass did: fonts made (and deleted) and text lines drawn.
 struct FontCounts {
@@ -55,8 +55,8 @@ QFont SweepFont(int sweep, int i, const FontCell& cell);
 
 // Pass i: the text colour from three 31-bit draws, then the four sweeps over the lines
 // of `range`. The painter is a fresh drawing context (white opaque background).
-void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange range, int nHPos,
-                  int nVPos, RandomSources& random, FontCounts& counts);
+void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange range,
+                  int scroll_column, int scroll_line, RandomSources& random, FontCounts& counts);
 
 // Makes the shared cell (nXChar, nYChar, nCaps, nMaxWidth) this one.
 void SetCell(const FontCell& cell);

@@ -35,7 +35,7 @@ void DrawTFonts() {
             SetCell(kept);
         },
         [&](int) {
-            if (count != 0) window->EraseMainWindow();
+            if (received_command != 0) window->EraseMainWindow();
         },
         Stopping);
     if (elapsed < 0) return;

@@ -43,7 +43,7 @@ void DrawTheCurves(int i) {
             iCurveCount[i] = DrawPattern(p, i, iCurveCount[i], random);
         }
     }
-    if (Sum4(iCurveCount) >= kCurveGoal) terminate[i] = 1;
+    if (Sum4(iCurveCount) >= kCurveGoal) goal_reached[i] = 1;
 }
 
 void DrawCurves(int i) {
@@ -53,7 +53,7 @@ void DrawCurves(int i) {
     for (int k = 0; k < 3; ++k) {
         const std::int64_t start = NowUs();
         tempvalue2[i][k] = start;
-        while (!All4(terminate) && !Stopping()) DrawTheCurves(i);
+        while (!All4(goal_reached) && !Stopping()) DrawTheCurves(i);
         if (Stopping()) return;
         numtests2[i] = k + 1;
         rectvalue[3 * i + k] = Sum4(iCurveCount);
@@ -65,7 +65,7 @@ void DrawCurves(int i) {
         if (g_arrived[k].fetch_add(1) == 3) {
             for (int j = 0; j < 4; ++j) {
                 iCurveCount[j] = 0;
-                terminate[j] = 0;
+                goal_reached[j] = 0;
             }
             window->EraseMainWindow();
             g_cleared[k] = 1;

@@ -35,8 +35,8 @@ int DoRead() {
         bTerminate = 1;
         return 0;
     }
-    count = kx::DecodeCommand(bytes);
-    if (count == 0 || count == 1) bTerminate = 1;
+    received_command = kx::DecodeCommand(bytes);
+    if (received_command == 0 || received_command == 1) bTerminate = 1;
     return 1;
 }
 

@@ -14,7 +14,7 @@ namespace kxscope {
 
 extern std::atomic<int> GlobalWindowSize;
 extern std::atomic<int> iState[4];  // 200 not yet started, 100 running
-extern std::atomic<int> terminate[4];
+extern std::atomic<int> goal_reached[4];
 extern std::atomic<int> numtests2[4];
 extern std::atomic<int> numtests;
 // Start readings and then durations, in microseconds of the program's clock.
@@ -23,7 +23,7 @@ extern std::atomic<int> rectvalue[12];
 extern std::atomic<std::int64_t> tempvalue2[4][4];
 extern std::atomic<int> iRectCount[4];
 extern std::atomic<int> iCurveCount[4];
-extern std::atomic<std::int32_t> count;
+extern std::atomic<std::int32_t> received_command;  // 1 long test, 0 short
 extern std::atomic<int> bTerminate;
 extern std::atomic<int> iRandSeed;
 extern int nXChar, nYChar, nCaps, nMaxWidth;

@@ -292,7 +292,7 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             }
             for (int i = 0; i < 4; ++i) {
                 numtests2[i] = 0;
-                terminate[i] = 0;
+                goal_reached[i] = 0;
             }
             numtests = 0;
             move(0, 0);
@@ -583,7 +583,7 @@ void ScopeWindow::CreateFigureWindows() {
         child->setGeometry(0, 0, 0, 0);
         child->show();
         hwndChild.push_back(child);
-        terminate[i] = 0;
+        goal_reached[i] = 0;
         numtests2[i] = 0;
     }
 }

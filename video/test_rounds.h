@@ -12,7 +12,7 @@ namespace kxscope {
 // duration for the record, or -1 when `stopping()` became true (the program is ending).
 template <typename Run, typename After, typename Stopping>
 std::int64_t TimeTestRuns(Run&& run, After&& after, Stopping&& stopping) {
-    const int rounds = count == 0 ? 1 : 3;
+    const int rounds = received_command == 0 ? 1 : 3;
     for (int r = 0; r < rounds; ++r) {
         numtests = r;
         const std::int64_t start = NowUs();

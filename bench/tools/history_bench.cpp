@@ -8,6 +8,7 @@
 //        (--postgres starts a server of its own, with fsync on, in a folder under /tmp)
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,9 +16,9 @@
 #include <vector>
 
 #include "bench/tools/help_option.h"
-#include "history/sample_runs.h"
+#include "fixtures/postgres_server.h"
+#include "fixtures/sample_runs.h"
 #include "main/history/results_database.h"
-#include "support/postgres_server.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ double Ms(Clock::duration d) {
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    const std::size_t at =
-        std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    const std::size_t at = std::min(
+        values.size() - 1, static_cast<std::size_t>(std::lround(p * double(values.size() - 1))));
     return values[at];
 }
 

@@ -39,7 +39,7 @@ AddUserDialog::AddUserDialog(QWidget* owner, QListWidget* list, std::string book
             [this](const QString& t) { nick = t.left(99); });
     connect(b.ok, &QPushButton::clicked, this, &AddUserDialog::Ok);
     connect(b.cancel, &QPushButton::clicked, this, &QDialog::close);
-    connect(b.help, &QPushButton::clicked, this, [help] { help(264); });
+    connect(b.help, &QPushButton::clicked, this, [help = std::move(help)] { help(264); });
 }
 
 void AddUserDialog::Ok() {

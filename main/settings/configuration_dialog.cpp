@@ -84,7 +84,7 @@ std::string OpenGlRenderer() {
     QOpenGLContext context;
     if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) return {};
     const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    const std::string renderer = text ? text : "";
+    std::string renderer = text ? text : "";
     context.doneCurrent();
     return renderer;
 }
@@ -176,7 +176,7 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)
         close();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
-    connect(help_button, &QPushButton::clicked, this, [help] { help(262); });
+    connect(help_button, &QPushButton::clicked, this, [help = std::move(help)] { help(262); });
 }
 
 }  // namespace kx

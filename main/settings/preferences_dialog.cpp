@@ -132,7 +132,7 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
         close();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
-    connect(help_button, &QPushButton::clicked, this, [help] { help(260); });
+    connect(help_button, &QPushButton::clicked, this, [help = std::move(help)] { help(260); });
 
     Fill();
 }

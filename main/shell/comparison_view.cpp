@@ -150,14 +150,16 @@ struct ComparisonView::Impl {
     void Read(std::int64_t id) {
         if (asked[id]) return;
         asked[id] = true;
-        host->archive()->Show(id, &connections, [this, id](std::optional<history::StoredRun> run, RunArchive::Outcome outcome) {
-            if (run)
-                read[id] = std::move(*run);
-            else
-                read_errors[id] = outcome.error;
-            if (sheet) sheet->viewport()->update();
-            ShowChart();
-        });
+        host->archive()->Show(id, &connections,
+                              [this, id](std::optional<history::StoredRun> stored_run,
+                                         const RunArchive::Outcome& outcome) {
+                                  if (stored_run)
+                                      read[id] = std::move(*stored_run);
+                                  else
+                                      read_errors[id] = outcome.error;
+                                  if (sheet) sheet->viewport()->update();
+                                  ShowChart();
+                              });
     }
     std::vector<std::string> SheetLines(int entry) {
         if (const ResultSheet* reference = SheetForEntry(entry, valueyesno)) return {reference->begin(), reference->end()};
@@ -202,22 +204,25 @@ struct ComparisonView::Impl {
     }
     // Lists the stored runs anew; the entry chosen stays chosen.
     void ListStoredRuns() {
-        host->archive()->List(kStoredRunsListed, &connections, [this](std::vector<history::RunSummary> runs, RunArchive::Outcome outcome) {
-            if (!list) return;
-            const int entry = Selection();
-            const history::RunSummary* chosen = StoredAt(entry);
-            const std::int64_t chosen_id = chosen ? chosen->id : 0;
-            stored = std::move(runs);
-            list_error = outcome.ok() ? std::string() : outcome.where + ": " + outcome.error;
-            const QSignalBlocker quiet(list);
-            FillList();
-            int again = entry < kFirstStoredEntry ? entry : -1;
-            for (std::size_t i = 0; i < stored.size(); ++i)
-                if (chosen_id != 0 && stored[i].id == chosen_id) again = kFirstStoredEntry + static_cast<int>(i);
-            list->setCurrentRow(again);
-            if (sheet) sheet->viewport()->update();
-            ShowChart();
-        });
+        host->archive()->List(
+            kStoredRunsListed, &connections,
+            [this](std::vector<history::RunSummary> runs, const RunArchive::Outcome& outcome) {
+                if (!list) return;
+                const int entry = Selection();
+                const history::RunSummary* chosen = StoredAt(entry);
+                const std::int64_t chosen_id = chosen ? chosen->id : 0;
+                stored = std::move(runs);
+                list_error = outcome.ok() ? std::string() : outcome.where + ": " + outcome.error;
+                const QSignalBlocker quiet(list);
+                FillList();
+                int again = entry < kFirstStoredEntry ? entry : -1;
+                for (std::size_t i = 0; i < stored.size(); ++i)
+                    if (chosen_id != 0 && stored[i].id == chosen_id)
+                        again = kFirstStoredEntry + static_cast<int>(i);
+                list->setCurrentRow(again);
+                if (sheet) sheet->viewport()->update();
+                ShowChart();
+            });
     }
 };
 

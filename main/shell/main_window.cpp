@@ -307,15 +307,18 @@ void MainWindow::KeepInDatabase(const RunResults& results) {
     // The report as a result file of it holds it, written now, before anything can
     // change the window's text.
     history::StoredRun run = StoredRunOf(results, ResultFileContents(szGreeting().Lines()));
-    archive_->Store(std::move(run), this, [this](std::optional<std::int64_t> id, RunArchive::Outcome outcome) {
-        if (id) return;
-        ShowMessageBox(results_,
-                       {"This run could not be kept in the results database " + outcome.where + ":\n" +
-                            outcome.error +
-                            "\n\nThe run stays in the window: File > Save keeps it as a result file.",
-                        "Database Exception", platform::MessageIcon::Warning},
-                       false);
-    });
+    archive_->Store(
+        std::move(run), this,
+        [this](std::optional<std::int64_t> id, const RunArchive::Outcome& outcome) {
+            if (id) return;
+            ShowMessageBox(
+                results_,
+                {"This run could not be kept in the results database " + outcome.where + ":\n" +
+                     outcome.error +
+                     "\n\nThe run stays in the window: File > Save keeps it as a result file.",
+                 "Database Exception", platform::MessageIcon::Warning},
+                false);
+        });
 }
 
 void MainWindow::SetInputEnabled(bool enabled) {

@@ -160,41 +160,41 @@ void ScoreChart::LayOutTexts() {
     }
 }
 
-void ScoreChart::Show(const ScoreChartData& data) {
+void ScoreChart::Show(const ScoreChartData& chart_data) {
     Parts& p = *parts_;
     QChart* c = chart();
     // The series are made anew; the legend names this run, the chosen machine, the grey
     // rest and the reference line.
     c->removeAllSeries();
-    c->setTitle(data.run ? QString() : QString(kNoRunTitle));
+    c->setTitle(chart_data.run ? QString() : QString(kNoRunTitle));
 
     const ReferenceMachine* chosen =
-        data.chosen >= 0 && data.chosen < static_cast<int>(data.references.size())
-            ? &data.references[static_cast<std::size_t>(data.chosen)]
+        chart_data.chosen >= 0 && chart_data.chosen < static_cast<int>(chart_data.references.size())
+            ? &chart_data.references[static_cast<std::size_t>(chart_data.chosen)]
             : nullptr;
     QStringList categories;
     for (int f = 0; f < kOverallFigureCount; ++f) {
         const std::size_t i = static_cast<std::size_t>(f);
         categories << kOverallFigureNames[i];
         QString text = QString(kOverallFigureNames[i]).toHtmlEscaped();
-        if (data.run)
-            text += "<br>" + Coloured(kRunColour.darker(120), QString::number((*data.run)[i]));
+        if (chart_data.run)
+            text += "<br>" + Coloured(kRunColour.darker(120), QString::number((*chart_data.run)[i]));
         if (chosen)
             text +=
                 "<br>" + Coloured(kChosenColour.darker(120), QString::number(chosen->figures[i]));
         p.names[i]->setHtml("<div align=\"center\">" + text + "</div>");
     }
     p.figures_axis->setCategories(categories);
-    p.range = ScoreAxisRangeFor(data);
+    p.range = ScoreAxisRangeFor(chart_data);
     const double height = c->plotArea().height();
     p.score_axis->setBase(height > 0 ? ScoreAxisBaseFor(height, p.range) : 10);
     p.score_axis->setRange(p.range.low, p.range.high);
 
     auto* bars = new QBarSeries;
     bars->setBarWidth(0.9);
-    if (data.run) bars->append(MakeSet(kRunLabel, *data.run, kRunColour, p.range.low));
-    for (std::size_t i = 0; i < data.references.size(); ++i) {
-        const ReferenceMachine& machine = data.references[i];
+    if (chart_data.run) bars->append(MakeSet(kRunLabel, *chart_data.run, kRunColour, p.range.low));
+    for (std::size_t i = 0; i < chart_data.references.size(); ++i) {
+        const ReferenceMachine& machine = chart_data.references[i];
         bars->append(MakeSet(QString::fromStdString(machine.name), machine.figures,
                              &machine == chosen ? kChosenColour : kOtherColour, p.range.low));
     }
@@ -216,7 +216,7 @@ void ScoreChart::Show(const ScoreChartData& data) {
     p.line->attachAxis(p.score_axis);
 
     QStringList legend;
-    if (data.run) legend << LegendEntry(kRunColour, kRunLabel);
+    if (chart_data.run) legend << LegendEntry(kRunColour, kRunLabel);
     if (chosen)
         legend << LegendEntry(kChosenColour, QString::fromStdString(chosen->name), false, true);
     legend << LegendEntry(kOtherColour, chosen ? kOthersLabel : kAllReferencesLabel);

@@ -27,7 +27,7 @@ class ScoreChart : public QChartView {
     explicit ScoreChart(QWidget* parent = nullptr);
     ~ScoreChart() override;
     // Draws the chart anew from the data.
-    void Show(const ScoreChartData& data);
+    void Show(const ScoreChartData& chart_data);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -58,7 +58,8 @@ protected:
 
     // A process started and not yet waited for (several may run at once); `in_child`, when
     // given, runs in the child before the program starts.
-    std::unique_ptr<QProcess> Launch(const QStringList& args, std::function<void()> in_child = {}) {
+    std::unique_ptr<QProcess> Launch(const QStringList& args,
+                                     const std::function<void()>& in_child = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));

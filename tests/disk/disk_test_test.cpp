@@ -60,7 +60,7 @@ class DiskTestTest : public kxtest::EngineTest {
         EngineTest::TearDown();
     }
     // These roots are the fixed drives; drive 0 is chosen, and any further ones listed.
-    void UseDrives(const std::vector<std::string>& roots, std::vector<int> chosen = {0}) {
+    void UseDrives(const std::vector<std::string>& roots, const std::vector<int>& chosen = {0}) {
         std::vector<platform::LogicalDrive> drives;
         for (const auto& root : roots) drives.push_back({root, "test", platform::DriveKind::Fixed});
         // The enumeration sorts nothing: the source's order is the table's order.

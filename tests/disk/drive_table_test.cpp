@@ -36,7 +36,7 @@ class DriveTableTest : public kxtest::EngineTest {
         EngineTest::TearDown();
     }
     void Enumerate(std::vector<LogicalDrive> drives) {
-        kx::InstallDriveSource([drives] { return drives; });
+        kx::InstallDriveSource([drives = std::move(drives)] { return drives; });
         EXPECT_EQ(kx::DoDiskBench(0), 0);
     }
     std::vector<std::string> calls;

@@ -406,7 +406,9 @@ TEST_P(GensockExchangeTest, CarriesBytesBothWaysThenReportsTheClose) {
 INSTANTIATE_TEST_SUITE_P(Loopback, GensockExchangeTest,
                          ::testing::Values(kIPv4, kIPv6,
                                            Loopback{"IPv6InBrackets", AF_INET6, "::1", "[::1]"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // A command sent over a connection to "localhost" reaches a peer on 127.0.0.1.
 void GensockTest::ExpectLocalhostReachesIPv4Peer() {
@@ -473,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "no-such-service-kx"},
                       ServiceCase{"Empty", "127.0.0.1", ""},
                       ServiceCase{"PortAbove65535", "127.0.0.1", "99999"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(GensockTest, HostThatDoesNotResolveGivesHostNotFound) {
     void* handle = reinterpret_cast<void*>(0x1);
@@ -494,7 +496,9 @@ TEST_P(GensockRefusedTest, ClosedPortGivesConnectFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, GensockRefusedTest, ::testing::Values(kIPv4, kIPv6),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // The peer going away.
 
@@ -540,7 +544,9 @@ TEST_P(GensockPeerCloseTest, GetcharGives4016AfterTheLastByteAndOnEveryLaterCall
 
 INSTANTIATE_TEST_SUITE_P(Closes, GensockPeerCloseTest,
                          ::testing::Values(PeerClose{"Orderly", false}, PeerClose{"Reset", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 struct SendWay {
     const char* label;
@@ -583,7 +589,9 @@ TEST_P(GensockSendAfterCloseTest, EventuallyGives4016WithoutSigpipe) {
 INSTANTIATE_TEST_SUITE_P(Ways, GensockSendAfterCloseTest,
                          ::testing::Values(SendWay{"PutData", false},
                                            SendWay{"BufferedAndFlush", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // Buffered sending.
 
@@ -673,7 +681,9 @@ TEST_P(GensockReceiveTimeoutTest, SilentPeerGivesTimedOutAndTheConnectionStaysUs
 
 // A wait longer than the receive time-out is bounded by it.
 INSTANTIATE_TEST_SUITE_P(WaitArgument, GensockReceiveTimeoutTest, ::testing::Values(0, 100000),
-                         [](const auto& info) { return "Wait" + std::to_string(info.param); });
+                         [](const auto& param_info) {
+                             return "Wait" + std::to_string(param_info.param);
+                         });
 
 // A wait shorter than the receive time-out bounds the call: a caller that bounds a whole
 // reply is not held for the full time-out by its last character.
@@ -853,7 +863,7 @@ TEST_P(GensockLocalAddressTest, IsTheSmtpAddressLiteralOfThisEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, GensockLocalAddressTest, ::testing::Values(kIPv4, kIPv6),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(GensockTest, CanonicalNameAsksTheResolver) {
     char name[256] = "#";

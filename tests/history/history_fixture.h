@@ -9,18 +9,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "fixtures/postgres_server.h"
+#include "fixtures/sample_runs.h"
 #include "main/history/database_address.h"
 #include "main/history/results_database.h"
 #include "main/history/stored_run.h"
-#include "history/sample_runs.h"
-#include "support/postgres_server.h"
 
 namespace kxtest {
 

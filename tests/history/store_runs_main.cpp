@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "history/sample_runs.h"
+#include "fixtures/sample_runs.h"
 #include "main/history/results_database.h"
 
 int main(int argc, char** argv) {

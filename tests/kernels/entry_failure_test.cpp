@@ -532,8 +532,8 @@ TEST_P(EntryFailureTest, ShowsItsBoxAndLeavesTheRecordAsItSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKernel, EntryFailureTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<Case>& param_info) {
+                             return param_info.param.name;
                          });
 
 }  // namespace

@@ -43,10 +43,11 @@ class ScriptedServer {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        ::listen(listener_, 1);
         socklen_t n = sizeof(a);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            ADD_FAILURE() << "the scripted server cannot listen on 127.0.0.1";
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }

@@ -50,7 +50,7 @@ const Writer kWriters[] = {
      }},
     {"JSON document", [](const fs::path& folder) { return folder / "run.json"; },
      [](const fs::path& folder) {
-         const std::string document = "{\"format\": 1}\n";
+         std::string document = "{\"format\": 1}\n";
          std::string error;
          EXPECT_TRUE(kx::WriteJsonDocument((folder / "run.json").string(), document, &error))
              << error;
@@ -59,7 +59,7 @@ const Writer kWriters[] = {
     {"settings store",
      [](const fs::path& folder) {
          platform::settings::UseDirectory(folder.string());
-         const fs::path path = platform::settings::StorePath();
+         fs::path path = platform::settings::StorePath();
          platform::settings::UseDirectory("");
          return path;
      },
@@ -67,7 +67,7 @@ const Writer kWriters[] = {
          platform::settings::UseDirectory(folder.string());
          EXPECT_TRUE(platform::settings::WriteString("Configuration", "OS Info", "new os"));
          EXPECT_EQ(platform::settings::ReadString("Configuration", "OS Info"), "new os");
-         const std::string text = ReadAll(platform::settings::StorePath());
+         std::string text = ReadAll(platform::settings::StorePath());
          platform::settings::UseDirectory("");
          EXPECT_NE(text.find("new os"), std::string::npos) << text;
          return text;
@@ -90,7 +90,7 @@ class SavedFiles : public ::testing::Test {
     }
     // A fresh folder for one writer's case.
     fs::path CaseFolder(const std::string& name) {
-        const fs::path folder = folder_ / name;
+        fs::path folder = folder_ / name;
         fs::create_directories(folder);
         return folder;
     }

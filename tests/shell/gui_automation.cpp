@@ -21,7 +21,7 @@ QString Plain(QString text) { return text.remove('&'); }
 void WhenModal(std::function<bool(QWidget*)> action, int timeout_ms) {
     auto* timer = new QTimer(qApp);
     auto deadline = std::make_shared<QDeadlineTimer>(timeout_ms);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, action = std::move(action)] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible() && action(modal)) {
             timer->stop();

@@ -29,7 +29,7 @@ class ResultFilesTest : public QObject, ShellFixture {
     }
     bool Enabled(int c) { return item(c)->isEnabled(); }
     QString WriteFile(const QString& name, const QByteArray& bytes) {
-        const QString path = store->filePath(name);
+        QString path = store->filePath(name);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(bytes);

@@ -24,11 +24,12 @@ inline int FreePort() {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     socklen_t n = sizeof(a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
+    // -1, which no server can listen on, when the system gives no port.
+    const bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+                       ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+    if (s >= 0) ::close(s);
+    return bound ? ntohs(a.sin_port) : -1;
 }
 
 inline bool CanConnect(int port) {

@@ -150,7 +150,7 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
     ResetScopeState();
     std::vector<int> runs, afters;
     auto never = [] { return false; };
-    count = 0;
+    received_command = 0;
     const std::int64_t short_us =
         TimeTestRuns([&](int r) { runs.push_back(r); }, [&](int r) { afters.push_back(r); }, never);
     EXPECT_EQ(runs, (std::vector<int>{0}));
@@ -160,7 +160,7 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
 
     runs.clear();
     afters.clear();
-    count = 1;
+    received_command = 1;
     const int sleeps[3] = {40, 5, 80};
     const std::int64_t long_us = TimeTestRuns(
         [&](int r) {

@@ -78,7 +78,8 @@ TEST(FontDrawingTest, ARunMakesAFontAndDrawsALineForEveryLineOfEverySweep) {
     for (int pass : {0, 49}) {
         for (int s = 0; s < 4; ++s) {
             for (int n = 0; n < 46; ++n) {
-                const auto& t = texts[static_cast<std::size_t>((pass * 4 + s) * 46 + n)];
+                const auto& t = texts[static_cast<std::size_t>(pass * 4 + s) * 46 +
+                                      static_cast<std::size_t>(n)];
                 EXPECT_EQ(t.family, sweeps[s].family) << "pass " << pass << " sweep " << s;
                 EXPECT_EQ(t.italic, sweeps[s].italic);
                 EXPECT_EQ(t.underline, sweeps[s].underline);

@@ -47,7 +47,7 @@ class MainEnd {
                      std::chrono::seconds bound = std::chrono::seconds(120)) {
         std::promise<bool> listening;
         auto ready = listening.get_future();
-        thread_ = std::thread([this, commands, bound, &listening] {
+        thread_ = std::thread([this, commands = std::move(commands), bound, &listening] {
             platform::PipeStatus status;
             auto server = platform::PipeServer::Create(kxscope::szPipeName, &status);
             listening.set_value(server != nullptr);

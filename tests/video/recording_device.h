@@ -31,8 +31,8 @@ class RecordingEngine : public QPaintEngine {
     RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
-    void updateState(const QPaintEngineState& state) override {
-        if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
+    void updateState(const QPaintEngineState& new_state) override {
+        if (new_state.state() & QPaintEngine::DirtyTransform) transform_ = new_state.transform();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF& r, const QImage& image, const QRectF& sr,

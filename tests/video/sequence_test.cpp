@@ -146,7 +146,7 @@ TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
     auto window = RunProgram();
     ASSERT_TRUE(window);
     ASSERT_TRUE(main_end.Finish());
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(received_command, 1);
     EXPECT_EQ(titles_, kTitles);
     // Each round: the quadrant message, then each of the four threads sends the
     // full-size column message; then the states 2 to 7.

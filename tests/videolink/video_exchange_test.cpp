@@ -306,7 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "The video program ended before its first test; it exited with status 1."},
         FaultCase{"hangs", "time.sleep(600)\n",
                   "The video program sent no timings within 2000 ms; it was stopped.", ""}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FaultCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // The process of ours whose system name is `name` (a child of this test), or 0.
 long ChildNamed(const std::string& name) {
