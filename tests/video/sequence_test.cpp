@@ -16,15 +16,15 @@
 #include <thread>
 
 #include "main/videolink/times_record.h"
+#include "pipe_main_end.h"
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
-#include "pipe_main_end.h"
-#include "video/glstuff/gl_api.h"
-#include "video/glstuff/wave.h"
+#include "video/gl/gl_api.h"
 #include "video/scope_state.h"
 #include "video/scope_strings.h"
 #include "video/scope_window.h"
 #include "video/test_windows.h"
+#include "video/wave.h"
 
 namespace {
 
