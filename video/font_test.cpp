@@ -57,7 +57,7 @@ void SetUpScrolling(ScopeWindow& window, QSize client) {
     window.move(0, 0);
     window.resize(kClientWidth, kClientHeight);
     // The message carries no size; the client size is the one the window has.
-    if (client.isEmpty()) client = window.ClientRect().size();
+    if (client.isNull()) client = window.ClientRect().size();
     const int w = client.width(), h = client.height();
     nXClnt = w;
     nYClnt = h;

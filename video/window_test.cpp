@@ -61,7 +61,7 @@ class WindowTest : public VideoTest {
     }
     void Start(ScopeWindow& window, QSize client) override {
         window.ShowTestTitle(title());
-        if (client.isEmpty()) client = window.ClientRect().size();
+        if (client.isNull()) client = window.ClientRect().size();
         nXClnt = client.width();
         nYClnt = client.height();
         window.OpenTestWindows();
