@@ -3,9 +3,11 @@
 // the window after each bitmap. The short test times one run, the long test three rounds.
 #include "video/bitmap_drawing.h"
 #include "video/scope_state.h"
+#include "video/scope_strings.h"
 #include "video/scope_window.h"
 #include "video/test_rounds.h"
 #include "video/test_threads.h"
+#include "video/video_test.h"
 
 namespace kxscope {
 namespace {
@@ -30,9 +32,29 @@ void DrawBMP() {
         [](int) {}, Stopping);
     if (elapsed < 0) return;
     times.elapsed4 = elapsed;
-    numtests = 0;
-    GlobalWindowSize = 5;
-    window->SendSizeMessage();
+    ReportTestEnd(*window, 4);
+}
+
+namespace {
+
+class BitmapTest : public VideoTest {
+  public:
+    BitmapTest() : VideoTest(4, kBmpTitle) {}
+
+    bool CreateThreads() override {
+        threads_.push_back(platform::GatedThread::Create(DrawBMP));
+        if (!threads_.back().valid()) return false;
+        threads_.back().SetBelowNormalPriority();
+        return true;
+    }
+    void Start(ScopeWindow& window, QSize) override { window.ShowTestTitle(title()); }
+    void End(ScopeWindow&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<VideoTest> MakeBitmapTest() {
+    return std::make_unique<BitmapTest>();
 }
 
 }  // namespace kxscope

@@ -22,16 +22,16 @@
 
 #include "bench/tools/help_option.h"
 #include "video/bitmap_drawing.h"
+#include "video/city.h"
 #include "video/drawing.h"
 #include "video/font_drawing.h"
-#include "video/glstuff/city.h"
-#include "video/glstuff/gl_api.h"
-#include "video/glstuff/gl_context.h"
-#include "video/glstuff/render_test.h"
-#include "video/glstuff/wave.h"
+#include "video/gl/gl_api.h"
+#include "video/gl/gl_context.h"
+#include "video/render_test.h"
 #include "video/scope_window.h"
 #include "video/surface.h"
 #include "video/test_windows.h"
+#include "video/wave.h"
 #include "video/window_font.h"
 
 using namespace kxscope;

@@ -9,8 +9,10 @@
 
 #include "video/drawing.h"
 #include "video/scope_state.h"
+#include "video/scope_strings.h"
 #include "video/scope_window.h"
 #include "video/test_threads.h"
+#include "video/video_test.h"
 
 namespace kxscope {
 namespace {
@@ -94,8 +96,7 @@ void StartThread(int i) {
         if (Stopping() || g_record_claimed.exchange(true)) return;
         times.rectcount1 = Sum4(iRectCount);
         times.elapsed1 = NowUs() - start;
-        GlobalWindowSize = 2;
-        window->SendSizeMessage();
+        ReportTestEnd(*window, 1);
         return;
     }
     for (int k = 0; k < 3; ++k) {
@@ -123,8 +124,47 @@ void StartThread(int i) {
     const int k = ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2]);
     times.elapsed1 = tempvalue[k];
     times.rectcount1 = (rectvalue[k] + rectvalue[3 + k] + rectvalue[6 + k] + rectvalue[9 + k]) / 4;
-    GlobalWindowSize = 2;
-    window->SendSizeMessage();
+    ReportTestEnd(*window, 1);
+}
+
+namespace {
+
+// Its title is the window's from its creation; the pipe thread starts it, once the
+// command is read, and the size handler lays its four windows out until it ends.
+class FigureTest : public VideoTest {
+  public:
+    FigureTest() : VideoTest(1, kFigureTitle) {}
+
+    bool CreateThreads() override {
+        for (int i = 0; i < 4; ++i) {
+            iRectCount[i] = 0;
+            threads_.push_back(platform::GatedThread::Create([i] { StartThread(i); }));
+            if (!threads_.back().valid()) return false;
+        }
+        return true;
+    }
+    void Start(ScopeWindow&, QSize) override {}
+    void ReleaseThreads() override {
+        for (int i = 0; i < 4; ++i) {
+            threads_[static_cast<std::size_t>(i)].SetBelowNormalPriority();
+            iState[i] = 100;
+            threads_[static_cast<std::size_t>(i)].Release();
+        }
+    }
+    void End(ScopeWindow& window) override {
+        window.DestroyFigureWindows();
+        for (int i = 0; i < 4; ++i) {
+            numtests2[i] = 0;
+            goal_reached[i] = 0;
+        }
+        numtests = 0;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<VideoTest> MakeFigureTest() {
+    return std::make_unique<FigureTest>();
 }
 
 }  // namespace kxscope

@@ -8,8 +8,10 @@
 #include "main/engine/support.h"
 #include "video/drawing.h"
 #include "video/scope_state.h"
+#include "video/scope_strings.h"
 #include "video/scope_window.h"
 #include "video/test_threads.h"
+#include "video/video_test.h"
 
 namespace kxscope {
 namespace {
@@ -80,9 +82,32 @@ void DrawCurves(int i) {
     times.elapsed3 =
         (tempvalue2[0][k] + tempvalue2[1][k] + tempvalue2[2][k] + tempvalue2[3][k]) / 4;
     times.rectcount2 = (rectvalue[k] + rectvalue[3 + k] + rectvalue[6 + k] + rectvalue[9 + k]) / 4;
-    numtests = 0;
-    GlobalWindowSize = 4;
-    window->SendSizeMessage();
+    ReportTestEnd(*window, 3);
+}
+
+namespace {
+
+class LineArcTest : public VideoTest {
+  public:
+    LineArcTest() : VideoTest(3, kLineArcTitle) {}
+
+    bool CreateThreads() override {
+        for (int i = 0; i < 4; ++i) {
+            iCurveCount[i] = 0;
+            threads_.push_back(platform::GatedThread::Create([i] { DrawCurves(i); }));
+            if (!threads_.back().valid()) return false;
+            threads_.back().SetBelowNormalPriority();
+        }
+        return true;
+    }
+    void Start(ScopeWindow& window, QSize) override { window.ShowTestTitle(title()); }
+    void End(ScopeWindow&) override { numtests = 0; }
+};
+
+}  // namespace
+
+std::unique_ptr<VideoTest> MakeLineArcTest() {
+    return std::make_unique<LineArcTest>();
 }
 
 }  // namespace kxscope

@@ -18,15 +18,15 @@
 #include <thread>
 
 #include "main/engine/support.h"
-#include "main/shell/message_box.h"
 #include "main/videolink/test_announcement.h"
 #include "platform/child_process.h"
 #include "platform/message_sink.h"
-#include "video/glstuff/gl_context.h"
-#include "video/glstuff/wave.h"
+#include "ui/message_box.h"
+#include "video/gl/gl_context.h"
 #include "video/scope_state.h"
 #include "video/scope_strings.h"
 #include "video/test_threads.h"
+#include "video/wave.h"
 #include "video/window_font.h"
 
 namespace kxscope {
@@ -92,7 +92,7 @@ ScopeWindow* ScopeWindow::Instance() {
     return g_instance;
 }
 
-ScopeWindow::ScopeWindow() : surface_(std::make_shared<Surface>(this)) {
+ScopeWindow::ScopeWindow() : surface_(std::make_shared<Surface>(this)), tests_(MakeVideoTests()) {
     g_instance = this;
     setObjectName(szAppName);
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
@@ -116,12 +116,7 @@ ScopeWindow::~ScopeWindow() {
     QCoreApplication::removePostedEvents(this);
     pipeThread2 = {};
     pipeThread = {};
-    for (auto& h : hThread) h = {};
-    t = {};
-    for (auto& h : t2) h = {};
-    t3 = {};
-    t4 = {};
-    t5 = {};
+    for (auto& test : tests_) test.reset();
     g_instance = nullptr;
 }
 
@@ -179,7 +174,7 @@ FontCell ScopeWindow::CreationCell() const {
 }
 
 bool ScopeWindow::Main_OnCreate() {
-    SetTitle(kFigureTitle);
+    SetTitle(tests_.front()->title());
     update();
     auto fail_with_system_text = [](const std::string& text) {
         platform::ShowMessage(text, "Operation Failed", platform::MessageIcon::Warning);
@@ -200,27 +195,8 @@ bool ScopeWindow::Main_OnCreate() {
             "Not enough resources are available to create the writer thread.");
     pipeThread2.SetBelowNormalPriority();
 
-    for (int i = 0; i < 4; ++i) {
-        iRectCount[i] = 0;
-        hThread[i] = platform::GatedThread::Create([i] { StartThread(i); });
-        if (!hThread[i].valid()) return false;
-    }
-    t = platform::GatedThread::Create(DrawTFonts);
-    if (!t.valid()) return false;
-    t.SetBelowNormalPriority();
-    for (int i = 0; i < 4; ++i) {
-        iCurveCount[i] = 0;
-        t2[i] = platform::GatedThread::Create([i] { DrawCurves(i); });
-        if (!t2[i].valid()) return false;
-        t2[i].SetBelowNormalPriority();
-    }
-    t3 = platform::GatedThread::Create(DrawBMP);
-    t4 = platform::GatedThread::Create(WindwDraw);
-    t5 = platform::GatedThread::Create(Do3D);
-    if (!t3.valid() || !t4.valid() || !t5.valid()) return false;
-    t3.SetBelowNormalPriority();
-    t4.SetBelowNormalPriority();
-    t5.SetBelowNormalPriority();
+    for (auto& test : tests_)
+        if (!test->CreateThreads()) return false;
 
     const QFontMetrics metrics(font());
     nXChar = metrics.averageCharWidth();
@@ -234,14 +210,9 @@ bool ScopeWindow::Main_OnCreate() {
 }
 
 void ScopeWindow::ReleaseFigureThreads() {
-    platform::SetOwnProcessName(kx::VideoTestProgramName(1));
-    Blocking([this] {
-        for (int i = 0; i < 4; ++i) {
-            hThread[i].SetBelowNormalPriority();
-            iState[i] = 100;
-            hThread[i].Release();
-        }
-    });
+    VideoTest& first = *tests_.front();
+    platform::SetOwnProcessName(kx::VideoTestProgramName(first.number()));
+    Blocking([&first] { first.ReleaseThreads(); });
 }
 
 void ScopeWindow::LayoutColumns(int w, int h) {
@@ -283,103 +254,53 @@ void ScopeWindow::Main_OnSize(int w, int h) {
         case 1:
             LayoutQuadrants(w, h);
             break;
-        case 2: {
-            EndTest(1);
-            {
-                std::lock_guard lock(figures_mutex_);
-                for (ChildWindow* child : hwndChild) delete child;
-                hwndChild.clear();
-            }
-            for (int i = 0; i < 4; ++i) {
-                numtests2[i] = 0;
-                goal_reached[i] = 0;
-            }
-            numtests = 0;
-            move(0, 0);
-            resize(kClientWidth, kClientHeight);
-            // The message carries no size; the client size is the one the window has.
-            if (w == 0 && h == 0) w = ClientRect().width(), h = ClientRect().height();
-            nXClnt = w;
-            nYClnt = h;
-            nVMax = std::max(0, 62 - h / nYChar);
-            nVPos = std::min(nVPos, nVMax);
-            nHMax = std::max(0, (nMaxWidth - w) / std::max(1, nXChar) + 2);
-            nHPos = std::min(nHPos, nHMax);
-            scroll_->setRange(0, nVMax);
-            scroll_->setPageStep(std::max(1, nYClnt / nYChar));
-            scroll_->setValue(nVPos);
-            if (nVMax > 0) {
-                // The scroll bar is added beside the client area, which keeps its size.
-                const int bar = scroll_->sizeHint().width();
-                resize(w + bar, h);
-                scroll_->setGeometry(w, 0, bar, h);
-                scroll_->show();
-            }
-            SetTitle(kFontTitle);
-            update();
-            kx::MinimiseHeap();
-            platform::SetOwnProcessName(kx::VideoTestProgramName(2));
-            t.Release();
-            break;
-        }
-        case 3:
-            EndTest(2);
-            SetTitle(kLineArcTitle);
-            update();
-            kx::MinimiseHeap();
-            platform::SetOwnProcessName(kx::VideoTestProgramName(3));
-            for (auto& h2 : t2) h2.Release();
-            break;
-        case 4:
-            EndTest(3);
-            numtests = 0;
-            SetTitle(kBmpTitle);
-            update();
-            kx::MinimiseHeap();
-            platform::SetOwnProcessName(kx::VideoTestProgramName(4));
-            t3.Release();
-            break;
-        case 5:
-            EndTest(4);
-            SetTitle(kWindowTitle);
-            update();
-            if (w == 0 && h == 0) w = ClientRect().width(), h = ClientRect().height();
-            nXClnt = w;
-            nYClnt = h;
-            test_windows_ = std::make_unique<TestWindowSet>(this, ClientRect());
-            kx::MinimiseHeap();
-            platform::SetOwnProcessName(kx::VideoTestProgramName(5));
-            t4.Release();
-            break;
-        case 6:
-            EndTest(5);
-            if (test_windows_) {
-                const auto& made = test_windows_->log();
-                test_window_log_.insert(test_window_log_.end(), made.begin(), made.end());
-                test_windows_.reset();
-            }
-            SetTitle(k3DTitle);
-            update();
-            // The area of test 5's windows is gone: the window repaints now, so that what
-            // the window system shows while the 3-D window is made is no longer test 5's
-            // last window (the repaint would otherwise wait for the event loop).
-            PaintPendingUpdates(this);
-            emit testSixStarts();
-            resize3D();
-            kx::MinimiseHeap();
-            platform::SetOwnProcessName(kx::VideoTestProgramName(6));
-            t5.Release();
-            break;
-        case 7:
-            EndTest(6);
-            delete gl_container_;
-            gl_container_ = nullptr;
-            gl_window_ = nullptr;
-            pipeThread2.Release();
-            break;
         default:
+            if (state >= 2 && state <= static_cast<int>(tests_.size()) + 1)
+                StepSequence(state - 1, QSize(w, h));
             break;
     }
+}
+
+void ScopeWindow::StepSequence(int ended, QSize client) {
+    EndTest(ended);
+    tests_[static_cast<std::size_t>(ended - 1)]->End(*this);
+    if (ended == static_cast<int>(tests_.size())) {
+        pipeThread2.Release();
+        return;
+    }
+    VideoTest& next = *tests_[static_cast<std::size_t>(ended)];
+    next.Start(*this, client);
+    kx::MinimiseHeap();
+    platform::SetOwnProcessName(kx::VideoTestProgramName(next.number()));
+    next.ReleaseThreads();
+}
+
+void ScopeWindow::ShowTestTitle(const char* title) {
+    SetTitle(title);
+    update();
+}
+
+void ScopeWindow::DestroyFigureWindows() {
+    std::lock_guard lock(figures_mutex_);
+    for (ChildWindow* child : hwndChild) delete child;
+    hwndChild.clear();
+}
+
+void ScopeWindow::OpenTestWindows() {
+    test_windows_ = std::make_unique<TestWindowSet>(this, ClientRect());
+}
+
+void ScopeWindow::CloseTestWindows() {
+    if (!test_windows_) return;
+    const auto& made = test_windows_->log();
+    test_window_log_.insert(test_window_log_.end(), made.begin(), made.end());
+    test_windows_.reset();
+}
+
+void ScopeWindow::CloseGlWindow() {
+    delete gl_container_;
+    gl_container_ = nullptr;
+    gl_window_ = nullptr;
 }
 
 void ScopeWindow::Main_Vscroll(int action, int thumb) {

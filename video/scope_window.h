@@ -17,6 +17,7 @@
 #include "video/font_drawing.h"
 #include "video/surface.h"
 #include "video/test_windows.h"
+#include "video/video_test.h"
 
 namespace kxscope {
 
@@ -89,11 +90,25 @@ class ScopeWindow : public QWidget {
     // The running window (one per program).
     static ScopeWindow* Instance();
 
-    // The pipe thread's and the writer's access to the pipe.
+    // The pipe thread's and the writer's access to the pipe; the pipe thread starts the
+    // first test once the command is read.
     void PostDestroy();
     void ReleaseFigureThreads();
     // The four figure windows, created with size 0 (the size handler lays them out).
     void CreateFigureWindows();
+
+    // --- The tests' own steps on the window, on the window's thread. ---
+    // The client area: the window less its vertical scroll bar while that is shown.
+    QRect ClientRect() const;
+    QScrollBar& VerticalScrollBar() { return *scroll_; }
+    void ShowTestTitle(const char* title);
+    void DestroyFigureWindows();
+    // Test 5's windows over the client area, and their end (their log is kept).
+    void OpenTestWindows();
+    void CloseTestWindows();
+    // The 3-D viewport follows the client area (made on the first call); its end.
+    void resize3D();
+    void CloseGlWindow();
 
   signals:
     void ended();
@@ -110,9 +125,8 @@ class ScopeWindow : public QWidget {
     void SetTitle(const char* title);
     void LayoutColumns(int w, int h);
     void LayoutQuadrants(int w, int h);
-    QRect ClientRect() const;
-    // The 3-D viewport follows the client area (before test 6 starts).
-    void resize3D();
+    // State n + 1: ends test n and starts the next.
+    void StepSequence(int ended, QSize client);
     // Runs fn on the window's thread and waits for it (at once when already there).
     template <typename Fn>
     void Blocking(Fn fn);
@@ -128,10 +142,7 @@ class ScopeWindow : public QWidget {
     QRect oldrect;                                 // the 3-D viewport's last size
 
     platform::GatedThread pipeThread, pipeThread2;
-    platform::GatedThread hThread[4];
-    platform::GatedThread t;
-    platform::GatedThread t2[4];
-    platform::GatedThread t3, t4, t5;
+    std::vector<std::unique_ptr<VideoTest>> tests_;  // in the order they run
 
     mutable std::mutex log_mutex_;
     std::vector<std::string> titles_;

@@ -26,7 +26,7 @@ void DrawTFonts();
 void DrawBMP();
 void WindwDraw();
 
-// Test 6, 3-D rendering (glstuff/): the wave on two threads per frame, then the city.
+// Test 6, 3-D rendering: the wave on two threads per frame, then the city.
 void Do3D();
 
 // A test thread's end: true once the size handler has ended the threads of `test`.

@@ -6,10 +6,12 @@
 #include <QString>
 
 #include "video/scope_state.h"
+#include "video/scope_strings.h"
 #include "video/scope_window.h"
 #include "video/test_rounds.h"
 #include "video/test_threads.h"
 #include "video/test_windows.h"
+#include "video/video_test.h"
 
 namespace kxscope {
 namespace {
@@ -41,9 +43,36 @@ void WindwDraw() {
         [&](int) { window->EraseMainWindow(); }, Stopping);
     if (elapsed < 0) return;
     times.elapsed5 = elapsed;
-    GlobalWindowSize = 6;
-    numtests = 0;
-    window->SendSizeMessage();
+    ReportTestEnd(*window, 5);
+}
+
+namespace {
+
+// Its windows live over the client area while it runs.
+class WindowTest : public VideoTest {
+  public:
+    WindowTest() : VideoTest(5, kWindowTitle) {}
+
+    bool CreateThreads() override {
+        threads_.push_back(platform::GatedThread::Create(WindwDraw));
+        if (!threads_.back().valid()) return false;
+        threads_.back().SetBelowNormalPriority();
+        return true;
+    }
+    void Start(ScopeWindow& window, QSize client) override {
+        window.ShowTestTitle(title());
+        if (client.isNull()) client = window.ClientRect().size();
+        nXClnt = client.width();
+        nYClnt = client.height();
+        window.OpenTestWindows();
+    }
+    void End(ScopeWindow& window) override { window.CloseTestWindows(); }
+};
+
+}  // namespace
+
+std::unique_ptr<VideoTest> MakeWindowTest() {
+    return std::make_unique<WindowTest>();
 }
 
 }  // namespace kxscope

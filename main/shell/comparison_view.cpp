@@ -20,7 +20,7 @@
 #include "main/shell/stored_run_sheet.h"
 
 #include "main/engine/run_mode.h"
-#include "main/resources/comparison_sheets.h"
+#include "main/shell/comparison_sheets.h"
 #include "main/shell/comparison_layout.h"
 #include "main/shell/main_window.h"
 #include "main/shell/score_chart.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "main/shell/message_box.h"
+#include "ui/message_box.h"
 #include "platform/beep.h"
 
 namespace kx {

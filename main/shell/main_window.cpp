@@ -26,7 +26,7 @@
 #include "main/settings/machine_description.h"
 #include "main/settings/preferences.h"
 #include "main/shell/gui_message_sink.h"
-#include "main/shell/message_box.h"
+#include "ui/message_box.h"
 #include "main/shell/results_window.h"
 #include "main/shell/run_archive.h"
 #include "main/shell/run_controller.h"

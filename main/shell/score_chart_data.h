@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main/engine/test_table.h"
-#include "main/resources/comparison_sheets.h"
+#include "main/shell/comparison_sheets.h"
 
 namespace kx {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "main/history/stored_run.h"
-#include "main/resources/comparison_sheets.h"
+#include "main/shell/comparison_sheets.h"
 #include "main/shell/score_chart_data.h"
 
 namespace kx {

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "main/engine/progress.h"
-#include "main/resources/comparison_sheets.h"
+#include "main/shell/comparison_sheets.h"
 #include "main/shell/progress_bar.h"
 #include "main/shell/scroll_rules.h"
 #include "shell_fixture.h"

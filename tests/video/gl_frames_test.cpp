@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "video/glstuff/city.h"
-#include "video/glstuff/gl_api.h"
-#include "video/glstuff/gl_context.h"
-#include "video/glstuff/render_test.h"
-#include "video/glstuff/wave.h"
+#include "video/city.h"
+#include "video/gl/gl_api.h"
+#include "video/gl/gl_context.h"
+#include "video/render_test.h"
+#include "video/wave.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The palettes of the 3-D rendering test: the field expansion of one index, the wave
 // contexts' palette with the system colours on a 3-3-2 display, the city context's
 // linearly scaled palette, and no palette at all on a true-colour display.
-#include "video/glstuff/palette.h"
+#include "video/gl/palette.h"
 
 #include <gtest/gtest.h>
 

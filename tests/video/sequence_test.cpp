@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <algorithm>
@@ -16,15 +17,15 @@
 #include <thread>
 
 #include "main/videolink/times_record.h"
+#include "pipe_main_end.h"
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
-#include "pipe_main_end.h"
-#include "video/glstuff/gl_api.h"
-#include "video/glstuff/wave.h"
+#include "video/gl/gl_api.h"
 #include "video/scope_state.h"
 #include "video/scope_strings.h"
 #include "video/scope_window.h"
 #include "video/test_windows.h"
+#include "video/wave.h"
 
 namespace {
 
@@ -136,6 +137,12 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     EXPECT_EQ(made[restart].geometry.topLeft(), QPoint(static_cast<int>(restart), B / 40));
     EXPECT_EQ(window->TestWindowsAlive(), 0);
     EXPECT_TRUE(window->findChildren<QMdiSubWindow*>().isEmpty());
+
+    // Each test's end took away what it left on the window: test 1's figure windows,
+    // test 5's window area, test 6's OpenGL window.
+    EXPECT_EQ(window->FigureSurface(0), nullptr);
+    EXPECT_TRUE(window->findChildren<QMdiArea*>().isEmpty());
+    EXPECT_FALSE(window->GlWindowSize().isValid());
 }
 
 // A 7 is skipped; the 1 that follows runs the long test: three rounds of the figure

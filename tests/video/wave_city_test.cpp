@@ -2,8 +2,8 @@
 // wave's light, the city's boxes and their draws, a box's faces.
 #include <gtest/gtest.h>
 
-#include "video/glstuff/city.h"
-#include "video/glstuff/wave.h"
+#include "video/city.h"
+#include "video/wave.h"
 
 namespace {
 

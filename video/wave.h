@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-#include "video/glstuff/gl_api.h"
+#include "video/gl/gl_api.h"
 
 namespace kxscope {
 

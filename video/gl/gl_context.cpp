@@ -1,13 +1,14 @@
 // Each rendering thread makes its own context, so the context lives on the thread that
 // makes it current. Formats are asked for; the platform gives the closest it has, and
 // what it gave is read back from the context.
-#include "video/glstuff/gl_context.h"
+#include "video/gl/gl_context.h"
 
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtGui/qopenglcontext_platform.h>
 
-#include "video/glstuff/gl_api.h"
+#include <QGuiApplication>
+
+#include "video/gl/gl_api.h"
 
 namespace kxscope {
 namespace {
@@ -89,8 +90,8 @@ RenderingContext::RenderingContext(QWindow* window) : window_(window) {
     if (auto* gl_window = dynamic_cast<GlWindow*>(window); gl_window && gl_window->direct()) {
         direct_ = gl_window;
         const GlxApi& glx = *gl_window->glx_;
-        glx_context_ = glx.CreateNewContext(gl_window->display_, gl_window->config_, kGlxRgbaType,
-                                            nullptr, 1);
+        glx_context_ =
+            glx.CreateNewContext(gl_window->display_, gl_window->config_, kGlxRgbaType, nullptr, 1);
         valid_ = glx_context_ &&
                  glx.MakeCurrent(gl_window->display_, gl_window->drawable_, glx_context_);
         return;

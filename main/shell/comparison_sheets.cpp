@@ -1,4 +1,4 @@
-#include "main/resources/comparison_sheets.h"
+#include "main/shell/comparison_sheets.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The two palettes of the 3-D rendering test: the wave contexts' one, which expands each
 // colour field through small tables and keeps the system colours in place on a 3-3-2
 // display, and the city context's one, which scales each field linearly to 0..255.
-#include "video/glstuff/palette.h"
+#include "video/gl/palette.h"
 
 namespace kxscope {
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <vector>
 
-#include "video/glstuff/gl_api.h"
-#include "video/glstuff/wave.h"
+#include "video/gl/gl_api.h"
 #include "video/scope_state.h"
+#include "video/wave.h"
 
 namespace kxscope {
 

@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "video/glstuff/palette.h"
+#include "video/gl/palette.h"
 
 struct _XDisplay;
 struct __GLXcontextRec;

@@ -1,4 +1,4 @@
-#include "video/glstuff/city.h"
+#include "video/city.h"
 
 namespace kxscope {
 

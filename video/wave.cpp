@@ -1,4 +1,4 @@
-#include "video/glstuff/wave.h"
+#include "video/wave.h"
 
 #include <cmath>
 

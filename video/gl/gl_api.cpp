@@ -1,4 +1,4 @@
-#include "video/glstuff/gl_api.h"
+#include "video/gl/gl_api.h"
 
 #include <memory>
 #include <mutex>

@@ -2,7 +2,7 @@
 // with a context of their own on the same window (the second starts once the first has
 // cleared it), then six frames of the city in a context of the test's thread at its
 // highest priority. The short test times one run, the long test three rounds.
-#include "video/glstuff/render_test.h"
+#include "video/render_test.h"
 
 #include <atomic>
 #include <mutex>
@@ -10,15 +10,17 @@
 
 #include "platform/message_sink.h"
 #include "platform/threads.h"
-#include "video/glstuff/city.h"
-#include "video/glstuff/gl_api.h"
-#include "video/glstuff/gl_context.h"
-#include "video/glstuff/palette.h"
-#include "video/glstuff/wave.h"
+#include "video/city.h"
+#include "video/gl/gl_api.h"
+#include "video/gl/gl_context.h"
+#include "video/gl/palette.h"
 #include "video/scope_state.h"
+#include "video/scope_strings.h"
 #include "video/scope_window.h"
 #include "video/test_rounds.h"
 #include "video/test_threads.h"
+#include "video/video_test.h"
+#include "video/wave.h"
 
 namespace kxscope {
 namespace {
@@ -155,9 +157,38 @@ void Do3D() {
         return;
     }
     times.elapsed6 = elapsed;
-    GlobalWindowSize = 7;
-    numtests = 0;
-    window->SendSizeMessage();
+    ReportTestEnd(*window, 6);
+}
+
+namespace {
+
+// It draws into an OpenGL window over the client area while it runs.
+class RenderTest : public VideoTest {
+  public:
+    RenderTest() : VideoTest(6, k3DTitle) {}
+
+    bool CreateThreads() override {
+        threads_.push_back(platform::GatedThread::Create(Do3D));
+        if (!threads_.back().valid()) return false;
+        threads_.back().SetBelowNormalPriority();
+        return true;
+    }
+    void Start(ScopeWindow& window, QSize) override {
+        window.ShowTestTitle(title());
+        // The area of test 5's windows is gone: the window repaints now, so that what
+        // the window system shows while the 3-D window is made is no longer test 5's
+        // last window (the repaint would otherwise wait for the event loop).
+        PaintPendingUpdates(&window);
+        emit window.testSixStarts();
+        window.resize3D();
+    }
+    void End(ScopeWindow& window) override { window.CloseGlWindow(); }
+};
+
+}  // namespace
+
+std::unique_ptr<VideoTest> MakeRenderTest() {
+    return std::make_unique<RenderTest>();
 }
 
 }  // namespace kxscope
