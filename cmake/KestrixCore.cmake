@@ -22,6 +22,7 @@ set(KESTRIX_CORE_SOURCES
   platform/finish_latch.cpp
   platform/host_name.cpp
   platform/plain_thread.cpp
+  platform/thread_guard.cpp
   platform/threads.cpp
   platform/tick_clock.cpp
   platform/work_memory.cpp
