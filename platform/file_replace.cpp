@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -44,13 +46,35 @@ bool FileBehind(const std::string& path, std::string* file) {
     return false;
 }
 
+// Read while the program starts, before it has other threads: reading the mask through
+// umask() sets it, for every thread, until it is put back.
+mode_t UmaskAtStart() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+const mode_t g_umask_at_start = UmaskAtStart();
+
+// The mask as it is now, read without changing it; the one at start where the system
+// does not tell (a kernel before 4.7, no /proc).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        char* end = nullptr;
+        const unsigned long mask = std::strtoul(line.c_str() + 6, &end, 8);
+        if (end != line.c_str() + 6 && mask <= 0777) return static_cast<mode_t>(mask);
+        break;
+    }
+    return g_umask_at_start;
+}
+
 // The mode the file gets: the one of the file it replaces, else the user's usual one.
 mode_t ModeFor(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~CurrentUmask();
 }
 
 }  // namespace

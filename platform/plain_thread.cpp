@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/fault_injection.h"
+#include "platform/thread_guard.h"
 
 namespace platform {
 
@@ -10,17 +11,23 @@ PlainThread& PlainThread::operator=(PlainThread&& other) noexcept {
     if (this != &other) {
         Join();
         thread_ = std::move(other.thread_);
+        failed_ = std::move(other.failed_);
     }
     return *this;
 }
 
-PlainThread::~PlainThread() { Join(); }
+PlainThread::~PlainThread() {
+    Join();
+}
 
 PlainThread PlainThread::Start(std::function<void()> body) {
     PlainThread handle;
     if (fault::ShouldFail(fault::Point::ThreadCreation)) return handle;
+    handle.failed_ = std::make_unique<std::atomic<bool>>(false);
     try {
-        handle.thread_ = std::thread(std::move(body));
+        handle.thread_ = std::thread([body = std::move(body), failed = handle.failed_.get()] {
+            if (!RunGuarded(body)) *failed = true;
+        });
     } catch (const std::system_error&) {
     }
     return handle;

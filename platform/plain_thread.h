@@ -3,13 +3,15 @@
 // for one at a time.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace platform {
 
 class PlainThread {
-public:
+  public:
     PlainThread() = default;
     PlainThread(PlainThread&&) noexcept = default;
     PlainThread& operator=(PlainThread&& other) noexcept;
@@ -18,16 +20,19 @@ public:
     // Waits for the thread.
     ~PlainThread();
 
-    // Starts a thread running `body`. Returns an empty handle when the system (or an
-    // injected fault) refuses the thread.
+    // Starts a thread running `body` under the thread guard. Returns an empty handle when the
+    // system (or an injected fault) refuses the thread.
     static PlainThread Start(std::function<void()> body);
 
     bool valid() const { return thread_.joinable(); }
     // Waits for the body to end; nothing for an empty handle.
     void Join();
+    // Whether an exception escaped the body (shown as a box); read after Join.
+    bool failed() const { return failed_ && *failed_; }
 
-private:
+  private:
     std::thread thread_;
+    std::unique_ptr<std::atomic<bool>> failed_;
 };
 
 }  // namespace platform

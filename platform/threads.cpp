@@ -7,16 +7,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/finish_latch.h"
+#include "platform/thread_guard.h"
 
 namespace platform {
 
@@ -27,6 +27,7 @@ struct GatedThread::State {
     bool released = false;
     bool dismissed = false;
     bool finished = false;
+    bool failed = false;  // an exception escaped the body
     bool let_go = false;
     bool pinned = false;
     bool below_normal = false;  // fixed before the thread exists
@@ -40,7 +41,9 @@ struct GatedThread::State {
 
 namespace {
 
-pid_t CurrentTid() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+pid_t CurrentTid() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
 
 // Reads a thread's nice value; `fallback` when the system does not tell.
 int NiceOf(pid_t tid, int fallback) {
@@ -79,11 +82,12 @@ void* ThreadMain(void* arg) {
     state->changed.wait(lock, [&] { return state->released || state->dismissed; });
     bool run = state->released;
     lock.unlock();
-    if (run && state->body) state->body();
+    const bool failed = run && !RunGuarded(state->body);
     std::vector<std::shared_ptr<FinishLatch>> waits;
     {
         std::lock_guard finish(state->mutex);
         state->finished = true;
+        state->failed = failed;
         state->body = nullptr;
         waits.swap(state->waits);
     }
@@ -99,12 +103,14 @@ void* ThreadMain(void* arg) {
 // Starts the system thread, on `cpu` when one is given, with a stack of `stack_bytes`
 // (0: the default): the system applies the
 // affinity before the thread's first instruction. The error number, 0 on success.
-int StartThread(const std::shared_ptr<GatedThread::State>& state, const int* cpu, std::size_t stack_bytes) {
+int StartThread(const std::shared_ptr<GatedThread::State>& state, const int* cpu,
+                std::size_t stack_bytes) {
     pthread_attr_t attr;
     if (int error = ::pthread_attr_init(&attr); error != 0) return error;
     int error = 0;
     if (stack_bytes != 0)
-        error = ::pthread_attr_setstacksize(&attr, std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
+        error = ::pthread_attr_setstacksize(
+            &attr, std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
     if (error == 0 && cpu) {
         cpu_set_t set;
         CPU_ZERO(&set);
@@ -129,13 +135,18 @@ GatedThread& GatedThread::operator=(GatedThread&& other) noexcept {
     if (this != &other) {
         Join();
         state_ = std::move(other.state_);
+        failed_ = other.failed_;
     }
     return *this;
 }
 
-GatedThread::~GatedThread() { Join(); }
+GatedThread::~GatedThread() {
+    Join();
+}
 
-GatedThread GatedThread::Create(std::function<void()> body) { return Create(std::move(body), StartOptions{}); }
+GatedThread GatedThread::Create(std::function<void()> body) {
+    return Create(std::move(body), StartOptions{});
+}
 
 GatedThread GatedThread::Create(std::function<void()> body, const StartOptions& options) {
     GatedThread handle;
@@ -154,7 +165,9 @@ GatedThread GatedThread::Create(std::function<void()> body, const StartOptions& 
     return handle;
 }
 
-bool GatedThread::pinned() const { return state_ && state_->pinned; }
+bool GatedThread::pinned() const {
+    return state_ && state_->pinned;
+}
 
 namespace {
 
@@ -167,16 +180,22 @@ pid_t TidOf(GatedThread::State& state) {
 
 }  // namespace
 
-int NormalNice() { return g_normal_nice; }
+int NormalNice() {
+    return g_normal_nice;
+}
 
 // One nice step is the distance between normal and below-normal priority.
-int BelowNormalNice() { return std::min(g_normal_nice + 1, 19); }
+int BelowNormalNice() {
+    return std::min(g_normal_nice + 1, 19);
+}
 
 void GatedThread::SetBelowNormalPriority() {
     if (state_) SetNice(TidOf(*state_), BelowNormalNice());
 }
 
-void RaiseCurrentThreadPriority(int steps) { AddToNice(CurrentTid(), -steps); }
+void RaiseCurrentThreadPriority(int steps) {
+    AddToNice(CurrentTid(), -steps);
+}
 
 bool GatedThread::PinToCpu(int cpu) {
     if (!state_ || cpu < 0 || cpu >= CPU_SETSIZE) return false;
@@ -202,6 +221,12 @@ bool GatedThread::finished() const {
     return state_->finished;
 }
 
+bool GatedThread::failed() const {
+    if (!state_) return failed_;
+    std::lock_guard lock(state_->mutex);
+    return state_->failed;
+}
+
 void GatedThread::LetGo() {
     if (!state_) return;
     {
@@ -219,10 +244,16 @@ void GatedThread::Join() {
         ::pthread_join(state_->thread, nullptr);
         state_->joinable = false;
     }
+    {
+        std::lock_guard lock(state_->mutex);
+        failed_ = state_->failed;
+    }
     state_.reset();
 }
 
-std::uint64_t GatedThread::id() const { return state_ ? static_cast<std::uint64_t>(TidOf(*state_)) : 0; }
+std::uint64_t GatedThread::id() const {
+    return state_ ? static_cast<std::uint64_t>(TidOf(*state_)) : 0;
+}
 
 bool WaitForAll(const std::vector<GatedThread*>& threads, std::optional<std::uint32_t> bound_ms) {
     // Each unfinished thread counts the latch down as it ends, so the waiter sleeps until

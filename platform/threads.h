@@ -1,10 +1,10 @@
 // Worker threads for the benchmark: created held at a start gate (the "suspended"
 // state), at below-normal priority and pinned to one processor from their first
-// instruction, then released and waited for, optionally within a time bound. A thread whose body has
-// ended is held until its handle lets it go, so that the thread's own exit (the system's
-// and the C library's work of ending a thread) never falls inside what the owner times
-// between release and the end of the bodies. A thread is never killed: destroying a
-// handle lets the thread go and waits for it to end.
+// instruction, then released and waited for, optionally within a time bound. A thread whose body
+// has ended is held until its handle lets it go, so that the thread's own exit (the system's and
+// the C library's work of ending a thread) never falls inside what the owner times between release
+// and the end of the bodies. A thread is never killed: destroying a handle lets the thread go and
+// waits for it to end.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,7 @@ int NormalNice();
 int BelowNormalNice();
 
 class GatedThread {
-public:
+  public:
     GatedThread() = default;
     GatedThread(GatedThread&&) noexcept;
     GatedThread& operator=(GatedThread&&) noexcept;
@@ -62,6 +62,9 @@ public:
     // Opens the gate; the body starts running.
     void Release();
     bool finished() const;
+    // Whether an exception escaped the body (its box has been shown); false until the
+    // body has ended. Kept after Join.
+    bool failed() const;
     // Lets the thread end once its body has ended (an unreleased thread is dismissed
     // without running its body); does not wait.
     void LetGo();
@@ -73,9 +76,11 @@ public:
 
     struct State;
 
-private:
-    friend bool WaitForAll(const std::vector<GatedThread*>& threads, std::optional<std::uint32_t> bound_ms);
+  private:
+    friend bool WaitForAll(const std::vector<GatedThread*>& threads,
+                           std::optional<std::uint32_t> bound_ms);
     std::shared_ptr<State> state_;
+    bool failed_ = false;  // taken from the state when it is let go
 };
 
 // Raises the calling thread `steps` priority steps (one: normal to above normal; three:

@@ -226,8 +226,7 @@ bool MailReport(const kx::cli::Options& options) {
     request.cc = options.mail_cc;
     request.sub = options.mail_subject;
     request.sendtext = body.sendtext;
-    kx::mainmail(request);
-    return kx::LastMailSent();
+    return kx::mainmail(request) == kx::MailResult::Sent;
 }
 
 // A usage error: its reason and where to read more, on standard error.

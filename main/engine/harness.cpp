@@ -37,7 +37,12 @@ bool RunTestOnce(int fid) {
     run.SetBelowNormalPriority();
     run.Release();
     run.Join();
-    if (const double seconds = LatestTimedSeconds(); seconds >= 0.0) g_timed_seconds.push_back(seconds);
+    if (run.failed()) {  // the guard has shown what the entry threw
+        NoteTestAborted();
+        return false;
+    }
+    if (const double seconds = LatestTimedSeconds(); seconds >= 0.0)
+        g_timed_seconds.push_back(seconds);
     return true;
 }
 
@@ -50,7 +55,9 @@ std::string ProgressTitle(const char* caption, float percent) {
     return title;
 }
 
-const std::vector<double>& TimedSecondsOfRuns() { return g_timed_seconds; }
+const std::vector<double>& TimedSecondsOfRuns() {
+    return g_timed_seconds;
+}
 
 int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
                           std::uint32_t* numtries, int next) {

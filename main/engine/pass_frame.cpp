@@ -1,9 +1,9 @@
 #include "main/engine/pass_frame.h"
 
 #include <atomic>
-#include <optional>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "main/engine/results_text.h"
@@ -18,7 +18,7 @@ namespace {
 // The per-pass handle and id arrays, both taken from work memory so that a pass whose
 // bookkeeping cannot be had fails the way the frame prescribes.
 class ThreadSlots {
-public:
+  public:
     explicit ThreadSlots(std::uint32_t count)
         : count_(count),
           handles_(Bytes(count, sizeof(platform::GatedThread))),
@@ -37,7 +37,9 @@ public:
 
     bool ok() const { return handles_ && ids_; }
     bool handles_ok() const { return static_cast<bool>(handles_); }
-    platform::GatedThread& handle(std::uint32_t j) { return handles_.as<platform::GatedThread>()[j]; }
+    platform::GatedThread& handle(std::uint32_t j) {
+        return handles_.as<platform::GatedThread>()[j];
+    }
     std::uint64_t& id(std::uint32_t j) { return ids_.as<std::uint64_t>()[j]; }
     // Waits for every worker created so far and lets its handle go. The workers are let
     // go all at once first, so that they end side by side rather than one per join.
@@ -46,7 +48,7 @@ public:
         for (std::uint32_t j = 0; j < count_; ++j) handle(j).Join();
     }
 
-private:
+  private:
     // The size of `count` entries; a size beyond 32 bits asks for what cannot be had.
     static std::uint32_t Bytes(std::uint32_t count, std::size_t entry) {
         const std::uint64_t bytes = std::uint64_t{count} * entry;
@@ -72,7 +74,9 @@ std::uint32_t Noted(std::uint32_t ticks, const Stopwatch& clock) {
 
 }  // namespace
 
-void SetPassObserver(PassObserver* observer) { g_observer = observer; }
+void SetPassObserver(PassObserver* observer) {
+    g_observer = observer;
+}
 
 void NotePassTime(std::uint32_t ticks, std::int64_t microseconds) {
     g_pass_time += ticks;
@@ -86,16 +90,26 @@ std::uint32_t TimeOnePass(const std::function<std::uint32_t()>& pass, std::int64
     return ticks;
 }
 
-void NoteTimedSeconds(double seconds) { g_timed_seconds = seconds; }
-double LatestTimedSeconds() { return g_timed_seconds; }
-void ForgetTimedSeconds() { g_timed_seconds = -1.0; }
+void NoteTimedSeconds(double seconds) {
+    g_timed_seconds = seconds;
+}
+double LatestTimedSeconds() {
+    return g_timed_seconds;
+}
+void ForgetTimedSeconds() {
+    g_timed_seconds = -1.0;
+}
 
 double TimedRun::seconds() const {
     if (accumtime == kFailedPass) return TicksToFracSecs(kFailedPass);
     return static_cast<double>(microseconds) * 1e-6;
 }
-std::uint64_t PassTimeTotal() { return g_pass_time; }
-void ResetPassTimeTotal() { g_pass_time = 0; }
+std::uint64_t PassTimeTotal() {
+    return g_pass_time;
+}
+void ResetPassTimeTotal() {
+    g_pass_time = 0;
+}
 
 int NextProcessor(int k, int processors) {
     if (k >= processors) k = 0;
@@ -154,8 +168,9 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     if (FatalShutdownRequested()) return kFailedPass;
     ThreadSlots slots(jobs.count);
     if (!slots.ok()) {
-        const char* text = slots.handles_ok() && jobs.fatal_memory_text_ids ? jobs.fatal_memory_text_ids
-                                                                             : jobs.fatal_memory_text;
+        const char* text = slots.handles_ok() && jobs.fatal_memory_text_ids
+                               ? jobs.fatal_memory_text_ids
+                               : jobs.fatal_memory_text;
         platform::ShowMessage(text, "Fatal Memory Exception", platform::MessageIcon::Error);
         RequestFatalShutdown();
         return kFailedPass;
@@ -202,7 +217,8 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     };
     auto fail = [&] {
         slots.ReleaseAll();  // started workers finish; gated ones are dismissed unrun
-        platform::ShowMessage("Operation Failed!", "Thread Exception", platform::MessageIcon::Error);
+        platform::ShowMessage("Operation Failed!", "Thread Exception",
+                              platform::MessageIcon::Error);
         return kFailedPass;
     };
 
@@ -236,6 +252,9 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     // The ids are the threads' own, known once they have begun; taken after the clock.
     for (std::uint32_t j = 0; j < jobs.count; ++j) slots.id(j) = slots.handle(j).id();
     slots.ReleaseAll();
+    // A worker whose body threw (its box has been shown) did not do its share.
+    for (const platform::GatedThread* worker : workers)
+        if (worker->failed()) return kFailedPass;
     return Noted(elapsed, *clock);
 }
 

@@ -388,7 +388,7 @@ bool RunStepOnOwnThread(std::function<void()> step) {
         return false;
     }
     worker.Join();
-    return true;
+    return !worker.failed();  // a step that threw has shown its box
 }
 
 std::span<const char* const> BuiltInLetterTable() {

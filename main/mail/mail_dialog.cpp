@@ -37,8 +37,8 @@ MailRequest& MailDialog::Fields() {
 }
 
 MailDialog::MailDialog(QWidget* owner, std::function<void(int)> help,
-                       std::function<void(int)> command)
-    : QDialog(owner), help_(std::move(help)), command_(std::move(command)) {
+                       std::function<void(int)> command, MailSender* sender)
+    : QDialog(owner), help_(std::move(help)), command_(std::move(command)), sender_(sender) {
     setObjectName("MAILDLG");
     setWindowTitle("Mail File");
     setModal(false);
@@ -153,7 +153,7 @@ void MailDialog::Ok() {
         return;
     }
     try {
-        StartMail(f);
+        sender_->Start(f);
     } catch (const std::system_error&) {
         platform::ShowMessage("Error starting Mail Thread", "Thread Exception",
                               platform::MessageIcon::Warning);

@@ -1,6 +1,6 @@
 // "MAILDLG": the modeless mail dialog. It prepares the body from the results text and
-// the signature file, takes From, To, Cc and Subject, and on OK starts the sender on a
-// thread of its own. Its Address Book button opens the address book.
+// the signature file, takes From, To, Cc and Subject, and on OK starts the window's
+// sender and closes. Its Address Book button opens the address book.
 #pragma once
 
 #include <QDialog>
@@ -20,8 +20,9 @@ class MailDialog : public QDialog {
 
   public:
     // `help` opens the help book at a context; `command` sends the main window a command
-    // (109 opens Preferences).
-    MailDialog(QWidget* owner, std::function<void(int)> help, std::function<void(int)> command);
+    // (109 opens Preferences); OK starts the mail on `sender`, which outlives the dialog.
+    MailDialog(QWidget* owner, std::function<void(int)> help, std::function<void(int)> command,
+               MailSender* sender);
 
     // Prepares the dialog as it opens, with `lines` (the results text) as the body; false when the
     // mail settings are missing (the user was told and Preferences opened), in which case the
@@ -43,6 +44,7 @@ class MailDialog : public QDialog {
     QPlainTextEdit* body_;
     std::function<void(int)> help_;
     std::function<void(int)> command_;
+    MailSender* sender_;
 };
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 // from the program's own directory, never from the current directory or a search path.
 #include "main/mail/smtp_client.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "platform/child_process.h"
 #include "platform/message_sink.h"
 #include "platform/shared_library.h"
+#include "platform/thread_guard.h"
 
 namespace kx {
 namespace {
@@ -44,10 +46,12 @@ struct Gensock {
     int (*canonical_name)(const char*, char*, int);
 };
 
+// While waiting for the server, the sender looks this often whether it is to stop.
+constexpr int kStopLookMs = 50;
+
 std::mutex g_settings_mutex;
 MailSettings g_settings;
 std::atomic<bool> g_sending{false};
-std::atomic<bool> g_last_sent{false};
 
 MailSettings Settings() {
     std::lock_guard lock(g_settings_mutex);
@@ -72,7 +76,8 @@ bool RefuseLineBreaks(const std::vector<NamedText>& texts) {
 // One send: the library, the connection and the texts of this mail.
 class SmtpSession {
   public:
-    explicit SmtpSession(MailSettings settings) : settings_(std::move(settings)) {
+    SmtpSession(MailSettings settings, const std::atomic<bool>* stop)
+        : settings_(std::move(settings)), stop_(stop) {
         if (settings_.connect_timeout_ms > 0) waits_.connect_ms = settings_.connect_timeout_ms;
         if (settings_.receive_timeout_ms > 0)
             waits_.receive_ms = waits_.send_ms = settings_.receive_timeout_ms;
@@ -97,9 +102,12 @@ class SmtpSession {
     int transform_and_send_edit_data(const std::string& message);
     int send_smtp_edit_data(const std::string& message);
     int finish_smtp_message() { return put_smtp_line("QUIT\r\n"); }
+    // The owner has asked the send to end: it ends at the next wait, without boxes.
+    bool stopped() const { return stop_ && *stop_; }
 
   private:
     MailSettings settings_;
+    const std::atomic<bool>* stop_;
     std::unique_ptr<platform::SharedLibrary> gensock_lib;
     Gensock api_{};
     void* SMTPSock = nullptr;
@@ -146,6 +154,7 @@ int SmtpSession::load_gensock() {
 
 void SmtpSession::gensock_error(const std::string& entry_point, int error,
                                 const std::string& detail) {
+    if (stopped()) return;
     tempt = "Error " + std::to_string(error) + " in the socket library call " + entry_point + ".";
     platform::ShowMessage(tempt, "Sockets Exception", MessageIcon::Warning,
                           platform::MessageButtons::Ok,
@@ -233,11 +242,13 @@ int SmtpSession::get_smtp_line() {
         }
         ReplyLine line;
         for (;;) {
+            if (stopped()) return -1;
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            const int wait = static_cast<int>(std::min<long long>(left.count(), kStopLookMs));
             char c = 0;
-            const int result = left.count() > 0
-                                   ? api_.getchar(SMTPSock, static_cast<int>(left.count()), &c)
-                                   : kTimedOut;
+            int result = left.count() > 0 ? api_.getchar(SMTPSock, wait, &c) : kTimedOut;
+            // A slice that ran out is no time-out while the reply still has time.
+            if (result == kTimedOut && left.count() > kStopLookMs) continue;
             if (result == kTimedOut && answered) {
                 gensock_error(
                     "gensock_getchar", result,
@@ -259,7 +270,7 @@ int SmtpSession::get_smtp_line() {
 }
 
 int SmtpSession::put_smtp_line(const std::string& text) {
-    if (!SMTPSock) return -1;
+    if (!SMTPSock || stopped()) return -1;
     const int result = api_.put_data(SMTPSock, text.data(), text.size());
     if (result != 0) {
         gensock_error("gensock_put_data", result);
@@ -269,7 +280,7 @@ int SmtpSession::put_smtp_line(const std::string& text) {
 }
 
 int SmtpSession::putline_internal(const std::string& text) {
-    if (!SMTPSock) return -1;
+    if (!SMTPSock || stopped()) return -1;
     const int result = api_.put_data(SMTPSock, text.data(), text.size());
     if (result != 0) {
         gensock_error(result == kConnectionClosed ? "SMTP server has closed the current connection"
@@ -290,13 +301,16 @@ int SmtpSession::expect_reply(int expected, const std::string& message) {
 int SmtpSession::smtp_error(const std::string& message) {
     std::string reply = last_reply_;
     while (!reply.empty() && (reply.back() == '\r' || reply.back() == ' ')) reply.pop_back();
-    platform::ShowMessage(message, "SMTP Exception", MessageIcon::Warning,
-                          platform::MessageButtons::Ok,
-                          "the server answered \"" + ShownReply(reply) + "\"");
-    if (SMTPSock) {
-        // The server's reply to QUIT is not read.
-        api_.put_data(SMTPSock, "QUIT\r\n", 6);
-    }
+    std::string detail = "the server answered \"" + ShownReply(reply) + "\"";
+    // The server's reply to QUIT is not read. A QUIT that cannot be sent adds its cause
+    // to the one box of this failure.
+    const int quit = SMTPSock ? api_.put_data(SMTPSock, "QUIT\r\n", 6) : 0;
+    if (quit != 0)
+        detail += "; the QUIT that followed was not sent: " +
+                  SocketFaultInWords("gensock_put_data", quit, waits_);
+    if (!stopped())
+        platform::ShowMessage(message, "SMTP Exception", MessageIcon::Warning,
+                              platform::MessageButtons::Ok, detail);
     close_smtp_socket();
     return -1;
 }
@@ -329,7 +343,7 @@ int SmtpSession::prepare_smtp_message(const SmtpServer& server, const std::strin
 }
 
 int SmtpSession::transform_and_send_edit_data(const std::string& message) {
-    if (!SMTPSock) return -1;
+    if (!SMTPSock || stopped()) return -1;
     const std::string text = TransformMessage(message);
     int result = api_.put_data_buffered(SMTPSock, text.data(), text.size());
     if (result != 0) {
@@ -358,15 +372,14 @@ struct SendingGuard {
     ~SendingGuard() { g_sending = false; }
 };
 
-int SendOne(const MailRequest& request) {
+MailResult SendOne(const MailRequest& request, const std::atomic<bool>* stop) {
     const MailSettings settings = Settings();
-    g_last_sent = false;
     const std::string subject = request.sub, cc_list = request.cc, destination = request.to;
     if (RefuseLineBreaks({{"To field", request.to},
                           {"Cc field", request.cc},
                           {"From field", request.from},
                           {"Subject field", request.sub}}))
-        return -1;
+        return MailResult::Refused;
     Preferences stored = CurrentPreferences();
     stored.Sender.clear();
     stored.SMTPHost.clear();
@@ -376,12 +389,13 @@ int SendOne(const MailRequest& request) {
         platform::ShowMessage("Failed to read registry, set preferences.  Mail not sent!",
                               "Registry Exception", MessageIcon::Warning);
         SendCommand(settings, kPreferencesCommand);
-        return -1;
+        return MailResult::Refused;
     }
     Preferences preferences = CurrentPreferences();
     std::string senderid, loginname;
     if (!preferences.Sender.empty()) {
-        if (RefuseLineBreaks({{"stored Sender address", preferences.Sender}})) return -1;
+        if (RefuseLineBreaks({{"stored Sender address", preferences.Sender}}))
+            return MailResult::Refused;
         senderid = loginname = preferences.Sender;
     } else {
         senderid = loginname = request.from;
@@ -393,7 +407,7 @@ int SendOne(const MailRequest& request) {
         platform::ShowMessage("SMTP Host server is not set.  Mail not sent!", "Mail Exception",
                               MessageIcon::Error);
         SendCommand(settings, kPreferencesCommand);
-        return -1;
+        return MailResult::Refused;
     }
     const std::string Recipients = cc_list.empty() ? destination : destination + "," + cc_list;
 
@@ -401,15 +415,22 @@ int SendOne(const MailRequest& request) {
                                             subject, destination, cc_list}) +
                                 request.sendtext;
 
-    SmtpSession session(settings);
+    SmtpSession session(settings, stop);
+    const auto failed = [&] {
+        return session.stopped() ? MailResult::Stopped : MailResult::Failed;
+    };
     if (session.prepare_smtp_message(ParseSmtpServer(preferences.SMTPHost), loginname,
                                      Recipients) != 0)
-        return 0;
-    if (session.send_smtp_edit_data(message) != 0) return 0;
-    session.finish_smtp_message();
+        return failed();
+    if (session.send_smtp_edit_data(message) != 0) return failed();
+    // The server has taken the message; a QUIT that cannot be sent has its box, and the
+    // mail has gone all the same.
+    if (session.finish_smtp_message() != 0) {
+        session.socket_fault();
+        return MailResult::Sent;
+    }
     session.close_smtp_socket();
-    g_last_sent = true;
-    return 0;
+    return MailResult::Sent;
 }
 
 }  // namespace
@@ -419,34 +440,51 @@ void SetMailSettings(MailSettings settings) {
     g_settings = std::move(settings);
 }
 
-int mainmail(const MailRequest& request) {
+MailResult mainmail(const MailRequest& request, const std::atomic<bool>* stop) {
     if (g_sending.exchange(true)) {
         platform::ShowMessage(
             "A mail is being sent.  Wait until it is done before sending another.",
             "Mail Exception", MessageIcon::Warning);
-        return -1;
+        return MailResult::Refused;
     }
     SendingGuard guard;
-    return SendOne(request);
+    return SendOne(request, stop);
 }
 
-bool LastMailSent() {
-    return g_last_sent;
+MailSender::MailSender(std::function<void()> ended) : ended_(std::move(ended)) {}
+
+MailSender::~MailSender() {
+    Stop();
+    if (thread_.joinable()) thread_.join();
 }
 
-bool MailInProgress() {
-    return g_sending;
-}
-
-bool StartMail(const MailRequest& request) {
-    if (g_sending) {
+bool MailSender::Start(const MailRequest& request) {
+    if (busy() || g_sending) {
         platform::ShowMessage(
             "A mail is being sent.  Wait until it is done before sending another.",
             "Mail Exception", MessageIcon::Warning);
         return false;
     }
-    std::thread([request] { mainmail(request); }).detach();
+    if (thread_.joinable()) thread_.join();  // the last send has ended
+    stop_ = false;
+    busy_ = true;
+    try {
+        thread_ = std::thread([this, request] {
+            MailResult result = MailResult::Failed;
+            platform::RunGuarded([&] { result = mainmail(request, &stop_); });
+            last_ = result;
+            busy_ = false;
+            if (ended_) ended_();
+        });
+    } catch (...) {
+        busy_ = false;
+        throw;
+    }
     return true;
+}
+
+void MailSender::Stop() {
+    stop_ = true;
 }
 
 }  // namespace kx

@@ -1,11 +1,13 @@
 // The SMTP sender: one mail per run of `mainmail`, through the socket library loaded by
 // name from the program's own directory for every send. It completes the settings from
-// the preferences, builds the header, speaks the SMTP dialogue and reports every
-// failure in a message box. Only one send runs at a time.
+// the preferences, builds the header, speaks the SMTP dialogue, reports every failure
+// in a message box and returns how the send ended. Only one send runs at a time.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace kx {
 
@@ -29,17 +31,44 @@ struct MailSettings {
 };
 void SetMailSettings(MailSettings settings);
 
-// Sends one mail on the calling thread: -1 when the preferences cannot be read, no
-// server is set, a field or the stored sender holds a line break or another send is
-// running; otherwise 0
-// (whether the mail went is told by the boxes; see LastMailSent).
-int mainmail(const MailRequest& request);
-// True when the last send ended with the server accepting the message.
-bool LastMailSent();
-// Starts mainmail on a thread of its own that nobody waits for. False (with a box) when
-// a send is already running.
-bool StartMail(const MailRequest& request);
-// True while a send runs.
-bool MailInProgress();
+// How a send ended.
+enum class MailResult {
+    Refused,  // not tried: preferences unreadable, no server, a line break, another send
+    Failed,   // the server or the connection failed; the box has told why
+    Sent,     // the server accepted the message
+    Stopped,  // ended early because its owner asked, without boxes
+};
+
+// Sends one mail on the calling thread. A set `*stop` ends the send at its next wait for
+// the server (each wait is looked at every few tens of milliseconds; a connect in
+// progress runs to its time-out).
+MailResult mainmail(const MailRequest& request, const std::atomic<bool>* stop = nullptr);
+
+// The window's sender: one send at a time on a thread of its own, which the sender's
+// owner outlives. Destroying it asks a running send to stop and waits for its thread.
+class MailSender {
+  public:
+    // `ended` runs on the sender's thread after each send.
+    explicit MailSender(std::function<void()> ended = {});
+    ~MailSender();
+    MailSender(const MailSender&) = delete;
+    MailSender& operator=(const MailSender&) = delete;
+
+    // Starts mainmail on the sender's thread. False (with a box) when a send is running;
+    // throws std::system_error when no thread can be had.
+    bool Start(const MailRequest& request);
+    // Asks the running send to end; does not wait.
+    void Stop();
+    bool busy() const { return busy_; }
+    // How the last send ended; Refused before the first.
+    MailResult last_result() const { return last_; }
+
+  private:
+    std::function<void()> ended_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> busy_{false};
+    std::atomic<MailResult> last_{MailResult::Refused};
+    std::thread thread_;
+};
 
 }  // namespace kx

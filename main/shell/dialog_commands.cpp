@@ -60,7 +60,7 @@ void OpenMailDialog(MainWindow* host) {
     }
     auto help = [host](int context) { host->help()->ShowContext(context); };
     auto command = [host](int c) { host->Command(c); };
-    auto* dialog = new MailDialog(host, help, command);
+    auto* dialog = new MailDialog(host, help, command, host->mail());
     if (!dialog->Prepare(szGreeting().Lines())) {
         delete dialog;
         return;

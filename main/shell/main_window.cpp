@@ -19,8 +19,9 @@
 
 #include "main/engine/result_file.h"
 #include "main/engine/results_text.h"
-#include "main/report/stored_run_rows.h"
 #include "main/engine/run_mode.h"
+#include "main/mail/smtp_client.h"
+#include "main/report/stored_run_rows.h"
 #include "main/resources/command_ids.h"
 #include "main/resources/menu_table.h"
 #include "main/settings/machine_description.h"
@@ -40,7 +41,9 @@ int nYClnt = 0;
 
 // The resources live in a static library, whose unreferenced objects the linker would
 // drop: they are registered by name instead.
-static void RegisterResources() { Q_INIT_RESOURCE(kestrix); }
+static void RegisterResources() {
+    Q_INIT_RESOURCE(kestrix);
+}
 
 namespace kx {
 namespace {
@@ -53,12 +56,23 @@ constexpr const char* kCloseDuringRun =
 
 }  // namespace
 
-MainWindow* TheMainWindow() { return g_main_window; }
+MainWindow* TheMainWindow() {
+    return g_main_window;
+}
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_main_window = this;
     RegisterResources();
     InstallGuiMessageSink(this);  // the engine's boxes are owned by this window
+    // A window closed during a send closes once the send has stopped.
+    mail_ = std::make_unique<MailSender>([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (close_after_mail_) close();
+            },
+            Qt::QueuedConnection);
+    });
     setObjectName(szAppName);
     setWindowTitle(szTitle);
     setAcceptDrops(true);
@@ -102,6 +116,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     if (run_) run_->Wait();
+    mail_.reset();  // stops a send still running and waits for its thread
     platform::InstallMessageSink(nullptr);
     g_main_window = nullptr;
 }
@@ -132,7 +147,8 @@ void MainWindow::BuildMenu() {
                 a->setData(item.command);
                 a->setEnabled(item.enabled);
                 // Only the Run choices and the drive items ever carry a check mark.
-                const bool checkable = (item.command >= cmd::RunAllTests && item.command <= cmd::LastDrive);
+                const bool checkable =
+                    (item.command >= cmd::RunAllTests && item.command <= cmd::LastDrive);
                 a->setCheckable(checkable);
                 a->setChecked(item.checked);
                 const int command = item.command;
@@ -148,7 +164,9 @@ void MainWindow::BuildMenu() {
     }
 }
 
-QAction* MainWindow::action(int command) const { return actions_.value(command, nullptr); }
+QAction* MainWindow::action(int command) const {
+    return actions_.value(command, nullptr);
+}
 
 void MainWindow::SetItemEnabled(int command, bool enabled) {
     if (QAction* a = action(command)) a->setEnabled(enabled);
@@ -187,31 +205,52 @@ QPrinter* MainWindow::printer() {
     return printer_.get();
 }
 
-bool MainWindow::running() const { return run_ && run_->running(); }
+bool MainWindow::running() const {
+    return run_ && run_->running();
+}
 
-QSize MainWindow::clientSize() const { return mdi_ ? mdi_->size() : size(); }
+QSize MainWindow::clientSize() const {
+    return mdi_ ? mdi_->size() : size();
+}
 
 bool MainWindow::AskToSave(const QString& caption) {
     QApplication::beep();
-    return QMessageBox::question(results_, caption, kSaveQuestion, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(results_, caption, kSaveQuestion,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void MainWindow::PostCommand(int command) {
-    QMetaObject::invokeMethod(this, [this, command] { Command(command); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, command] { Command(command); }, Qt::QueuedConnection);
 }
 
 void MainWindow::Command(int command) {
     switch (command) {
-        case cmd::NewTest: NewTest(); break;
-        case cmd::Open: files_->Open(); break;
+        case cmd::NewTest:
+            NewTest();
+            break;
+        case cmd::Open:
+            files_->Open();
+            break;
         case cmd::Save:
-        case cmd::SaveAs: files_->Save(); break;
-        case cmd::ExportJson: ExportShownRun(); break;
-        case cmd::Close: files_->Close(); break;
-        case cmd::Preferences: OpenPreferencesDialog(this); break;
-        case cmd::Mail: OpenMailDialog(this); break;
-        case cmd::Exit: Exit(); break;
+        case cmd::SaveAs:
+            files_->Save();
+            break;
+        case cmd::ExportJson:
+            ExportShownRun();
+            break;
+        case cmd::Close:
+            files_->Close();
+            break;
+        case cmd::Preferences:
+            OpenPreferencesDialog(this);
+            break;
+        case cmd::Mail:
+            OpenMailDialog(this);
+            break;
+        case cmd::Exit:
+            Exit();
+            break;
         case cmd::ResultComparisons:
             comparison_->Create();
             LayOut();
@@ -219,13 +258,27 @@ void MainWindow::Command(int command) {
         case cmd::RunAllTests:
         case cmd::RunCpuTest:
         case cmd::RunDiskTest:
-        case cmd::RunVideoTest: ChooseRun(command); break;
-        case cmd::Configuration: OpenConfigurationDialog(this); break;
-        case cmd::Print: PrintResults(this); break;
-        case cmd::PrinterSetup: PrinterSetup(this); break;
-        case cmd::HelpIndex: help()->ShowContents(); break;
-        case cmd::UsingHelp: help()->ShowUsingHelp(); break;
-        case cmd::About: About(); break;
+        case cmd::RunVideoTest:
+            ChooseRun(command);
+            break;
+        case cmd::Configuration:
+            OpenConfigurationDialog(this);
+            break;
+        case cmd::Print:
+            PrintResults(this);
+            break;
+        case cmd::PrinterSetup:
+            PrinterSetup(this);
+            break;
+        case cmd::HelpIndex:
+            help()->ShowContents();
+            break;
+        case cmd::UsingHelp:
+            help()->ShowUsingHelp();
+            break;
+        case cmd::About:
+            About();
+            break;
         default:
             if (command >= cmd::FirstDrive && command <= cmd::LastDrive)
                 ToggleDrive(command);
@@ -249,17 +302,20 @@ void MainWindow::ToggleDrive(int command) {
 }
 
 void MainWindow::About() {
-    ShowMessageBox(results_, {"Kestrix 1.0 beta 3", "About Kestrix", platform::MessageIcon::Information}, false);
+    ShowMessageBox(results_,
+                   {"Kestrix 1.0 beta 3", "About Kestrix", platform::MessageIcon::Information},
+                   false);
 }
 
 void MainWindow::ExportShownRun() {
     if (running()) return;
     if (!shown_run_) {
-        ShowMessageBox(results_,
-                       {"The results shown are not those of a run made in this window: there is no run to "
-                        "export. Choose New Test to make one.",
-                        "Export JSON", platform::MessageIcon::Information},
-                       false);
+        ShowMessageBox(
+            results_,
+            {"The results shown are not those of a run made in this window: there is no run to "
+             "export. Choose New Test to make one.",
+             "Export JSON", platform::MessageIcon::Information},
+            false);
         return;
     }
     ExportJson(this, *shown_run_);
@@ -361,6 +417,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         AskToCloseAfterRun();
         return;
     }
+    if (mail_->busy()) {
+        // The send ends at its next wait for the server, without further boxes.
+        close_after_mail_ = true;
+        mail_->Stop();
+        event->ignore();
+        return;
+    }
     killTimer(timer_id_);
     timer_id_ = 0;
     event->accept();
@@ -370,8 +433,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::AskToCloseAfterRun() {
     if (close_question_open_ || close_after_run_) return;
     close_question_open_ = true;
-    const bool yes = QMessageBox::question(this, szTitle, kCloseDuringRun, QMessageBox::Yes | QMessageBox::No) ==
-                     QMessageBox::Yes;
+    const bool yes = QMessageBox::question(this, szTitle, kCloseDuringRun,
+                                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     close_question_open_ = false;
     if (!yes) return;
     close_after_run_ = true;
@@ -382,7 +445,8 @@ void MainWindow::AskToCloseAfterRun() {
 bool MainWindow::AcceptDrag(QDropEvent* event) const {
     // Refused during a run, so the cursor tells the user; taken as a copy, never as a
     // move, so the program the file came from keeps it.
-    if (running() || !event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
+    if (running() || !event->mimeData()->hasUrls() ||
+        !(event->possibleActions() & Qt::CopyAction)) {
         event->ignore();
         return false;
     }
@@ -391,9 +455,13 @@ bool MainWindow::AcceptDrag(QDropEvent* event) const {
     return true;
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptDrag(event); }
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    AcceptDrag(event);
+}
 
-void MainWindow::dragMoveEvent(QDragMoveEvent* event) { AcceptDrag(event); }
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    AcceptDrag(event);
+}
 
 void MainWindow::dropEvent(QDropEvent* event) {
     if (AcceptDrag(event)) HandleDrop(event->mimeData()->urls());

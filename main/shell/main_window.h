@@ -23,6 +23,7 @@ namespace kx {
 
 class ComparisonView;
 class HelpViewer;
+class MailSender;
 class ProgressWindow;
 class ResultFiles;
 class ResultsWindow;
@@ -32,7 +33,7 @@ class RunController;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -54,6 +55,8 @@ public:
     // The results database, served on a thread of its own.
     RunArchive* archive() const { return archive_.get(); }
     HelpViewer* help();
+    // The mail sender, whose thread this window outlives.
+    MailSender* mail() const { return mail_.get(); }
     // The printer and page set-up chosen in Printer setup and Print, kept for the next print.
     QPrinter* printer();
     bool running() const;
@@ -77,10 +80,10 @@ public:
     const std::optional<RunResults>& shown_run() const { return shown_run_; }
     void ForgetShownRun();
 
-signals:
+  signals:
     void runFinished();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -88,7 +91,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
-private:
+  private:
     void BuildMenu();
     void LayOut();
     void NewTest();
@@ -117,10 +120,12 @@ private:
     std::unique_ptr<RunController> run_;
     std::unique_ptr<HelpViewer> help_;
     std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<MailSender> mail_;
     int timer_id_ = 0;
     bool exiting_ = false;
     bool close_question_open_ = false;
     bool close_after_run_ = false;
+    bool close_after_mail_ = false;
     std::optional<RunResults> shown_run_;
 };
 

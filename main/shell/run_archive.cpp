@@ -10,18 +10,17 @@
 #include "main/settings/preferences.h"
 
 namespace kx {
-namespace {
 
 // The thread's one connection; touched only on the archive's thread.
-class Worker : public QObject {
-public:
+class RunArchive::Worker : public QObject {
+  public:
     // The database at the address text, opened when none is open for that text. Null
     // and the reason when it cannot be used; `where` names it either way.
     history::ResultsDatabase* Database(const std::string& text, bool create, std::string* where,
                                        std::string* error) {
         std::string reason;
-        const auto address =
-            history::ParseDatabaseAddress(text, history::DefaultDatabasePathFromEnvironment(), &reason);
+        const auto address = history::ParseDatabaseAddress(
+            text, history::DefaultDatabasePathFromEnvironment(), &reason);
         if (!address) {
             *where = text;
             *error = "the results database named in the preferences cannot be used: " + reason;
@@ -40,93 +39,132 @@ public:
     // After a failure the next request opens the database anew.
     void Forget() { db_.reset(); }
 
-private:
+  private:
     std::optional<history::DatabaseAddress> address_;
     std::unique_ptr<history::ResultsDatabase> db_;
 };
+
+namespace {
+
+// A request's database work, on the archive's thread. An exception from below (the
+// driver, the memory) fails that request with its text, as any database failure does,
+// and the next request opens the database anew; the queue goes on.
+template <typename Work>
+void Guarded(RunArchive::Worker* worker, RunArchive::Outcome* outcome, Work&& work) {
+    try {
+        work();
+        return;
+    } catch (const std::exception& e) {
+        outcome->error = std::string("the request ended with an unexpected error: ") + e.what();
+    } catch (...) {
+        outcome->error = "the request ended with an unexpected error";
+    }
+    worker->Forget();
+}
 
 }  // namespace
 
 RunArchive::RunArchive(QObject* parent) : QObject(parent) {
     thread_.setObjectName("results database");
-    worker_ = new Worker;
+    worker_ = std::make_unique<Worker>();
     worker_->moveToThread(&thread_);
     thread_.start();
 }
 
 RunArchive::~RunArchive() {
     // Earlier requests are served first; then the connection closes on its own thread.
-    auto* worker = static_cast<Worker*>(worker_);
-    QMetaObject::invokeMethod(worker, [worker] { worker->Forget(); }, Qt::BlockingQueuedConnection);
+    Worker* worker = worker_.get();
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->Forget(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
-    delete worker_;
 }
 
 void RunArchive::OnWorker(std::function<void()> job) {
     ++pending_;
-    QMetaObject::invokeMethod(worker_, std::move(job), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker_.get(), std::move(job), Qt::QueuedConnection);
 }
 
 void RunArchive::Store(history::StoredRun run, QObject* receiver,
                        std::function<void(std::optional<std::int64_t>, Outcome)> done) {
     const std::string text = ResultsDatabaseAddress();
-    auto* worker = static_cast<Worker*>(worker_);
+    Worker* worker = worker_.get();
     // The guard is made here, on the receiver's thread, while the receiver exists.
-    OnWorker([this, worker, text, run = std::move(run), receiver = QPointer<QObject>(receiver), done = std::move(done)] {
+    OnWorker([this, worker, text, run = std::move(run), receiver = QPointer<QObject>(receiver),
+              done = std::move(done)] {
         Outcome outcome;
         std::optional<std::int64_t> id;
-        if (history::ResultsDatabase* db = worker->Database(text, true, &outcome.where, &outcome.error)) {
-            id = db->Store(run, &outcome.error);
-            if (!id) worker->Forget();
-        }
+        Guarded(worker, &outcome, [&] {
+            if (history::ResultsDatabase* db =
+                    worker->Database(text, true, &outcome.where, &outcome.error)) {
+                id = db->Store(run, &outcome.error);
+                if (!id) worker->Forget();
+            }
+        });
         // The answer goes to the archive first, which counts it, then to the receiver.
-        QMetaObject::invokeMethod(this, [this, receiver, done, id, outcome] {
-            --pending_;
-            if (receiver) done(id, outcome);
-            if (id) emit runStored(*id);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, receiver, done, id, outcome] {
+                --pending_;
+                if (receiver) done(id, outcome);
+                if (id) emit runStored(*id);
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void RunArchive::List(int limit, QObject* receiver,
                       std::function<void(std::vector<history::RunSummary>, Outcome)> done) {
     const std::string text = ResultsDatabaseAddress();
-    auto* worker = static_cast<Worker*>(worker_);
-    OnWorker([this, worker, text, limit, receiver = QPointer<QObject>(receiver), done = std::move(done)] {
+    Worker* worker = worker_.get();
+    OnWorker([this, worker, text, limit, receiver = QPointer<QObject>(receiver),
+              done = std::move(done)] {
         Outcome outcome;
         std::vector<history::RunSummary> runs;
-        if (history::ResultsDatabase* db = worker->Database(text, false, &outcome.where, &outcome.error)) {
-            if (auto listed = db->List("", limit, &outcome.error))
-                runs = std::move(*listed);
-            else
-                worker->Forget();
-        }
-        QMetaObject::invokeMethod(this, [this, receiver, done, runs, outcome] {
-            --pending_;
-            if (receiver) done(runs, outcome);
-        }, Qt::QueuedConnection);
+        Guarded(worker, &outcome, [&] {
+            if (history::ResultsDatabase* db =
+                    worker->Database(text, false, &outcome.where, &outcome.error)) {
+                if (auto listed = db->List("", limit, &outcome.error))
+                    runs = std::move(*listed);
+                else
+                    worker->Forget();
+            }
+        });
+        QMetaObject::invokeMethod(
+            this,
+            [this, receiver, done, runs, outcome] {
+                --pending_;
+                if (receiver) done(runs, outcome);
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void RunArchive::Show(std::int64_t id, QObject* receiver,
                       std::function<void(std::optional<history::StoredRun>, Outcome)> done) {
     const std::string text = ResultsDatabaseAddress();
-    auto* worker = static_cast<Worker*>(worker_);
-    OnWorker([this, worker, text, id, receiver = QPointer<QObject>(receiver), done = std::move(done)] {
-        Outcome outcome;
-        std::optional<history::StoredRun> run;
-        if (history::ResultsDatabase* db = worker->Database(text, false, &outcome.where, &outcome.error)) {
-            run = db->Show(id, &outcome.error);
-            if (!run) worker->Forget();
-        } else if (outcome.error.empty()) {
-            outcome.error = "the results database " + outcome.where + " does not exist";
-        }
-        QMetaObject::invokeMethod(this, [this, receiver, done, run, outcome] {
-            --pending_;
-            if (receiver) done(run, outcome);
-        }, Qt::QueuedConnection);
-    });
+    Worker* worker = worker_.get();
+    OnWorker(
+        [this, worker, text, id, receiver = QPointer<QObject>(receiver), done = std::move(done)] {
+            Outcome outcome;
+            std::optional<history::StoredRun> run;
+            Guarded(worker, &outcome, [&] {
+                if (history::ResultsDatabase* db =
+                        worker->Database(text, false, &outcome.where, &outcome.error)) {
+                    run = db->Show(id, &outcome.error);
+                    if (!run) worker->Forget();
+                } else if (outcome.error.empty()) {
+                    outcome.error = "the results database " + outcome.where + " does not exist";
+                }
+            });
+            QMetaObject::invokeMethod(
+                this,
+                [this, receiver, done, run, outcome] {
+                    --pending_;
+                    if (receiver) done(run, outcome);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace kx

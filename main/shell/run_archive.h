@@ -11,6 +11,7 @@
 #include <QThread>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ namespace kx {
 class RunArchive : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Where the answers are: the database described in words, and the failure's text
     // (empty when the request succeeded).
     struct Outcome {
@@ -31,6 +32,9 @@ public:
         std::string error;
         bool ok() const { return error.empty(); }
     };
+
+    // The archive thread's connection (defined with the archive).
+    class Worker;
 
     explicit RunArchive(QObject* parent = nullptr);
     // Waits for the requests made so far, so a run being stored is never cut off.
@@ -49,15 +53,15 @@ public:
     // Requests made and not yet answered.
     int pending() const { return pending_; }
 
-signals:
+  signals:
     // After every stored run, once the receiver's answer has been delivered.
     void runStored(qint64 id);
 
-private:
+  private:
     void OnWorker(std::function<void()> job);
 
     QThread thread_;
-    QObject* worker_ = nullptr;  // lives on thread_
+    std::unique_ptr<Worker> worker_;  // lives on thread_; deleted once thread_ has ended
     int pending_ = 0;
 };
 

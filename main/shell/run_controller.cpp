@@ -12,6 +12,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/results_window.h"
 #include "main/videolink/video_branch.h"
+#include "platform/thread_guard.h"
 
 namespace kx {
 
@@ -57,9 +58,11 @@ void RunController::Start() {
     if (running_.exchange(true)) return;
     if (thread_.joinable()) thread_.join();
     thread_ = std::thread([this] {
-        GoMain();
+        // A run whose body throws ends like any other, its box shown by the guard.
+        platform::RunGuarded([] { GoMain(); });
         running_ = false;
-        QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit finished(); }, Qt::QueuedConnection);
     });
 }
 

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "main/engine/progress.h"
+#include "main/engine/run_mode.h"
+#include "main/engine/test_table.h"
 #include "scripted_tests.h"
 #include "support/engine_fixture.h"
 
 namespace {
 
 class HarnessTest : public kxtest::EngineTest {
-protected:
+  protected:
     int runs(int fid) { return kxtest::Script().runs[static_cast<std::size_t>(fid)]; }
     kxtest::ScriptedTable table;
 };
@@ -72,7 +76,8 @@ TEST_F(HarnessTest, ProgressTitlesNameTheNextTestAndThePercentDone) {
         {0, 0.0f, "Performing Hashing/Sorting algorithms - 0% finished"},
         {3, 0.3f, "Performing Integration algortithms - 30% finished"},
         {6, static_cast<float>(6 * 0.1), "Performing Modular algorithms - 60% finished"},
-        {7, static_cast<float>(7 * 0.1), "Performing Zip/Unzip Compression/Decompresion - 70% finished"},
+        {7, static_cast<float>(7 * 0.1),
+         "Performing Zip/Unzip Compression/Decompresion - 70% finished"},
         {10, 1.0f, "Done Testing! - 100% finished"},
     };
     for (const Case& c : cases) {
@@ -98,11 +103,13 @@ TEST_F(HarnessTest, TheFirstTestOpensTheProgressWindowAndLaterOnesKeepItsTitle) 
     kx::bench_with_confidence(0.1f, 1, &mean, &stdev, &numtries);
     kx::SetProgressObserver(nullptr);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0], std::make_pair(kx::ProgressEvent::Opened,
-                                        std::string("Performing Hashing/Sorting algorithms - 0% finished")));
+    EXPECT_EQ(events[0],
+              std::make_pair(kx::ProgressEvent::Opened,
+                             std::string("Performing Hashing/Sorting algorithms - 0% finished")));
     EXPECT_EQ(events[1].first, kx::ProgressEvent::Retitled);
-    EXPECT_EQ(events[2], std::make_pair(kx::ProgressEvent::Retitled,
-                                        std::string("Performing Bitwise Operations - 10% finished")));
+    EXPECT_EQ(events[2],
+              std::make_pair(kx::ProgressEvent::Retitled,
+                             std::string("Performing Bitwise Operations - 10% finished")));
 }
 
 TEST_F(HarnessTest, AProgressWindowTheUserClosedIsOpenedAgainByTheNextTest) {
@@ -122,8 +129,9 @@ TEST_F(HarnessTest, AProgressWindowTheUserClosedIsOpenedAgainByTheNextTest) {
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].first, kx::ProgressEvent::Opened);
     EXPECT_EQ(events[1].first, kx::ProgressEvent::Retitled);
-    EXPECT_EQ(events[2], std::make_pair(kx::ProgressEvent::Opened,
-                                        std::string("Performing Bitwise Operations - 0% finished")));
+    EXPECT_EQ(events[2],
+              std::make_pair(kx::ProgressEvent::Opened,
+                             std::string("Performing Bitwise Operations - 0% finished")));
     EXPECT_EQ(events[3].first, kx::ProgressEvent::Retitled);
     EXPECT_TRUE(kx::ProgressWindowExists());
 }
@@ -136,8 +144,8 @@ TEST_F(HarnessTest, RunThreadThatCannotBeCreatedEndsTheTestAtOnce) {
     EXPECT_EQ(kx::bench_with_confidence(0.4f, 4, &mean, &stdev, &numtries), 0);
     EXPECT_EQ(runs(4), 0);
     EXPECT_EQ(mean, -2);
-    kxtest::ExpectMessages(messages,
-                           {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Warning}});
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Warning}});
     EXPECT_TRUE(kx::TestAbortedThisRun());
 }
 
@@ -167,6 +175,25 @@ TEST(SetRequestSecs, CopiesTheMinimumIntoEveryRecord) {
           kx::global_matrixopsstruct.request_secs})
         EXPECT_EQ(secs, 7u);
     kx::global_min_seconds = 5;
+}
+
+}  // namespace
+
+namespace {
+
+// A test entry that throws on its run thread (a single-threaded pass throws there) is
+// the program's own box and an aborted test, not the end of the program.
+TEST_F(HarnessTest, TestThatThrowsIsAbortedWithTheProgramsOwnBox) {
+    const kx::TestEntry kept = kx::funcpointer[3];
+    kx::funcpointer[3] = []() -> unsigned { throw std::length_error("vector too long"); };
+    double mean = -1, stdev = -1;
+    std::uint32_t numtries = 0;
+    EXPECT_EQ(kx::bench_with_confidence(0.3f, 3, &mean, &stdev, &numtries), 0);
+    kx::funcpointer[3] = kept;
+    EXPECT_TRUE(kx::TestAbortedThisRun());
+    kxtest::ExpectMessages(messages, {{"The operation ended with an unexpected error.",
+                                       "Thread Exception", platform::MessageIcon::Error}});
+    EXPECT_EQ(messages.messages().at(0).detail, "vector too long");
 }
 
 }  // namespace

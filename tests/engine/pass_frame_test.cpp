@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/processor_info.h"
@@ -23,10 +24,12 @@ namespace {
 using namespace std::chrono_literals;
 
 using kxtest::CpusOfThisThread;
-int CurrentNice() { return kxtest::NiceOfThisThread(); }
+int CurrentNice() {
+    return kxtest::NiceOfThisThread();
+}
 
 class PassFrameTest : public kxtest::EngineTest {
-protected:
+  protected:
     // A pass whose job j records which thread and CPU ran it.
     kx::PassJobs RecordingPass(std::uint32_t count) {
         seen_threads.assign(count, {});
@@ -125,8 +128,8 @@ TEST_F(PassFrameTest, WorkersArePinnedRoundRobinToTheProcessors) {
         EXPECT_NE(elapsed, kx::kFailedPass);
         EXPECT_EQ(runner_nice, expected_nice);
         for (std::uint32_t j = 0; j < jobs; ++j) {
-            EXPECT_EQ(cpus[j], *platform::CpuForProcessorNumber(platform::AllowedCpus(),
-                                                                static_cast<int>(j % processors) + 1))
+            EXPECT_EQ(cpus[j], *platform::CpuForProcessorNumber(
+                                   platform::AllowedCpus(), static_cast<int>(j % processors) + 1))
                 << "worker " << j;
             EXPECT_EQ(nices[j], expected_nice) << "worker " << j;
         }
@@ -157,14 +160,16 @@ TEST_F(PassFrameTest, ARefusedPinShowsTheAffinityBoxAndTheWorkerRunsUnpinned) {
         platform::fault::Arm(platform::fault::Point::Affinity, 1);
         EXPECT_NE(kx::RunPass(pass), kx::kFailedPass);
         platform::fault::DisarmAll();
-        const auto& cpu_of = [](int k) { return *platform::CpuForProcessorNumber(platform::AllowedCpus(), k); };
+        const auto& cpu_of = [](int k) {
+            return *platform::CpuForProcessorNumber(platform::AllowedCpus(), k);
+        };
         EXPECT_EQ(cpus[0], cpu_of(1));
         EXPECT_EQ(allowed[0], 1);
         EXPECT_EQ(allowed[1], CpusOfThisThread()) << "the refused worker is pinned";
         EXPECT_EQ(cpus[2], cpu_of(2 % processors + 1));
         EXPECT_EQ(allowed[2], 1);
-        kxtest::ExpectMessages(messages,
-                               {{"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning}});
+        kxtest::ExpectMessages(messages, {{"Process Affinity Error!", "Thread Exception!",
+                                           platform::MessageIcon::Warning}});
     }
 }
 
@@ -196,7 +201,8 @@ TEST_F(PassFrameTest, WorkerThatCannotBeCreatedFailsThePassAndNoJobRuns) {
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 3);
     EXPECT_EQ(kx::RunPass(RecordingPass(6)), kx::kFailedPass);
     EXPECT_TRUE(order.empty());
-    kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
     EXPECT_FALSE(kx::FatalShutdownRequested());
 }
 
@@ -244,7 +250,8 @@ TEST_F(PassFrameTest, BoundedWaitTimesThePassAtTheBoundAndStillWaitsForTheWorker
 TEST_F(PassFrameTest, TimedLoopRunsUntilTheRequestedSecondsAndCountsUnits) {
     std::vector<std::uint32_t> ticks{400, 300, 350, 10};
     std::size_t next = 0;
-    kx::TimedRun run = kx::RunTimedPasses(1, [&] { return ticks[next++]; }, 2.5);
+    kx::TimedRun run = kx::RunTimedPasses(
+        1, [&] { return ticks[next++]; }, 2.5);
     EXPECT_EQ(next, 3u);  // 400 + 300 + 350 = 1050 ticks >= 1 s
     EXPECT_EQ(run.accumtime, 1050u);
     EXPECT_EQ(run.iterations, 7.5);
@@ -314,7 +321,8 @@ TEST_F(PassFrameTest, APassWithinOneTickStillHasItsSeconds) {
 
 TEST_F(PassFrameTest, AbortedTestShowsTheMemoryBoxAndWritesTestAborted) {
     kx::AbortTestForMemory();
-    kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
     EXPECT_EQ(lines(), std::vector<std::string>{"Test Aborted!"});
     EXPECT_TRUE(kx::TestAbortedThisRun());
 }
@@ -352,13 +360,14 @@ TEST_F(PassFrameTest, WorkersStartedInsideTheTimingRunAndAFailureWaitsForTheStar
     std::vector<std::uint32_t> ran = order;
     std::sort(ran.begin(), ran.end());
     EXPECT_EQ(ran, (std::vector<std::uint32_t>{0, 1}));
-    kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
 
 // Records what the frame tells it, in order; each job's event is written by the body it
 // handed back, right before the job itself.
 class RecordingObserver : public kx::PassObserver {
-public:
+  public:
     void Begins(std::uint32_t jobs, bool multi) override {
         Note("begins " + std::to_string(jobs) + (multi ? " multi" : " single"));
     }
@@ -374,7 +383,7 @@ public:
 
     std::vector<std::string> events;
 
-private:
+  private:
     void Note(std::string event) {
         std::lock_guard lock(mutex_);
         events.push_back(std::move(event));
@@ -394,7 +403,8 @@ TEST_F(PassFrameTest, AnObserverSeesEveryJobOnceBetweenTheClockReadings) {
         {1, true, {"begins 3 multi", "clock", "released", "stopped"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " inside " << c.start_inside_timing);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << " inside " << c.start_inside_timing);
         kx::valueyesno = c.mode;
         kx::numprocessors = platform::ProcessorCount();
         order.clear();
@@ -480,7 +490,8 @@ TEST_F(PassFrameTest, ACalibrationThatReachesItsLargestCountTellsThatTheMachineI
             continue;
         }
         EXPECT_FALSE(calibrated);
-        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+        kxtest::ExpectMessages(
+            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
         ASSERT_EQ(messages.messages().size(), 1u);
         EXPECT_EQ(messages.messages()[0].detail, c.detail);
         EXPECT_EQ(lines(), std::vector<std::string>{"Test Aborted!"});
@@ -500,6 +511,29 @@ TEST_F(PassFrameTest, ACalibrationWhoseBlockCannotBeHadShowsTheBoxWithoutADetail
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].text, "Allocation Error!");
     EXPECT_EQ(messages.messages()[0].detail, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A worker whose body throws shows the program's own box, with the exception's text as
+// the detail, and fails its pass; the other workers finish and the program goes on.
+TEST_F(PassFrameTest, WorkerThatThrowsFailsThePassWithTheProgramsOwnBox) {
+    kx::valueyesno = 1;
+    kx::numprocessors = platform::ProcessorCount();
+    kx::PassJobs pass = RecordingPass(4);
+    pass.make_worker = [this](std::uint32_t j) -> kx::WorkerBody {
+        return [this, j] {
+            if (j == 2) throw std::runtime_error("no room for the table");
+            Record(j);
+        };
+    };
+    EXPECT_EQ(kx::RunPass(pass), kx::kFailedPass);
+    EXPECT_EQ(order.size(), 3u);
+    kxtest::ExpectMessages(messages, {{"The operation ended with an unexpected error.",
+                                       "Thread Exception", platform::MessageIcon::Error}});
+    EXPECT_EQ(messages.messages().at(0).detail, "no room for the table");
 }
 
 }  // namespace

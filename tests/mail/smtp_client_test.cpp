@@ -162,7 +162,7 @@ class SmtpClientTest : public kxtest::StoreTest {
                     std::chrono::seconds bound = std::chrono::seconds(30)) {
         std::atomic<bool> done{false};
         std::thread sender([&] {
-            kx::mainmail(request);
+            last_ = kx::mainmail(request);
             done = true;
         });
         const auto deadline = Clock::now() + bound;
@@ -174,8 +174,11 @@ class SmtpClientTest : public kxtest::StoreTest {
         return finished;
     }
 
+    bool sent() const { return last_ == kx::MailResult::Sent; }
+
     platform::MessageRecorder messages_;
     std::vector<int> commands_;
+    kx::MailResult last_ = kx::MailResult::Refused;  // how the last SendWithin ended
 };
 
 std::vector<std::string> HeaderNames(const std::string& mail) {
@@ -201,7 +204,7 @@ TEST_F(SmtpClientTest, AMailArrivesAtARealServerWithTheHeaderLinesInOrder) {
         SendWithin(Request("a@example.org, b@example.org", "c@example.org", "Scores", body)));
     EXPECT_TRUE(messages_.messages().empty())
         << messages_.messages()[0].caption << ": " << messages_.messages()[0].text;
-    EXPECT_TRUE(kx::LastMailSent());
+    EXPECT_TRUE(sent());
     const auto mails = kxtest::ReadMaildir(maildir);
     ASSERT_EQ(mails.size(), 1u);
     const std::string& mail = mails[0];
@@ -285,7 +288,7 @@ TEST_F(SmtpClientTest, EachServerRefusalEndsWithItsBoxAndTheAnswer) {
         StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
         ASSERT_TRUE(SendWithin(Request("a@example.org, b@example.org", "", "s", "body\r\n")))
             << c.name;
-        EXPECT_FALSE(kx::LastMailSent()) << c.name;
+        EXPECT_FALSE(sent()) << c.name;
         const auto got = messages_.messages();
         ASSERT_EQ(got.size(), 1u) << c.name;
         EXPECT_EQ(got[0].text, c.text) << c.name;
@@ -330,7 +333,7 @@ TEST_F(SmtpClientTest, ASocketFaultAtAnyStepIsToldAsSuchAndBlamesNoField) {
             StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
             const std::string where = std::string(step) + " " + fault.reply;
             ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x\r\n"))) << where;
-            EXPECT_FALSE(kx::LastMailSent()) << where;
+            EXPECT_FALSE(sent()) << where;
             const auto got = messages_.messages();
             ASSERT_EQ(got.size(), 1u)
                 << where << ": " << got.back().caption << ": " << got.back().text;
@@ -394,7 +397,7 @@ TEST_F(SmtpClientTest, AStrictRealServerTakesBareLineEndsAndEveryHostName) {
             << c.host_name << ": " << messages_.messages()[0].text << " / "
             << messages_.messages()[0].detail << "\n"
             << postfix.Log();
-        EXPECT_TRUE(kx::LastMailSent()) << c.host_name;
+        EXPECT_TRUE(sent()) << c.host_name;
         const auto mails = postfix.QueuedMails();
         ASSERT_EQ(mails.size(), before + 1) << c.host_name << "\n" << postfix.Log();
         bool found = false;
@@ -446,7 +449,7 @@ TEST_F(SmtpClientTest, AMultiLineReplyCountsAsOneWithTheCodeOfItsLastLine) {
     StorePreferences("127.0.0.1:" + std::to_string(server.port()), "bench@example.org");
     ASSERT_TRUE(SendWithin(Request("a@example.org", "", "", "x\r\n")));
     EXPECT_TRUE(messages_.messages().empty()) << messages_.messages()[0].text;
-    EXPECT_TRUE(kx::LastMailSent());
+    EXPECT_TRUE(sent());
     const auto lines = server.received();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0].rfind("HELO ", 0), 0u);
@@ -461,7 +464,7 @@ TEST_F(SmtpClientTest, AMultiLineReplyCountsAsOneWithTheCodeOfItsLastLine) {
 TEST_F(SmtpClientTest, PreferencesAndFieldsAreCheckedBeforeAnythingIsSent) {
     // No server stored: the box and the Preferences command.
     StorePreferences("", "bench@example.org");
-    EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "", "x")), -1);
+    EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "", "x")), kx::MailResult::Refused);
     ASSERT_EQ(messages_.messages().size(), 1u);
     EXPECT_EQ(messages_.messages()[0].text, "SMTP Host server is not set.  Mail not sent!");
     EXPECT_EQ(messages_.messages()[0].caption, "Mail Exception");
@@ -471,9 +474,10 @@ TEST_F(SmtpClientTest, PreferencesAndFieldsAreCheckedBeforeAnythingIsSent) {
     StorePreferences("127.0.0.1:1", "bench@example.org");
     for (const char* to :
          {"a@example.org\r\nBcc: x@example.org", "a@example.org\nRCPT To:<x@example.org>"}) {
-        EXPECT_EQ(kx::mainmail(Request(to, "", "", "x")), -1);
+        EXPECT_EQ(kx::mainmail(Request(to, "", "", "x")), kx::MailResult::Refused);
     }
-    EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "Hi\r\nBcc: x@example.org", "x")), -1);
+    EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "Hi\r\nBcc: x@example.org", "x")),
+              kx::MailResult::Refused);
     ASSERT_EQ(messages_.messages().size(), 3u);
     for (const auto& m : messages_.messages()) EXPECT_EQ(m.caption, "Mail Exception");
     EXPECT_EQ(messages_.messages()[0].text,
@@ -490,7 +494,8 @@ TEST_F(SmtpClientTest, AStoredSenderWithALineBreakIsRefusedBeforeAnythingIsSent)
     for (const char* sender : {"me@example.org\r\nBcc: evil@example.org", "me@example.org\n"}) {
         messages_.clear();
         StorePreferences("127.0.0.1:" + std::to_string(server.port()), sender);
-        EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "", "x\r\n")), -1) << sender;
+        EXPECT_EQ(kx::mainmail(Request("a@example.org", "", "", "x\r\n")), kx::MailResult::Refused)
+            << sender;
         ASSERT_EQ(messages_.messages().size(), 1u) << sender;
         EXPECT_EQ(messages_.messages()[0].text,
                   "The stored Sender address may not hold line breaks.  Mail not sent!");

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/message_sink.h"
 
 // A started thread runs its body once, on a thread of its own, and Join returns only
 // after the body has ended.
@@ -52,4 +57,29 @@ TEST(PlainThread, InjectedCreationFailureGivesAnEmptyHandleAndRunsNothing) {
     second.Join();
     third.Join();
     EXPECT_EQ(runs, 2);
+}
+
+// A body that throws ends its thread with the program's own box (the exception's text as
+// the detail) instead of ending the program, and the handle tells its owner.
+TEST(PlainThread, BodyThatThrowsShowsTheBoxAndTheHandleSaysItFailed) {
+    platform::MessageRecorder recorder;
+    auto ok = platform::PlainThread::Start([] {});
+    auto thrown = platform::PlainThread::Start([] { throw std::runtime_error("bad step"); });
+    auto odd = platform::PlainThread::Start([] { throw 7; });
+    ok.Join();
+    thrown.Join();
+    odd.Join();
+    EXPECT_FALSE(ok.failed());
+    EXPECT_TRUE(thrown.failed());
+    EXPECT_TRUE(odd.failed());
+    const auto boxes = recorder.messages();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text, "The operation ended with an unexpected error.");
+        EXPECT_EQ(box.caption, "Thread Exception");
+        EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+    }
+    std::vector<std::string> details{boxes[0].detail, boxes[1].detail};
+    std::sort(details.begin(), details.end());
+    EXPECT_EQ(details, (std::vector<std::string>{"an exception of an unknown kind", "bad step"}));
 }

@@ -1,5 +1,11 @@
 // File > Mail: the mail dialog's body and OK rules, the missing settings, the address
 // book and its file, and a mail sent from the window to a real SMTP server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -160,7 +166,7 @@ class MailDialogsTest : public QObject, ShellFixture {
         QVERIFY(!window->findChild<QDialog*>("MAILDLG") ||
                 !window->findChild<QDialog*>("MAILDLG")->isVisible());
         QVERIFY(WaitUntil([&] { return !ReadMaildir(maildir.toStdString()).empty(); }, 30000));
-        QVERIFY(WaitUntil([] { return !kx::MailInProgress(); }, 10000));
+        QVERIFY(WaitUntil([&] { return !window->mail()->busy(); }, 10000));
         const std::string mail = ReadMaildir(maildir.toStdString())[0];
         QVERIFY(mail.find("Subject: Kestrix results\n") != std::string::npos);
         QVERIFY(mail.find("To: you@example.org\n") != std::string::npos);
@@ -168,6 +174,46 @@ class MailDialogsTest : public QObject, ShellFixture {
         QVERIFY(mail.find("Kestrix System-Level Benchmark") != std::string::npos);
         QVERIFY2(messages_->messages().empty(),
                  messages_->messages().empty() ? "" : messages_->messages()[0].text.c_str());
+    }
+
+    // Closing the main window during a send to a server that takes the connection and
+    // never answers: the send stops at its next wait, without a box, the window closes
+    // and the sender's thread has ended before the window is gone.
+    void closingTheWindowDuringASendStopsTheSendAndCloses() {
+        // A listening socket nobody accepts on: the system completes the connection,
+        // and no greeting ever comes.
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0);
+        QVERIFY(::listen(listener, 1) == 0);
+        socklen_t n = sizeof(a);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+        StoreMailSettings("127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+        QVERIFY(RunNewTest());
+        QDialog* d = OpenMail();
+        QVERIFY(d);
+        Control<QLineEdit>(d, "10")->setText("you@example.org");
+        Control<QPushButton>(d, "1")->click();
+        kx::MailSender* sender = window->mail();
+        QVERIFY(sender->busy());
+        // The sender has connected and waits for the greeting.
+        QVERIFY(WaitUntil(
+            [&] {
+                pollfd p{listener, POLLIN, 0};
+                return ::poll(&p, 1, 0) == 1;
+            },
+            10000));
+        window->close();
+        QVERIFY(WaitUntil([&] { return !window->isVisible(); }, 10000));
+        QVERIFY(!sender->busy());
+        QVERIFY(sender->last_result() == kx::MailResult::Stopped);
+        QVERIFY2(messages_->messages().empty(),
+                 messages_->messages().empty() ? "" : messages_->messages()[0].text.c_str());
+        window.reset();
+        ::close(listener);
     }
 
     // A signature file with Linux line ends, shown in the dialog as it is, reaches a
@@ -193,13 +239,13 @@ class MailDialogsTest : public QObject, ShellFixture {
         QVERIFY(WaitUntil(
             [&] { return !postfix.QueuedMails().empty() || !messages_->messages().empty(); },
             60000));
-        QVERIFY(WaitUntil([] { return !kx::MailInProgress(); }, 10000));
+        QVERIFY(WaitUntil([&] { return !window->mail()->busy(); }, 10000));
         QVERIFY2(messages_->messages().empty(),
                  messages_->messages().empty()
                      ? ""
                      : (messages_->messages()[0].text + " / " + messages_->messages()[0].detail)
                            .c_str());
-        QVERIFY(kx::LastMailSent());
+        QVERIFY(window->mail()->last_result() == kx::MailResult::Sent);
         const auto mails = postfix.QueuedMails();
         QCOMPARE(mails.size(), std::size_t{1});
         QVERIFY2(mails[0].find("\n-- \nA. User\n.dotted\n") != std::string::npos, mails[0].c_str());
