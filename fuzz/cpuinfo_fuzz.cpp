@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string name = platform::ModelNameFromCpuinfo(text);
-    if (!name.empty() && (text.find(name) == std::string::npos || name.front() == ' ' || name.back() == ' '))
+    if (!name.empty() &&
+        (text.find(name) == std::string::npos || name.front() == ' ' || name.back() == ' '))
         __builtin_trap();
     return 0;
 }

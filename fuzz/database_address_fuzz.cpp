@@ -44,8 +44,8 @@ std::string AsUrl(const history::DatabaseAddress& a) {
 }
 
 std::string AsKeyValues(const history::DatabaseAddress& a) {
-    std::string text = "host=" + Quoted(a.host) + " user=" + Quoted(a.user) +
-                       " dbname=" + Quoted(a.database);
+    std::string text =
+        "host=" + Quoted(a.host) + " user=" + Quoted(a.user) + " dbname=" + Quoted(a.database);
     if (a.port != 0) text += " port=" + std::to_string(a.port);
     for (const auto& [key, value] : a.options) text += " " + key + "=" + Quoted(value);
     return text;
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)history::DescribeAddress(*address);
     if (address->driver == history::Driver::Sqlite) {
-        if (address->path.empty() || address->path.find('\0') != std::string::npos) __builtin_trap();
+        if (address->path.empty() || address->path.find('\0') != std::string::npos)
+            __builtin_trap();
         return 0;
     }
     if (address->port < 0 || address->port > 65535) __builtin_trap();

@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return platform::BlockDevice{m.minor % 2 == 0, m.source, m.major % 3 == 0};
         },
         [](const std::string& path) {
-            return path.size() % 3 == 0 ? platform::RootState::Directory
-                                        : (path.size() % 3 == 1 ? platform::RootState::Missing
-                                                                : platform::RootState::NotDirectory);
+            return path.size() % 3 == 0
+                       ? platform::RootState::Directory
+                       : (path.size() % 3 == 1 ? platform::RootState::Missing
+                                               : platform::RootState::NotDirectory);
         });
     for (const auto& d : drives)
         if (!places.count(d.root)) __builtin_trap();

@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto values = platform::settings::ParseStoreText(bytes);
-    const auto again = platform::settings::ParseStoreText(platform::settings::FormatStoreText(values));
+    const auto again =
+        platform::settings::ParseStoreText(platform::settings::FormatStoreText(values));
     if (again != values) __builtin_trap();
     for (const auto& [key, value] : values) {
         if (key.empty()) __builtin_trap();

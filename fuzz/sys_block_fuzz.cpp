@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!partition && disk != text) __builtin_trap();
         const std::string name = platform::DiskNameOfDirectory(disk);
         if (name.find('/') != std::string::npos) __builtin_trap();
-        if (disk.size() < name.size() || disk.compare(disk.size() - name.size(), name.size(), name) != 0)
+        if (disk.size() < name.size() ||
+            disk.compare(disk.size() - name.size(), name.size(), name) != 0)
             __builtin_trap();
     }
     return 0;

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     for (;;) {
         const std::size_t cut = bytes.find('\x01', start);
-        parts.push_back(bytes.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        parts.push_back(
+            bytes.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
         if (cut == std::string::npos) break;
         start = cut + 1;
     }
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const platform::SystemDescription d = platform::DescribeSystem(t, width);
     if (d.os.size() > width) __builtin_trap();
-    if (!AllDigits(d.speed_mhz) || !AllDigits(d.memory_mb) || !AllDigits(d.cache_kb) || !AllDigits(d.video_ram_mb))
+    if (!AllDigits(d.speed_mhz) || !AllDigits(d.memory_mb) || !AllDigits(d.cache_kb) ||
+        !AllDigits(d.video_ram_mb))
         __builtin_trap();
     if (d.disk_models.size() > 1) __builtin_trap();
 
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)platform::MemoryMegabytes(bytes);
     (void)platform::CacheSizeKilobytes(bytes);
     (void)platform::OsReleaseField(bytes, "PRETTY_NAME");
-    (void)platform::PciDeviceNames(bytes, parts[18].substr(0, 4), parts[18].size() > 4 ? parts[18].substr(4) : "");
+    (void)platform::PciDeviceNames(bytes, parts[18].substr(0, 4),
+                                   parts[18].size() > 4 ? parts[18].substr(4) : "");
     (void)platform::DmiText(bytes);
     return 0;
 }

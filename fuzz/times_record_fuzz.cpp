@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t at = 0; at + kx::kCommandSize <= size; at += kx::kCommandSize) {
         const std::int32_t command = kx::DecodeCommand(data + at);
-        if (std::memcmp(kx::EncodeCommand(command).data(), data + at, kx::kCommandSize) != 0) __builtin_trap();
+        if (std::memcmp(kx::EncodeCommand(command).data(), data + at, kx::kCommandSize) != 0)
+            __builtin_trap();
     }
     return 0;
 }

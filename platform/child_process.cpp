@@ -27,7 +27,8 @@ std::string OwnExecutableDirectory() {
 
 std::string ExecutableFileName(const std::string& name) {
     constexpr std::string_view suffix = ".exe";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         return name.substr(0, name.size() - suffix.size());
     return name;
 }
@@ -62,7 +63,9 @@ struct ChildProcess::Impl {
 
 ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(
     const std::string& path, std::string* error,
@@ -104,7 +107,9 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(impl)));
 }
 
-std::int64_t ChildProcess::pid() const { return impl_ ? impl_->process.processId() : 0; }
+std::int64_t ChildProcess::pid() const {
+    return impl_ ? impl_->process.processId() : 0;
+}
 
 bool ChildProcess::Running() {
     if (!impl_ || impl_->process.state() == QProcess::NotRunning) return false;
@@ -136,7 +141,8 @@ void ChildProcess::Stop() {
 std::string ChildProcess::EndDescription() {
     if (!impl_ || Running()) return {};
     const int code = impl_->process.exitCode();
-    if (impl_->process.exitStatus() == QProcess::NormalExit) return "it exited with status " + std::to_string(code);
+    if (impl_->process.exitStatus() == QProcess::NormalExit)
+        return "it exited with status " + std::to_string(code);
     // QProcess gives the signal's number as the exit code of a program a signal ended.
     const char* abbrev = ::sigabbrev_np(code);
     return "it was killed by signal " + std::to_string(code) +
@@ -157,7 +163,9 @@ std::string ChildProcess::Name() const {
 #include <fcntl.h>
 
 namespace platform {
-bool StandardInputValid() { return ::fcntl(0, F_GETFD) != -1; }
+bool StandardInputValid() {
+    return ::fcntl(0, F_GETFD) != -1;
+}
 
 void SetOwnProcessName(const std::string& name) {
     // /proc/self/comm names the process's main thread from whichever thread writes it.

@@ -21,7 +21,7 @@ std::string ExecutableFileName(const std::string& name);
 std::string ProgramInOwnDirectory(const std::string& name);
 
 class ChildProcess {
-public:
+  public:
     ~ChildProcess();  // stops the program if it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -49,7 +49,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit ChildProcess(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

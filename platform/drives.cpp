@@ -154,8 +154,7 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
         // id parent major:minor root mount-point options [optional...] - type source super:
         // six fields before the separator, the separator and three after it.
         auto dash = std::find(fields.begin(), fields.end(), "-");
-        if (dash == fields.end() || dash - fields.begin() < 6 || fields.end() - dash < 4)
-            continue;
+        if (dash == fields.end() || dash - fields.begin() < 6 || fields.end() - dash < 4) continue;
         MountEntry m;
         const std::string& numbers = fields[2];
         const auto colon = numbers.find(':');

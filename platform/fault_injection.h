@@ -6,7 +6,16 @@
 
 namespace platform::fault {
 
-enum class Point { Allocation, ThreadCreation, Affinity, FileOpen, FileWrite, FileRead, FileRemove, kCount };
+enum class Point {
+    Allocation,
+    ThreadCreation,
+    Affinity,
+    FileOpen,
+    FileWrite,
+    FileRead,
+    FileRemove,
+    kCount
+};
 
 #ifdef KESTRIX_FAULT_INJECTION
 // After `skip` successful calls at `point`, the next `count` calls fail.
@@ -14,7 +23,9 @@ void Arm(Point point, int skip, int count = 1);
 void DisarmAll();
 bool ShouldFail(Point point);
 #else
-constexpr bool ShouldFail(Point) { return false; }
+constexpr bool ShouldFail(Point) {
+    return false;
+}
 #endif
 
 }  // namespace platform::fault

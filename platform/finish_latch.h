@@ -16,7 +16,7 @@
 namespace platform {
 
 class FinishLatch {
-public:
+  public:
     explicit FinishLatch(std::size_t count) : remaining_(count) {}
     FinishLatch(const FinishLatch&) = delete;
     FinishLatch& operator=(const FinishLatch&) = delete;
@@ -29,7 +29,7 @@ public:
     // (false); no bound waits as long as it takes.
     bool Wait(std::optional<std::uint32_t> bound_ms);
 
-private:
+  private:
     std::atomic<std::size_t> remaining_;
     std::mutex mutex_;
     std::condition_variable zero_;

@@ -21,7 +21,9 @@
 namespace platform {
 namespace {
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
 
 // Connects a socket to `path`; the descriptor, or -1 with errno set.
 int ConnectTo(const std::string& path) {
@@ -70,7 +72,8 @@ void EnsureEventDispatcher() {
 
 std::string LocalPipePath(const std::string& logical_name) {
     std::string leaf = logical_name;
-    if (auto slash = leaf.find_last_of("\\/"); slash != std::string::npos) leaf = leaf.substr(slash + 1);
+    if (auto slash = leaf.find_last_of("\\/"); slash != std::string::npos)
+        leaf = leaf.substr(slash + 1);
     const std::string dir = UserRuntimeDirectory();
     if (dir.empty()) return "";
     return dir + "/" + leaf;
@@ -84,9 +87,12 @@ struct PipeServer::Impl {
 
 PipeServer::PipeServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-PipeServer::~PipeServer() { Close(); }
+PipeServer::~PipeServer() {
+    Close();
+}
 
-std::unique_ptr<PipeServer> PipeServer::Create(const std::string& logical_name, PipeStatus* status) {
+std::unique_ptr<PipeServer> PipeServer::Create(const std::string& logical_name,
+                                               PipeStatus* status) {
     EnsureEventDispatcher();
     auto impl = std::make_unique<Impl>();
     impl->path = LocalPipePath(logical_name);
@@ -120,7 +126,8 @@ PipeStatus PipeServer::WaitForConnection(int slice_ms) {
     if (!impl_->server.hasPendingConnections()) {
         bool timed_out = false;
         if (!impl_->server.waitForNewConnection(slice_ms, &timed_out)) {
-            if (timed_out) return {PipeError::NoData, "No process is on the other end of the pipe."};
+            if (timed_out)
+                return {PipeError::NoData, "No process is on the other end of the pipe."};
             return {PipeError::Other, impl_->server.errorString().toStdString()};
         }
     }
@@ -131,7 +138,9 @@ PipeStatus PipeServer::WaitForConnection(int slice_ms) {
     return {};
 }
 
-bool PipeServer::connected() const { return impl_->socket != nullptr; }
+bool PipeServer::connected() const {
+    return impl_->socket != nullptr;
+}
 
 std::string PipeServer::directory() const {
     return impl_ ? impl_->path.substr(0, impl_->path.rfind('/')) : "";
@@ -142,7 +151,8 @@ PipeStatus PipeServer::Write(const void* data, std::size_t size, int slice_ms) {
     if (!s) return {PipeError::Other, "The pipe is not connected."};
     if (s->state() != QLocalSocket::ConnectedState)
         return {PipeError::BrokenPipe, "The pipe has been ended."};
-    if (s->write(static_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
+    if (s->write(static_cast<const char*>(data), static_cast<qint64>(size)) !=
+        static_cast<qint64>(size))
         return {PipeError::Other, s->errorString().toStdString()};
     while (s->bytesToWrite() > 0) {
         if (!s->waitForBytesWritten(slice_ms)) {
@@ -215,7 +225,8 @@ PipeStatus PipeClient::ReadAll(void* data, std::size_t size) {
         if (got < 0) {
             if (errno == EINTR) continue;
             int error = errno;
-            return {error == ECONNRESET ? PipeError::BrokenPipe : PipeError::Other, ErrnoText(error)};
+            return {error == ECONNRESET ? PipeError::BrokenPipe : PipeError::Other,
+                    ErrnoText(error)};
         }
         have += static_cast<std::size_t>(got);
     }
@@ -229,7 +240,8 @@ PipeStatus PipeClient::Write(const void* data, std::size_t size) {
         if (put < 0) {
             if (errno == EINTR) continue;
             int error = errno;
-            if (error == EPIPE || error == ECONNRESET) return {PipeError::BrokenPipe, ErrnoText(error)};
+            if (error == EPIPE || error == ECONNRESET)
+                return {PipeError::BrokenPipe, ErrnoText(error)};
             return {PipeError::Other, ErrnoText(error)};
         }
         done += static_cast<std::size_t>(put);

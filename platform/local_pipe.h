@@ -31,7 +31,7 @@ struct PipeStatus {
 };
 
 class PipeServer {
-public:
+  public:
     ~PipeServer();
     PipeServer(const PipeServer&) = delete;
     PipeServer& operator=(const PipeServer&) = delete;
@@ -58,13 +58,13 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit PipeServer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 
 class PipeClient {
-public:
+  public:
     ~PipeClient();
     PipeClient(const PipeClient&) = delete;
     PipeClient& operator=(const PipeClient&) = delete;
@@ -79,7 +79,7 @@ public:
     // Writes `size` bytes in one call; BrokenPipe when the server has gone.
     PipeStatus Write(const void* data, std::size_t size);
 
-private:
+  private:
     explicit PipeClient(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

@@ -60,7 +60,9 @@ MessageRecorder::MessageRecorder() {
     previous_ = InstallMessageSink([this](const Message& m) { return Record(m); });
 }
 
-MessageRecorder::~MessageRecorder() { InstallMessageSink(std::move(previous_)); }
+MessageRecorder::~MessageRecorder() {
+    InstallMessageSink(std::move(previous_));
+}
 
 std::vector<Message> MessageRecorder::messages() const {
     std::lock_guard lock(mutex_);

@@ -40,8 +40,8 @@ using MessageObserver = std::function<void(const Message&)>;
 MessageObserver InstallMessageObserver(MessageObserver observer);
 
 // Shows a message through the installed sink (standard error when none is installed).
-MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
-                          MessageIcon icon, MessageButtons buttons = MessageButtons::Ok,
+MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                          MessageButtons buttons = MessageButtons::Ok,
                           const std::string& detail = {});
 
 // Prints "Caption: text" on standard error (a detail text on the next line, indented)
@@ -50,7 +50,7 @@ MessageAnswer StderrMessageSink(const Message& message);
 
 // Records every message; answers with a scripted answer, else the default one.
 class MessageRecorder {
-public:
+  public:
     MessageRecorder();
     ~MessageRecorder();  // puts the previous sink back
     MessageRecorder(const MessageRecorder&) = delete;
@@ -61,7 +61,7 @@ public:
     // Answers the next boxes with these answers, in order.
     void ScriptAnswers(std::vector<MessageAnswer> answers);
 
-private:
+  private:
     MessageAnswer Record(const Message& message);
     mutable std::mutex mutex_;
     std::vector<Message> messages_;

@@ -27,7 +27,9 @@ std::optional<int> CpuForProcessorNumber(const std::vector<int>& allowed, int k)
     return allowed[static_cast<std::size_t>(k - 1)];
 }
 
-int ProcessorCount() { return static_cast<int>(AllowedCpus().size()); }
+int ProcessorCount() {
+    return static_cast<int>(AllowedCpus().size());
+}
 
 int ProcessorType() {
 #if defined(__x86_64__) || defined(_M_X64)

@@ -20,14 +20,15 @@ std::string Variable(const char* name) {
 bool IsPrivateDirectory(const std::string& path) {
     if (path.empty() || path[0] != '/') return false;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
     if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
     return true;
 }
 
 // Creates `path` and the directories above it that are missing, each with mode 0700.
 void CreateDirectories(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
         if (slash == std::string::npos) return;

@@ -48,10 +48,12 @@ std::optional<long> PidOfTestFileName(const std::string& name, const std::string
     const std::size_t count = at - digits;
     if (count == 0 || count > 9 || name[digits] == '0') return std::nullopt;
     const std::string rest = name.substr(at);
-    if (rest.size() != 1 + 6 + 4 || rest[0] != '_' || rest.compare(7, 4, ".tmp") != 0) return std::nullopt;
+    if (rest.size() != 1 + 6 + 4 || rest[0] != '_' || rest.compare(7, 4, ".tmp") != 0)
+        return std::nullopt;
     for (std::size_t i = 1; i <= 6; ++i) {
         const char c = rest[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return std::nullopt;
     }
     return std::strtol(name.c_str() + digits, nullptr, 10);
 }

@@ -9,7 +9,6 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QString>
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -122,7 +121,9 @@ bool WriteString(const std::string& group, const std::string& name, const std::s
 
 bool WriteNumber(const std::string& group, const std::string& name, std::int32_t value) {
     std::lock_guard lock(g_mutex);
-    return Rewrite([&](StoreValues& values) { values[Key(group, name)] = {std::to_string(value), true}; });
+    return Rewrite([&](StoreValues& values) {
+        values[Key(group, name)] = {std::to_string(value), true};
+    });
 }
 
 }  // namespace platform::settings

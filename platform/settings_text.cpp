@@ -7,9 +7,15 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+bool IsOctal(char c) {
+    return c >= '0' && c <= '7';
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -55,13 +61,16 @@ std::string UnescapeKey(std::string_view key) {
         const char c = key[i];
         if (c == '\\') {
             out.push_back('/');
-        } else if (c == '%' && i + 5 < key.size() && key[i + 1] == 'U' && HexValue(key[i + 2]) >= 0 &&
-                   HexValue(key[i + 3]) >= 0 && HexValue(key[i + 4]) >= 0 && HexValue(key[i + 5]) >= 0) {
+        } else if (c == '%' && i + 5 < key.size() && key[i + 1] == 'U' &&
+                   HexValue(key[i + 2]) >= 0 && HexValue(key[i + 3]) >= 0 &&
+                   HexValue(key[i + 4]) >= 0 && HexValue(key[i + 5]) >= 0) {
             std::uint32_t code = 0;
-            for (int d = 2; d <= 5; ++d) code = code * 16 + static_cast<std::uint32_t>(HexValue(key[i + d]));
+            for (int d = 2; d <= 5; ++d)
+                code = code * 16 + static_cast<std::uint32_t>(HexValue(key[i + d]));
             AppendUtf8(out, code);
             i += 5;
-        } else if (c == '%' && i + 2 < key.size() && HexValue(key[i + 1]) >= 0 && HexValue(key[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < key.size() && HexValue(key[i + 1]) >= 0 &&
+                   HexValue(key[i + 2]) >= 0) {
             out.push_back(static_cast<char>(HexValue(key[i + 1]) * 16 + HexValue(key[i + 2])));
             i += 2;
         } else {
@@ -122,7 +131,8 @@ std::string UnescapeValue(std::string_view text, std::size_t& at, std::string& s
             ++at;
             continue;
         }
-        if (c == '\\' && at + 1 >= text.size()) {  // a backslash that ends the text continues nothing
+        if (c == '\\' &&
+            at + 1 >= text.size()) {  // a backslash that ends the text continues nothing
             ++at;
             continue;
         }
@@ -136,33 +146,49 @@ std::string UnescapeValue(std::string_view text, std::size_t& at, std::string& s
                 continue;
             }
             switch (e) {
-            case 'a': out.push_back('\a'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case 'v': out.push_back('\v'); break;
-            case 'x': {
-                std::uint32_t code = 0;
-                while (at < text.size() && HexValue(text[at]) >= 0) {
-                    if (code <= 0x10FFFF) code = code * 16 + static_cast<std::uint32_t>(HexValue(text[at]));
-                    ++at;
-                }
-                AppendUtf8(out, code);
-                break;
-            }
-            default:
-                if (IsOctal(e)) {
-                    std::uint32_t code = static_cast<std::uint32_t>(e - '0');
-                    while (at < text.size() && IsOctal(text[at])) {
-                        if (code <= 0x10FFFF) code = code * 8 + static_cast<std::uint32_t>(text[at] - '0');
+                case 'a':
+                    out.push_back('\a');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'v':
+                    out.push_back('\v');
+                    break;
+                case 'x': {
+                    std::uint32_t code = 0;
+                    while (at < text.size() && HexValue(text[at]) >= 0) {
+                        if (code <= 0x10FFFF)
+                            code = code * 16 + static_cast<std::uint32_t>(HexValue(text[at]));
                         ++at;
                     }
                     AppendUtf8(out, code);
-                } else {
-                    out.push_back(e);  // \" \\ \' \? and any other: the character itself
+                    break;
                 }
+                default:
+                    if (IsOctal(e)) {
+                        std::uint32_t code = static_cast<std::uint32_t>(e - '0');
+                        while (at < text.size() && IsOctal(text[at])) {
+                            if (code <= 0x10FFFF)
+                                code = code * 8 + static_cast<std::uint32_t>(text[at] - '0');
+                            ++at;
+                        }
+                        AppendUtf8(out, code);
+                    } else {
+                        out.push_back(e);  // \" \\ \' \? and any other: the character itself
+                    }
             }
             keep = out.size();
             source_end = at;
@@ -203,25 +229,46 @@ void EscapeValue(const std::string& text, std::string& out) {
         }
         escape_next_if_digit = false;
         switch (c) {
-        case '\0': out += "\\0"; escape_next_if_digit = true; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c <= 0x1F) {
-                out += "\\x";
-                out.push_back(kHexDigits[c / 16]);
-                out.push_back(kHexDigits[c % 16]);
+            case '\0':
+                out += "\\0";
                 escape_next_if_digit = true;
-            } else {
-                out.push_back(ch);
-            }
+                break;
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (c <= 0x1F) {
+                    out += "\\x";
+                    out.push_back(kHexDigits[c / 16]);
+                    out.push_back(kHexDigits[c % 16]);
+                    escape_next_if_digit = true;
+                } else {
+                    out.push_back(ch);
+                }
         }
     }
     if (needs_quotes || (out.size() > start && (out[start] == ' ' || out.back() == ' '))) {

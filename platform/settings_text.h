@@ -15,8 +15,8 @@
 namespace platform::settings {
 
 struct StoredValue {
-    std::string text;       // the value's text; for an unreadable one, its source as found
-    bool readable = true;   // false for a serialised object
+    std::string text;      // the value's text; for an unreadable one, its source as found
+    bool readable = true;  // false for a serialised object
     bool operator==(const StoredValue&) const = default;
 };
 

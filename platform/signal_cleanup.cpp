@@ -72,7 +72,8 @@ bool ReapChild(int pid, int pidfd, bool block) {
 // take the signals meanwhile, so waiting here cannot hold it up.
 void WaitForStartsInProgress() {
     const timespec pause{0, kStepNanoseconds};
-    for (int step = 0; g_starting.load() > 0 && step < kGraceSteps; ++step) ::nanosleep(&pause, nullptr);
+    for (int step = 0; g_starting.load() > 0 && step < kGraceSteps; ++step)
+        ::nanosleep(&pause, nullptr);
 }
 
 void StopChildren() {

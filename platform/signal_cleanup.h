@@ -29,14 +29,14 @@ void ForgetOnSignal(CleanupSlot& slot);
 // The child is given the signal mask from before the guard (`MaskBefore`) by the
 // starter, so it does not inherit the blocked signals.
 class ChildStartGuard {
-public:
+  public:
     ChildStartGuard();
     ~ChildStartGuard();
     ChildStartGuard(const ChildStartGuard&) = delete;
     ChildStartGuard& operator=(const ChildStartGuard&) = delete;
     const sigset_t& MaskBefore() const { return before_; }
 
-private:
+  private:
     sigset_t before_;
 };
 

@@ -9,7 +9,7 @@
 namespace platform {
 
 class SingleInstance {
-public:
+  public:
     enum class Outcome { Primary, AnotherRuns, TimedOut };
 
     // `name` names the lock and the channel, per user.
@@ -24,7 +24,7 @@ public:
     // Called (on the event loop's thread) whenever a later copy starts.
     void OnActivationRequest(std::function<void()> callback);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

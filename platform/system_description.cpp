@@ -69,7 +69,8 @@ std::string ReadText(const std::filesystem::path& path) {
 // A hexadecimal id ("0x8086", "8086") in four lower-case digits, or empty.
 std::string HexId(std::string_view text) {
     text = Trim(text);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
     if (text.size() != 4) return {};
     std::string id;
     for (char c : text) {
@@ -92,8 +93,10 @@ std::optional<std::string> CpuinfoField(std::string_view cpuinfo, std::string_vi
     return found;
 }
 
-std::optional<std::uint64_t> ProcessorClockMhz(std::string_view cpuinfo, std::string_view max_freq_khz) {
-    if (auto khz = LeadingNumber(Trim(max_freq_khz)); khz && *khz >= 1000) return (*khz + 500) / 1000;
+std::optional<std::uint64_t> ProcessorClockMhz(std::string_view cpuinfo,
+                                               std::string_view max_freq_khz) {
+    if (auto khz = LeadingNumber(Trim(max_freq_khz)); khz && *khz >= 1000)
+        return (*khz + 500) / 1000;
     if (auto mhz = CpuinfoField(cpuinfo, "cpu MHz")) {
         if (auto value = DecimalNumber(*mhz); value && *value >= 1 && *value < 1e9)
             return static_cast<std::uint64_t>(std::llround(*value));
@@ -105,7 +108,8 @@ std::optional<std::uint64_t> ProcessorClockMhz(std::string_view cpuinfo, std::st
             std::string_view rest = Trim(std::string_view(*model).substr(at + 1));
             if (auto ghz = DecimalNumber(rest); ghz && *ghz > 0 && *ghz < 1e6) {
                 std::size_t digits = rest.find_first_not_of("0123456789.");
-                std::string_view unit = digits == std::string_view::npos ? "" : Trim(rest.substr(digits));
+                std::string_view unit =
+                    digits == std::string_view::npos ? "" : Trim(rest.substr(digits));
                 if (unit == "GHz") return static_cast<std::uint64_t>(std::llround(*ghz * 1000));
                 if (unit == "MHz") return static_cast<std::uint64_t>(std::llround(*ghz));
             }
@@ -135,7 +139,8 @@ std::optional<std::uint64_t> CacheSizeKilobytes(std::string_view size) {
     if (!value) return std::nullopt;
     const std::string_view unit = size.substr(used);
     if (unit == "K" || unit == "KB" || unit == " KB") return *value;
-    if ((unit == "M" || unit == "MB" || unit == " MB") && *value < (1ull << 40)) return *value * 1024;
+    if ((unit == "M" || unit == "MB" || unit == " MB") && *value < (1ull << 40))
+        return *value * 1024;
     if (unit.empty()) return *value / 1024;  // bytes
     return std::nullopt;
 }
@@ -145,7 +150,8 @@ std::optional<std::uint64_t> LargestCacheKilobytes(const std::vector<CacheTexts>
     std::optional<std::uint64_t> largest;
     for (const CacheTexts& cache : caches) {
         if (Trim(cache.type) == "Instruction") continue;
-        if (auto kb = CacheSizeKilobytes(cache.size); kb && (!largest || *kb > *largest)) largest = kb;
+        if (auto kb = CacheSizeKilobytes(cache.size); kb && (!largest || *kb > *largest))
+            largest = kb;
     }
     if (largest) return largest;
     if (auto field = CpuinfoField(cpuinfo, "cache size")) return CacheSizeKilobytes(*field);
@@ -206,7 +212,8 @@ std::optional<std::string> UeventField(std::string_view uevent, std::string_view
     return found;
 }
 
-PciNames PciDeviceNames(std::string_view pci_ids, std::string_view vendor_id, std::string_view device_id) {
+PciNames PciDeviceNames(std::string_view pci_ids, std::string_view vendor_id,
+                        std::string_view device_id) {
     PciNames names;
     const std::string vendor = HexId(vendor_id), device = HexId(device_id);
     if (vendor.empty()) return names;
@@ -216,7 +223,8 @@ PciNames PciDeviceNames(std::string_view pci_ids, std::string_view vendor_id, st
         // "8086  Intel Corporation", then its devices as "\t3e92  CoffeeLake-S GT2 ..."
         if (line[0] != '\t') {
             if (in_vendor) return false;  // the vendor's devices have ended
-            if (line.size() > 4 && HexId(line.substr(0, 4)) == vendor && (line[4] == ' ' || line[4] == '\t')) {
+            if (line.size() > 4 && HexId(line.substr(0, 4)) == vendor &&
+                (line[4] == ' ' || line[4] == '\t')) {
                 in_vendor = true;
                 names.vendor = std::string(Trim(line.substr(4)));
             }
@@ -239,7 +247,8 @@ std::string VideoAdapterText(const DrmCardTexts& card, std::string_view pci_ids)
     if (colon != std::string::npos) {
         const PciNames names = PciDeviceNames(pci_ids, std::string_view(pci_id).substr(0, colon),
                                               std::string_view(pci_id).substr(colon + 1));
-        if (!names.device.empty()) return names.vendor.empty() ? names.device : names.vendor + " " + names.device;
+        if (!names.device.empty())
+            return names.vendor.empty() ? names.device : names.vendor + " " + names.device;
     }
     std::string text;
     if (!pci_id.empty()) text = "PCI " + pci_id;
@@ -251,7 +260,8 @@ std::string DiskModelText(std::string_view vendor, std::string_view model) {
     vendor = Trim(vendor);
     model = Trim(model);
     if (model.empty()) return {};
-    if (vendor.empty() || vendor == "ATA" || model.substr(0, vendor.size()) == vendor) return std::string(model);
+    if (vendor.empty() || vendor == "ATA" || model.substr(0, vendor.size()) == vendor)
+        return std::string(model);
     return std::string(vendor) + " " + std::string(model);
 }
 
@@ -259,8 +269,9 @@ std::string DmiText(std::string_view text) {
     text = Trim(text);
     std::string lower;
     for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (std::string_view placeholder : {"to be filled by o.e.m.", "default string", "system manufacturer",
-                                         "system product name", "not specified", "none", "n/a"})
+    for (std::string_view placeholder :
+         {"to be filled by o.e.m.", "default string", "system manufacturer", "system product name",
+          "not specified", "none", "n/a"})
         if (lower == placeholder) return {};
     return std::string(text);
 }
@@ -269,9 +280,11 @@ SystemDescription DescribeSystem(const SystemTexts& texts, std::size_t os_width)
     SystemDescription d;
     d.manufacturer = DmiText(texts.sys_vendor);
     d.make = DmiText(texts.product_name);
-    if (auto mhz = ProcessorClockMhz(texts.cpuinfo, texts.max_freq_khz)) d.speed_mhz = std::to_string(*mhz);
+    if (auto mhz = ProcessorClockMhz(texts.cpuinfo, texts.max_freq_khz))
+        d.speed_mhz = std::to_string(*mhz);
     if (auto mb = MemoryMegabytes(texts.meminfo)) d.memory_mb = std::to_string(*mb);
-    if (auto kb = LargestCacheKilobytes(texts.caches, texts.cpuinfo)) d.cache_kb = std::to_string(*kb);
+    if (auto kb = LargestCacheKilobytes(texts.caches, texts.cpuinfo))
+        d.cache_kb = std::to_string(*kb);
     d.os = OperatingSystemText(texts.os_release, texts.kernel_name, texts.kernel_release, os_width);
     for (const DrmCardTexts& card : texts.cards) {
         d.video_adapter = VideoAdapterText(card, texts.pci_ids);
@@ -301,7 +314,8 @@ SystemTexts ReadSystemTexts(const std::string& root) {
         if (e.path().filename().string().rfind("index", 0) == 0) entries.push_back(e.path());
     std::sort(entries.begin(), entries.end());
     for (const fs::path& dir : entries)
-        t.caches.push_back({ReadText(dir / "level"), ReadText(dir / "type"), ReadText(dir / "size")});
+        t.caches.push_back(
+            {ReadText(dir / "level"), ReadText(dir / "type"), ReadText(dir / "size")});
     t.os_release = ReadText(at("etc/os-release"));
     if (t.os_release.empty()) t.os_release = ReadText(at("usr/lib/os-release"));
     t.kernel_name = ReadText(at("proc/sys/kernel/ostype"));
@@ -312,11 +326,13 @@ SystemTexts ReadSystemTexts(const std::string& root) {
     for (const auto& e : fs::directory_iterator(at("sys/class/drm"), ec)) {
         // card0, card1 ...; their connectors (card0-HDMI-A-1) are no devices of their own.
         const std::string name = e.path().filename().string();
-        if (name.rfind("card", 0) == 0 && name.find('-') == std::string::npos) entries.push_back(e.path());
+        if (name.rfind("card", 0) == 0 && name.find('-') == std::string::npos)
+            entries.push_back(e.path());
     }
     std::sort(entries.begin(), entries.end());
     for (const fs::path& dir : entries)
-        t.cards.push_back({ReadText(dir / "device" / "uevent"), ReadText(dir / "device" / "mem_info_vram_total")});
+        t.cards.push_back({ReadText(dir / "device" / "uevent"),
+                           ReadText(dir / "device" / "mem_info_vram_total")});
     if (!t.cards.empty()) {
         for (const char* ids : {"usr/share/misc/pci.ids", "usr/share/hwdata/pci.ids"}) {
             t.pci_ids = ReadText(at(ids));

@@ -36,9 +36,9 @@ struct CacheTexts {
 
 // The raw texts a description is made from.
 struct SystemTexts {
-    std::string cpuinfo;         // /proc/cpuinfo
-    std::string max_freq_khz;    // cpu0/cpufreq/cpuinfo_max_freq
-    std::string meminfo;         // /proc/meminfo
+    std::string cpuinfo;       // /proc/cpuinfo
+    std::string max_freq_khz;  // cpu0/cpufreq/cpuinfo_max_freq
+    std::string meminfo;       // /proc/meminfo
     std::vector<CacheTexts> caches;
     std::string os_release;      // /etc/os-release (or /usr/lib/os-release)
     std::string kernel_name;     // /proc/sys/kernel/ostype ("Linux")
@@ -46,7 +46,7 @@ struct SystemTexts {
     std::string sys_vendor;      // /sys/class/dmi/id/sys_vendor
     std::string product_name;    // /sys/class/dmi/id/product_name
     std::vector<DrmCardTexts> cards;
-    std::string pci_ids;         // the PCI ID database, where the system has one
+    std::string pci_ids;  // the PCI ID database, where the system has one
     std::vector<BlockDeviceTexts> disks;
 };
 
@@ -66,7 +66,8 @@ struct SystemDescription {
 std::optional<std::string> CpuinfoField(std::string_view cpuinfo, std::string_view key);
 // The processor's clock in whole MHz: the highest frequency cpufreq gives (kHz), else
 // cpuinfo's "cpu MHz", else the "@ 3.60GHz" of the model name.
-std::optional<std::uint64_t> ProcessorClockMhz(std::string_view cpuinfo, std::string_view max_freq_khz);
+std::optional<std::uint64_t> ProcessorClockMhz(std::string_view cpuinfo,
+                                               std::string_view max_freq_khz);
 // MemTotal of /proc/meminfo in whole MB (1024 kB each).
 std::optional<std::uint64_t> MemoryMegabytes(std::string_view meminfo);
 // A cache size as /sys writes it ("32K", "8M", "512") in KB.
@@ -88,7 +89,8 @@ struct PciNames {
     std::string vendor;
     std::string device;
 };
-PciNames PciDeviceNames(std::string_view pci_ids, std::string_view vendor_id, std::string_view device_id);
+PciNames PciDeviceNames(std::string_view pci_ids, std::string_view vendor_id,
+                        std::string_view device_id);
 // The adapter of a DRM card: its names from the PCI database, else its PCI id and driver.
 std::string VideoAdapterText(const DrmCardTexts& card, std::string_view pci_ids);
 // A disk's model with its vendor in front where that adds something ("ATA" does not).

@@ -17,7 +17,9 @@ std::int64_t ClockMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
 }
 
-std::uint32_t TickCount() { return TickOf(ClockMicroseconds()); }
+std::uint32_t TickCount() {
+    return TickOf(ClockMicroseconds());
+}
 
 double ClockResolutionSeconds() {
     // steady_clock is CLOCK_MONOTONIC on Linux.

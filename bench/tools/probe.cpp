@@ -12,13 +12,12 @@
 //   kestrix-probe --reference N         (runs N iterations: their time and rate)
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -37,11 +36,11 @@
 #include "main/settings/machine_description.h"
 #include "main/videolink/video_branch.h"
 #include "main/videolink/video_exchange.h"
+#include "pass_trace.h"
 #include "platform/child_process.h"
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
 #include "platform/threads.h"
-#include "pass_trace.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -98,18 +97,20 @@ Clock::time_point connected{}, record_in{};
 
 }  // namespace exchange_watch
 
-extern "C" platform::PipeStatus __real__ZN8platform10PipeServer17WaitForConnectionEi(platform::PipeServer*,
-                                                                                    int);
+extern "C" platform::PipeStatus __real__ZN8platform10PipeServer17WaitForConnectionEi(
+    platform::PipeServer*, int);
 extern "C" platform::PipeStatus __wrap__ZN8platform10PipeServer17WaitForConnectionEi(
     platform::PipeServer* server, int slice_ms) {
-    platform::PipeStatus status = __real__ZN8platform10PipeServer17WaitForConnectionEi(server, slice_ms);
+    platform::PipeStatus status =
+        __real__ZN8platform10PipeServer17WaitForConnectionEi(server, slice_ms);
     if (exchange_watch::watching && status.ok() && exchange_watch::connected == Clock::time_point{})
         exchange_watch::connected = Clock::now();
     return status;
 }
 
 extern "C" bool __real__ZN8platform12ChildProcess11WaitForExitEi(platform::ChildProcess*, int);
-extern "C" bool __wrap__ZN8platform12ChildProcess11WaitForExitEi(platform::ChildProcess* process, int ms) {
+extern "C" bool __wrap__ZN8platform12ChildProcess11WaitForExitEi(platform::ChildProcess* process,
+                                                                 int ms) {
     if (exchange_watch::watching && exchange_watch::record_in == Clock::time_point{})
         exchange_watch::record_in = Clock::now();
     return __real__ZN8platform12ChildProcess11WaitForExitEi(process, ms);
@@ -165,22 +166,36 @@ std::uint64_t ReferenceIterationsFor(double ms) {
 // The jobs one pass of test k runs (workers per pass in multi-threaded mode).
 double JobsPerPass(int k) {
     switch (k) {
-        case 0: return kx::global_numsortstruct.numarrays;
-        case 1: return kx::global_strsortstruct.numarrays;
-        case 2: return kx::global_bitopstruct.bitoparraysize;
-        case 3: return 2;
-        case 4: return kx::global_fourierstruct.arraysize;
-        case 5: return 4;
-        case 6: return kx::global_assignstruct.numarrays;
-        case 7: return 4;
-        case 8: return 10;
-        case 9: return kx::global_nnetstruct.loops;
-        case 10: return 10;
-        default: return 0;
+        case 0:
+            return kx::global_numsortstruct.numarrays;
+        case 1:
+            return kx::global_strsortstruct.numarrays;
+        case 2:
+            return kx::global_bitopstruct.bitoparraysize;
+        case 3:
+            return 2;
+        case 4:
+            return kx::global_fourierstruct.arraysize;
+        case 5:
+            return 4;
+        case 6:
+            return kx::global_assignstruct.numarrays;
+        case 7:
+            return 4;
+        case 8:
+            return 10;
+        case 9:
+            return kx::global_nnetstruct.loops;
+        case 10:
+            return 10;
+        default:
+            return 0;
     }
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Whether the spans seen are the disk test's own: the pass totals formed from them (four
 // operations per loop, a cached and an uncached pass per drive) must give the
@@ -275,9 +290,10 @@ int RunWholeSuite(int argc, char** argv) {
     kx::SetVideoExchange(nullptr);
     kx::SetScreenSizeSource(nullptr);
 
-    std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n", kx::numprocessors.load(),
-                kx::valueyesno.load(), static_cast<long long>(wall),
-                static_cast<unsigned long long>(kx::PassTimeTotal()), kx::TestAbortedThisRun() ? 1 : 0);
+    std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n",
+                kx::numprocessors.load(), kx::valueyesno.load(), static_cast<long long>(wall),
+                static_cast<unsigned long long>(kx::PassTimeTotal()),
+                kx::TestAbortedThisRun() ? 1 : 0);
 
     double disk_ms = 0.0;
     double disk_fine = 0.0;
@@ -298,15 +314,21 @@ int RunWholeSuite(int argc, char** argv) {
     auto ms = [](std::int64_t us) { return static_cast<double>(us) / 1000.0; };
     // The run in its parts: the CPU tests up to the disk test, the disk test, the video
     // branch, and the rest (between them and after the video branch).
-    const Clock::duration cpu_part = (disk_ran ? disk_start : video_ran ? video_start : end) - start;
+    const Clock::duration cpu_part = (disk_ran    ? disk_start
+                                      : video_ran ? video_start
+                                                  : end) -
+                                     start;
     const Clock::duration disk_part = disk_ran ? disk_end - disk_start : Clock::duration{};
     const Clock::duration video_part = video_ran ? video_end - video_start : Clock::duration{};
-    std::printf("total_ms=%.1f cpu_section_ms=%.1f disk_section_ms=%.1f other_ms=%.1f disk_timed_ms=%.3f "
-                "disk_timed_fine_ms=%.1f disk_ops=%zu disk_result=%ld disk_check=%s\n",
-                Ms(end - start), Ms(cpu_part), Ms(disk_part),
-                Ms((end - start) - cpu_part - disk_part - video_part), disk_ms, disk_fine,
-                disk_watch::spans.size(), disk_result,
-                !disk_ran ? "none" : DiskSpansMatchReport(disk_passes) ? "ok" : "mismatch");
+    std::printf(
+        "total_ms=%.1f cpu_section_ms=%.1f disk_section_ms=%.1f other_ms=%.1f disk_timed_ms=%.3f "
+        "disk_timed_fine_ms=%.1f disk_ops=%zu disk_result=%ld disk_check=%s\n",
+        Ms(end - start), Ms(cpu_part), Ms(disk_part),
+        Ms((end - start) - cpu_part - disk_part - video_part), disk_ms, disk_fine,
+        disk_watch::spans.size(), disk_result,
+        !disk_ran                           ? "none"
+        : DiskSpansMatchReport(disk_passes) ? "ok"
+                                            : "mismatch");
     // The exchange in three stretches: to the video program's connection (its start, up
     // to the pipe thread it starts while it creates its window), from there to its record
     // (the rest of its window, its tests and what lies between them), and from the
@@ -347,15 +369,24 @@ int main(int argc, char** argv) {
     int multi = -1, longtest = 0;
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--test") && i + 1 < argc) test = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--suite")) suite = true;
-        else if (!std::strcmp(argv[i], "--all")) all = true;
-        else if (!std::strcmp(argv[i], "--single")) multi = 0;
-        else if (!std::strcmp(argv[i], "--multi")) multi = 1;
-        else if (!std::strcmp(argv[i], "--long")) longtest = 1;
-        else if (!std::strcmp(argv[i], "--trace")) trace = true;
-        else if (!std::strcmp(argv[i], "--reference-for") && i + 1 < argc) reference_for_ms = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--reference") && i + 1 < argc) reference_iterations = std::atoll(argv[++i]);
+        if (!std::strcmp(argv[i], "--test") && i + 1 < argc)
+            test = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--suite"))
+            suite = true;
+        else if (!std::strcmp(argv[i], "--all"))
+            all = true;
+        else if (!std::strcmp(argv[i], "--single"))
+            multi = 0;
+        else if (!std::strcmp(argv[i], "--multi"))
+            multi = 1;
+        else if (!std::strcmp(argv[i], "--long"))
+            longtest = 1;
+        else if (!std::strcmp(argv[i], "--trace"))
+            trace = true;
+        else if (!std::strcmp(argv[i], "--reference-for") && i + 1 < argc)
+            reference_for_ms = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--reference") && i + 1 < argc)
+            reference_iterations = std::atoll(argv[++i]);
         else {
             std::fputs(kUsage, stderr);
             return 2;
@@ -369,8 +400,9 @@ int main(int argc, char** argv) {
     if (reference_iterations > 0) {
         const double ms = TimeReferenceLoop(static_cast<std::uint64_t>(reference_iterations));
         if (ms <= 0) return 1;
-        std::printf("reference_iterations=%lld reference_ms=%.3f reference_rate=%.6g\n", reference_iterations,
-                    ms, static_cast<double>(reference_iterations) / ms * 1000.0);
+        std::printf("reference_iterations=%lld reference_ms=%.3f reference_rate=%.6g\n",
+                    reference_iterations, ms,
+                    static_cast<double>(reference_iterations) / ms * 1000.0);
         return 0;
     }
     if (!suite && (test < 0 || test > 10)) {
@@ -408,18 +440,21 @@ int main(int argc, char** argv) {
     kx::GoMain();
     kx::SetPassObserver(nullptr);
     const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start).count();
-    std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n", kx::numprocessors.load(),
-                kx::valueyesno.load(), static_cast<long long>(wall),
-                static_cast<unsigned long long>(kx::PassTimeTotal()), kx::TestAbortedThisRun() ? 1 : 0);
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n",
+                kx::numprocessors.load(), kx::valueyesno.load(), static_cast<long long>(wall),
+                static_cast<unsigned long long>(kx::PassTimeTotal()),
+                kx::TestAbortedThisRun() ? 1 : 0);
     if (!suite) {
         // The seconds the rate divided by (the mean over the harness's runs) and the
         // clock's resolution, as the run's results hold them.
         const kx::RunResults results = kx::CurrentRunResults();
         double duration_s = 0.0;
-        if (results.cpu && !results.cpu->tests.empty()) duration_s = results.cpu->tests.front().duration_s;
-        std::printf("test=%d rate=%.6g jobs=%.0f duration_s=%.6f resolution_s=%.3g\n", test, kx::getscore(test),
-                    JobsPerPass(test), duration_s, results.timer_resolution_s);
+        if (results.cpu && !results.cpu->tests.empty())
+            duration_s = results.cpu->tests.front().duration_s;
+        std::printf("test=%d rate=%.6g jobs=%.0f duration_s=%.6f resolution_s=%.3g\n", test,
+                    kx::getscore(test), JobsPerPass(test), duration_s, results.timer_resolution_s);
     }
     if (trace) {
         const std::string summary = pass_trace.Summary();

@@ -57,7 +57,8 @@ int History(const Options& o, history::ResultsDatabase& db, std::FILE* out) {
     const std::string where = history::DescribeAddress(db.address());
     PrintLines(out, HistoryTable(*runs));
     if (runs->empty())
-        Say("the results database " + where + " holds no run" + (host.empty() ? "" : " of host " + host));
+        Say("the results database " + where + " holds no run" +
+            (host.empty() ? "" : " of host " + host));
     return WriteListing(o, HistoryJson(where, host, limit, *runs)) ? 0 : 1;
 }
 
@@ -102,7 +103,8 @@ int Compare(const Options& o, history::ResultsDatabase& db, std::FILE* out) {
         second_id = newest->front().id;
         if (second_id == *o.compare_first)
             Say("run " + std::to_string(second_id) + " is the newest run of host " + host +
-                ", so it is compared with itself; give the second run's id to compare it with another");
+                ", so it is compared with itself; give the second run's id to compare it with "
+                "another");
     }
     const auto first = db.Show(*o.compare_first, &error);
     if (!first) {
@@ -130,7 +132,10 @@ ChosenDatabase ChooseDatabase(const Options& options) {
     chosen.address =
         history::ParseDatabaseAddress(text, history::DefaultDatabasePathFromEnvironment(), &reason);
     if (!chosen.address)
-        chosen.error = (chosen.from_option ? "--database: " : "the results database named in the settings cannot be used: ") + reason;
+        chosen.error =
+            (chosen.from_option ? "--database: "
+                                : "the results database named in the settings cannot be used: ") +
+            reason;
     return chosen;
 }
 
@@ -170,7 +175,8 @@ int RunQuery(const Options& options, const ChosenDatabase& database, std::FILE* 
 
 bool WriteJsonOutput(const std::string& path, const std::string& document, std::string* error) {
     if (path != "-") return WriteJsonDocument(path, document, error);
-    if (std::fwrite(document.data(), 1, document.size(), stdout) == document.size() && std::fflush(stdout) == 0)
+    if (std::fwrite(document.data(), 1, document.size(), stdout) == document.size() &&
+        std::fflush(stdout) == 0)
         return true;
     *error = "standard output could not be written";
     return false;

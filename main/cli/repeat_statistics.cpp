@@ -60,7 +60,8 @@ std::vector<FigureSpread> SpreadOverRuns(const std::vector<std::vector<RunFigure
         }
     }
     std::vector<FigureSpread> spreads;
-    for (std::size_t k = 0; k < firsts.size(); ++k) spreads.push_back(Spread(*firsts[k], values[k]));
+    for (std::size_t k = 0; k < firsts.size(); ++k)
+        spreads.push_back(Spread(*firsts[k], values[k]));
     return spreads;
 }
 
@@ -75,7 +76,8 @@ std::vector<std::string> SpreadTable(const std::vector<FigureSpread>& spreads, s
         std::string unit = s.unit;
         if (s.runs != runs) unit += " (" + std::to_string(s.runs) + " runs)";
         std::snprintf(line, sizeof line, "%-32s %14s %14s %14s %7.2f  %s", s.name.c_str(),
-                      FigureText(s.median, s.decimals).c_str(), FigureText(s.minimum, s.decimals).c_str(),
+                      FigureText(s.median, s.decimals).c_str(),
+                      FigureText(s.minimum, s.decimals).c_str(),
                       FigureText(s.maximum, s.decimals).c_str(), s.cv_percent, unit.c_str());
         lines.push_back(line);
     }

@@ -24,13 +24,18 @@ std::vector<std::uint64_t> RandomPositions(std::uint32_t seed, int filesize, uns
 }
 
 double MegabytesPerSecond(unsigned blocksize, int filesize, int nloops, double total_ms) {
-    return static_cast<double>(blocksize) * filesize * nloops /
-           (total_ms * 0.001 * 1000000.0);
+    return static_cast<double>(blocksize) * filesize * nloops / (total_ms * 0.001 * 1000000.0);
 }
 
-std::string CachedFigureText(double mbytes_per_sec) { return Format("%.3g", mbytes_per_sec); }
-std::string UncachedFigureText(double mbytes_per_sec2) { return Format("%.2g", mbytes_per_sec2); }
-std::string TotalFigureText(double avg) { return Format("%.3g", avg); }
+std::string CachedFigureText(double mbytes_per_sec) {
+    return Format("%.3g", mbytes_per_sec);
+}
+std::string UncachedFigureText(double mbytes_per_sec2) {
+    return Format("%.2g", mbytes_per_sec2);
+}
+std::string TotalFigureText(double avg) {
+    return Format("%.3g", avg);
+}
 
 std::string CachedLine(double mbytes_per_sec, const std::string& drive) {
     return Format("Cached I/O performance is: %.3g Megabytes/sec for drive %s", mbytes_per_sec,
@@ -62,9 +67,10 @@ std::vector<std::string> TotalLines(const std::string& drive, double mbytes_per_
     lines.push_back(Format("Total Disk I/O performance for drive %s is: %.3g Megabytes/sec.",
                            drive.c_str(), t.avg));
     lines.push_back(Format("Total Disk Score:  %ld DizaVidur", t.score));
-    lines.push_back(Format(t.faster ? "This drive is %.1f%% faster than a Seagate Mode 3 EIDE Decathalon"
-                                    : "This drive is %.1f%% slower than a Seagate Mode 3 EIDE Decathalon",
-                           t.percent));
+    lines.push_back(
+        Format(t.faster ? "This drive is %.1f%% faster than a Seagate Mode 3 EIDE Decathalon"
+                        : "This drive is %.1f%% slower than a Seagate Mode 3 EIDE Decathalon",
+               t.percent));
     lines.emplace_back(70, '*');
     return lines;
 }

@@ -64,7 +64,8 @@ void RemoveLeftoverTestFiles(const std::string& root, const std::string& prefix)
     for (const std::string& place : places) {
         if (place.empty()) continue;
         for (const std::string& path : platform::RemoveLeftoverFiles(place, prefix))
-            std::fprintf(stderr, "Removed %s, the test file of a run that was ended by force.\n", path.c_str());
+            std::fprintf(stderr, "Removed %s, the test file of a run that was ended by force.\n",
+                         path.c_str());
     }
 }
 
@@ -156,10 +157,18 @@ OperationTime Random(bool write, const char* error, int code) {
     return Between(start, end);
 }
 
-OperationTime SequentialWrite() { return Sequential(true, "Error writing data!", 3); }
-OperationTime SequentialRead() { return Sequential(false, "Error reading data!", 5); }
-OperationTime RandomWrite() { return Random(true, "Error writing data2!", 7); }
-OperationTime RandomRead() { return Random(false, "Error reading data2!", 9); }
+OperationTime SequentialWrite() {
+    return Sequential(true, "Error writing data!", 3);
+}
+OperationTime SequentialRead() {
+    return Sequential(false, "Error reading data!", 5);
+}
+OperationTime RandomWrite() {
+    return Random(true, "Error writing data2!", 7);
+}
+OperationTime RandomRead() {
+    return Random(false, "Error reading data2!", 9);
+}
 
 // One pass: set-up, nloops rounds of the four operations, clean-up. The progress
 // fraction runs from base to base + 0.5. Returns the pass total in milliseconds, to the
@@ -188,10 +197,18 @@ void diskionocache() {
     SetUp(ScratchFile::Access::Uncached);
 }
 
-unsigned long diskio1() { return SequentialWrite().ms; }
-unsigned long diskio2() { return SequentialRead().ms; }
-unsigned long diskio3() { return RandomWrite().ms; }
-unsigned long diskio4() { return RandomRead().ms; }
+unsigned long diskio1() {
+    return SequentialWrite().ms;
+}
+unsigned long diskio2() {
+    return SequentialRead().ms;
+}
+unsigned long diskio3() {
+    return RandomWrite().ms;
+}
+unsigned long diskio4() {
+    return RandomRead().ms;
+}
 
 void endtest() {
     filehandle.Close();
@@ -248,13 +265,15 @@ long DoDiskTest(int nloops) {
         if (total2 <= 0) return not_measured();
         const double mbytes_per_sec2 = MegabytesPerSecond(blocksize, filesize, nloops, total2);
         passtring(UncachedLine(mbytes_per_sec2, thedrive));
-        drive.uncached = DiskPassResult{mbytes_per_sec2, UncachedFigureText(mbytes_per_sec2), total2};
+        drive.uncached =
+            DiskPassResult{mbytes_per_sec2, UncachedFigureText(mbytes_per_sec2), total2};
         CloseProgressWindow();
         for (const std::string& line : TotalLines(thedrive, mbytes_per_sec, mbytes_per_sec2))
             passtring(line);
         const DiskTotal t = DiskTotalOf(mbytes_per_sec, mbytes_per_sec2);
-        drive.total = DiskTotalResult{t.avg, TotalFigureText(t.avg), t.score, static_cast<double>(t.rel),
-                                      ComparisonOf(t.faster, t.percent)};
+        drive.total =
+            DiskTotalResult{t.avg, TotalFigureText(t.avg), t.score, static_cast<double>(t.rel),
+                            ComparisonOf(t.faster, t.percent)};
         RecordDrive(std::move(drive));
     }
     return 0;

@@ -4,8 +4,8 @@
 
 namespace kx {
 
-void calc_confidence(const double scores[5], double* c_half_interval, double* smean,
-                     double* sdev, int iscore) {
+void calc_confidence(const double scores[5], double* c_half_interval, double* smean, double* sdev,
+                     int iscore) {
     if (iscore == 1) {
         *smean = scores[0];
         *sdev = scores[0] - *smean;

@@ -10,13 +10,13 @@
 namespace kx {
 
 struct MachineDescription {
-    std::string manufacturer;  // 100 bytes
-    std::string make;          // 100
-    std::string videoadapter;  // 100
-    std::string speed;         // 50, MHz as typed
-    std::string memory;        // 50, MB as typed
-    std::string harddisk1;     // 100
-    std::string harddisk2;     // 100
+    std::string manufacturer;     // 100 bytes
+    std::string make;             // 100
+    std::string videoadapter;     // 100
+    std::string speed;            // 50, MHz as typed
+    std::string memory;           // 50, MB as typed
+    std::string harddisk1;        // 100
+    std::string harddisk2;        // 100
     std::int32_t ramvalue = 0;    // 1 DRAM, 2 VRAM, 3 WRAM, 0 none chosen
     std::int32_t disk1value = 0;  // interface kind of disk 1 (0..6)
     std::int32_t disk2value = 0;

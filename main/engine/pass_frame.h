@@ -54,7 +54,7 @@ struct PassJobs {
 // the programs never do. Called on the pass's thread, except the bodies that Watch
 // returns, which run on the workers (or in place, on the pass's thread).
 class PassObserver {
-public:
+  public:
     virtual ~PassObserver() = default;
     // A pass of `jobs` jobs begins, before any of its work is prepared.
     virtual void Begins(std::uint32_t jobs, bool multi_threaded) = 0;
@@ -166,6 +166,5 @@ bool CalibrateCount(int adjust, Count& count, std::optional<CountLimit> limit,
         ++count;
     }
 }
-
 
 }  // namespace kx

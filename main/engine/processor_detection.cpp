@@ -20,15 +20,24 @@ constexpr std::size_t kProcessorWidth = 120;
 
 std::string ProcessorTypeName(int type, const std::string& model_name) {
     switch (type) {
-        case 386: return "386 Microprocessor";
-        case 486: return "486 Microprocessor";
-        case 586: return "Intel Pentium Microprocessor";
-        case 860: return "Intel I860 Microprocessor";
-        case 2000: return "Mips R2000 Microprocesso";
-        case 3000: return "Mips R3000 Microprocessor";
-        case 4000: return "Mips R4000 Microprocessor";
-        case 21064: return "Alpha AXP 21064 Microprocessor";
-        default: break;
+        case 386:
+            return "386 Microprocessor";
+        case 486:
+            return "486 Microprocessor";
+        case 586:
+            return "Intel Pentium Microprocessor";
+        case 860:
+            return "Intel I860 Microprocessor";
+        case 2000:
+            return "Mips R2000 Microprocesso";
+        case 3000:
+            return "Mips R3000 Microprocessor";
+        case 4000:
+            return "Mips R4000 Microprocessor";
+        case 21064:
+            return "Alpha AXP 21064 Microprocessor";
+        default:
+            break;
     }
     return model_name.empty() ? "Unknown Microprocessor" : model_name;
 }

@@ -13,7 +13,8 @@ namespace kx {
 extern std::atomic<float> globalpercent;
 
 enum class ProgressEvent { Opened, Retitled, Repainted, Closed };
-using ProgressObserver = std::function<void(ProgressEvent, const std::string& caption, float percent)>;
+using ProgressObserver =
+    std::function<void(ProgressEvent, const std::string& caption, float percent)>;
 
 void SetProgressObserver(ProgressObserver observer);
 

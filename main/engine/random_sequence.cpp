@@ -18,7 +18,9 @@ std::int32_t randnum(std::int32_t lngval) {
     return interm;
 }
 
-std::int32_t randwc(std::int32_t num) { return randnum(0) % num; }
+std::int32_t randwc(std::int32_t num) {
+    return randnum(0) % num;
+}
 
 std::uint32_t abs_randwc(std::uint32_t num) {
     std::int32_t value = randwc(static_cast<std::int32_t>(num));

@@ -25,7 +25,9 @@ std::string Format(const char* format, ...) {
 
 namespace {
 
-long Trunc(double value) { return static_cast<long>(value); }
+long Trunc(double value) {
+    return static_cast<long>(value);
+}
 
 bool InTable(int i) {
     return i >= 0 && i < kNumTests;
@@ -66,7 +68,9 @@ std::string ReportedFigureText(const ReportFigure& figure) {
                                 : Format("%.*f", figure.decimals, figure.value);
 }
 
-int ReportLineNumber(int i) { return i == 0 ? 1 : i; }
+int ReportLineNumber(int i) {
+    return i == 0 ? 1 : i;
+}
 
 void DoStringInput(int i, float theMean, float theIndex) {
     if (!InTable(i)) return;
@@ -104,14 +108,22 @@ void DoStringInput(int i, float theMean, float theIndex) {
 std::optional<std::string> DriveKindLine(std::int32_t kind, const std::string& name) {
     const char* n = name.c_str();
     switch (kind) {
-        case 0: return std::string("Drive Name:    Type: ");
-        case 1: return Format("Drive Name: %s  ; Type:  Fast SCSI II", n);
-        case 2: return Format("Drive Name: %s  ; Type:  Fast/Wide SCSI II", n);
-        case 3: return Format("Drive Name: %s  ; Type:  Ultra SCSI", n);
-        case 4: return Format("Drive Name: %s  ; Type:  IDE", n);
-        case 5: return Format("Drive Name: %s  Type:  ; EIDE/ATA-1", n);
-        case 6: return Format("Drive Name: %s  Type:  ; EIDE/ATA-2", n);
-        default: return std::nullopt;
+        case 0:
+            return std::string("Drive Name:    Type: ");
+        case 1:
+            return Format("Drive Name: %s  ; Type:  Fast SCSI II", n);
+        case 2:
+            return Format("Drive Name: %s  ; Type:  Fast/Wide SCSI II", n);
+        case 3:
+            return Format("Drive Name: %s  ; Type:  Ultra SCSI", n);
+        case 4:
+            return Format("Drive Name: %s  ; Type:  IDE", n);
+        case 5:
+            return Format("Drive Name: %s  Type:  ; EIDE/ATA-1", n);
+        case 6:
+            return Format("Drive Name: %s  Type:  ; EIDE/ATA-2", n);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -127,10 +139,10 @@ std::vector<std::string> HeaderLines(const MachineDescription& m, const std::str
     std::vector<std::string> lines;
     lines.push_back(kBanner);
     lines.push_back("");
-    lines.push_back(Format("Computer Manufacturer: %s; Model: %s", m.manufacturer.c_str(),
-                           m.make.c_str()));
-    lines.push_back(Format("Microprocessor:  %s running at %s MHz", processor.c_str(),
-                           m.speed.c_str()));
+    lines.push_back(
+        Format("Computer Manufacturer: %s; Model: %s", m.manufacturer.c_str(), m.make.c_str()));
+    lines.push_back(
+        Format("Microprocessor:  %s running at %s MHz", processor.c_str(), m.speed.c_str()));
     lines.push_back(Format("OS Info:  %s", m.os.c_str()));
     lines.push_back(Format("Memory/Cache: %s MBs of RAM; %s KBs CPU Cache", m.memory.c_str(),
                            m.cachesize.c_str()));

@@ -58,8 +58,12 @@ ResultsText& szGreeting() {
     return text;
 }
 
-void output_string(const char* buffer) { szGreeting().Append(buffer ? buffer : ""); }
+void output_string(const char* buffer) {
+    szGreeting().Append(buffer ? buffer : "");
+}
 
-void passtring(const char* buffer) { output_string(buffer); }
+void passtring(const char* buffer) {
+    output_string(buffer);
+}
 
 }  // namespace kx

@@ -11,7 +11,7 @@
 namespace kx {
 
 class ResultsText {
-public:
+  public:
     using Listener = std::function<void(std::size_t index, const std::string& line)>;
 
     void Append(const std::string& line);
@@ -24,7 +24,7 @@ public:
     // The listener is called after each Append, in order, outside any repaint.
     void SetListener(Listener listener);
 
-private:
+  private:
     struct Impl;
     Impl& impl() const;
 };
@@ -34,9 +34,13 @@ ResultsText& szGreeting();
 
 // Appends a line to the results text.
 void output_string(const char* buffer);
-inline void output_string(const std::string& buffer) { output_string(buffer.c_str()); }
+inline void output_string(const std::string& buffer) {
+    output_string(buffer.c_str());
+}
 // The kernels' and modules' way to put a line into the results window.
 void passtring(const char* buffer);
-inline void passtring(const std::string& buffer) { passtring(buffer.c_str()); }
+inline void passtring(const std::string& buffer) {
+    passtring(buffer.c_str());
+}
 
 }  // namespace kx

@@ -11,14 +11,16 @@ std::vector<RunFigure> RunFiguresOf(const RunResults& results) {
         for (const DriveResult& drive : results.disk->drives) {
             // The table prints throughput with two decimals, whatever digits the lines show.
             if (drive.cached)
-                figures.push_back({"cached I/O " + drive.root, "Megabytes/sec", drive.cached->mb_per_s, 2});
+                figures.push_back(
+                    {"cached I/O " + drive.root, "Megabytes/sec", drive.cached->mb_per_s, 2});
             if (drive.uncached)
-                figures.push_back({"uncached I/O " + drive.root, "Megabytes/sec", drive.uncached->mb_per_s, 2});
+                figures.push_back(
+                    {"uncached I/O " + drive.root, "Megabytes/sec", drive.uncached->mb_per_s, 2});
         }
     if (results.video)
         for (const VideoTestResult& test : results.video->tests)
-            figures.push_back({"video " + std::to_string(test.test) + ".) " + test.name, test.unit, test.rate,
-                               test.rate_decimals});
+            figures.push_back({"video " + std::to_string(test.test) + ".) " + test.name, test.unit,
+                               test.rate, test.rate_decimals});
     return figures;
 }
 

@@ -12,8 +12,8 @@
 namespace kx {
 
 struct RunFigure {
-    std::string name;   // what was measured: "modular arithmetic", "uncached I/O /home"
-    std::string unit;   // the report line's label of the figure
+    std::string name;  // what was measured: "modular arithmetic", "uncached I/O /home"
+    std::string unit;  // the report line's label of the figure
     double value = 0.0;
     // Digits after the point it is printed with: those of its report line, or 0 where
     // the line truncates it to a whole number.

@@ -16,11 +16,23 @@ std::atomic<bool> g_fatal{false};
 
 }  // namespace
 
-void ResetRunStatus() { g_test_aborted = false; }
-void NoteTestAborted() { g_test_aborted = true; }
-bool TestAbortedThisRun() { return g_test_aborted; }
-void RequestFatalShutdown() { g_fatal = true; }
-bool FatalShutdownRequested() { return g_fatal; }
-void ClearFatalShutdown() { g_fatal = false; }
+void ResetRunStatus() {
+    g_test_aborted = false;
+}
+void NoteTestAborted() {
+    g_test_aborted = true;
+}
+bool TestAbortedThisRun() {
+    return g_test_aborted;
+}
+void RequestFatalShutdown() {
+    g_fatal = true;
+}
+bool FatalShutdownRequested() {
+    return g_fatal;
+}
+void ClearFatalShutdown() {
+    g_fatal = false;
+}
 
 }  // namespace kx

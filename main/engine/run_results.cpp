@@ -111,9 +111,10 @@ std::string UtcTimeText(long long seconds_since_epoch) {
     const year_month_day date{day};
     const hh_mm_ss clock{time - day};
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
+                  static_cast<long>(clock.minutes().count()),
                   static_cast<long long>(clock.seconds().count()));
     return text;
 }
@@ -124,6 +125,8 @@ Comparison ComparisonOf(bool faster, double percent) {
     return {faster, percent, text};
 }
 
-bool RunCompleted(const RunResults& results) { return results.finished && !results.fatal_shutdown; }
+bool RunCompleted(const RunResults& results) {
+    return results.finished && !results.fatal_shutdown;
+}
 
 }  // namespace kx

@@ -24,21 +24,21 @@ struct Comparison {
 };
 
 struct CpuTestResult {
-    int index = 0;       // 0..10
-    std::string name;    // testnames[index]
-    int line = 0;        // the number of its report line ("test N.)"); the two sorts share 1
-    std::string unit;    // the report line's label ("KFlops per second")
-    double mean = 0.0;   // the harness's mean rate in the kernel's unit, as scored (float)
-    double stdev = 0.0;  // the harness's standard error of that mean (0 for a short test)
-    std::uint32_t runs = 0;  // runs of the test the harness made: 1 short, 5 to 10 long
-    bool confident = true;   // false: ten runs of a long test did not reach the confidence
-    double reference = 0.0;  // the reference rate it was scored against
-    double ratio = 0.0;      // mean / reference (float): the index it adds to the sums
+    int index = 0;            // 0..10
+    std::string name;         // testnames[index]
+    int line = 0;             // the number of its report line ("test N.)"); the two sorts share 1
+    std::string unit;         // the report line's label ("KFlops per second")
+    double mean = 0.0;        // the harness's mean rate in the kernel's unit, as scored (float)
+    double stdev = 0.0;       // the harness's standard error of that mean (0 for a short test)
+    std::uint32_t runs = 0;   // runs of the test the harness made: 1 short, 5 to 10 long
+    bool confident = true;    // false: ten runs of a long test did not reach the confidence
+    double reference = 0.0;   // the reference rate it was scored against
+    double ratio = 0.0;       // mean / reference (float): the index it adds to the sums
     double duration_s = 0.0;  // the seconds a run's rate divided by, the mean over its runs
-    double rate = 0.0;       // the figure its line states, untruncated, in `unit`
-    int rate_decimals = 0;   // digits the line prints after the point (0: truncated)
-    std::string rate_text;   // the figure as printed
-    long score = 0;          // ratio x 100, truncated
+    double rate = 0.0;        // the figure its line states, untruncated, in `unit`
+    int rate_decimals = 0;    // digits the line prints after the point (0: truncated)
+    std::string rate_text;    // the figure as printed
+    long score = 0;           // ratio x 100, truncated
 };
 
 // The line the two sorts share (test 1): the mean of the rates and of the scores of the
@@ -66,7 +66,7 @@ struct CpuOverall {
 };
 
 struct CpuResults {
-    std::vector<CpuTestResult> tests;        // in the order they ran
+    std::vector<CpuTestResult> tests;         // in the order they ran
     std::optional<SortLineResult> sort_line;  // when a sort ran
     std::optional<CpuOverall> overall;        // absent when the suite ended early
 };
@@ -102,22 +102,22 @@ struct DiskResults {
 };
 
 struct VideoTestResult {
-    int test = 0;            // 1..6, as the line numbers it
-    std::string name;        // "Figure Drawing Test"
-    std::string unit;        // "figures drawn per second"
+    int test = 0;              // 1..6, as the line numbers it
+    std::string name;          // "Figure Drawing Test"
+    std::string unit;          // "figures drawn per second"
     double duration_ms = 0.0;  // to the microsecond
-    long items = 0;          // what the test drew (the record's count or the table's)
-    double rate = 0.0;       // untruncated
-    int rate_decimals = 0;   // 0: truncated
-    std::string rate_text;   // as printed
+    long items = 0;            // what the test drew (the record's count or the table's)
+    double rate = 0.0;         // untruncated
+    int rate_decimals = 0;     // 0: truncated
+    std::string rate_text;     // as printed
     long score = 0;
 };
 
 struct VideoTotalResult {
-    std::int32_t sum = 0;         // of the six scores (videoglobal)
-    long videomarks = 0;          // truncated
+    std::int32_t sum = 0;  // of the six scores (videoglobal)
+    long videomarks = 0;   // truncated
     double videomarks_exact = 0.0;
-    Comparison comparison;        // against the reference card
+    Comparison comparison;  // against the reference card
 };
 
 struct VideoResults {
@@ -143,8 +143,8 @@ struct RunResults {
     bool long_test = false;
     bool multi_threaded = false;
     int processors = 1;
-    std::string processor_text;  // the header's processor text
-    int fixed_drives = 0;        // the drives the header lists
+    std::string processor_text;        // the header's processor text
+    int fixed_drives = 0;              // the drives the header lists
     double timer_resolution_s = 1e-6;  // the finest step of the clock the durations are read on
     std::optional<CpuResults> cpu;
     std::optional<DiskResults> disk;

@@ -50,9 +50,8 @@ void ResetCalibrations() {
 class RecordingRunMessages {
   public:
     RecordingRunMessages()
-        : previous_(platform::InstallMessageObserver([](const platform::Message& message) {
-              RecordRunMessage(message);
-          })) {}
+        : previous_(platform::InstallMessageObserver(
+              [](const platform::Message& message) { RecordRunMessage(message); })) {}
     ~RecordingRunMessages() { platform::InstallMessageObserver(std::move(previous_)); }
     RecordingRunMessages(const RecordingRunMessages&) = delete;
     RecordingRunMessages& operator=(const RecordingRunMessages&) = delete;
@@ -97,7 +96,8 @@ CpuTestResult CpuTestOf(int k, float mean, float index, double reference, double
     test.ratio = index;
     const std::vector<double>& timed = TimedSecondsOfRuns();
     if (!timed.empty())
-        test.duration_s = std::accumulate(timed.begin(), timed.end(), 0.0) / static_cast<double>(timed.size());
+        test.duration_s =
+            std::accumulate(timed.begin(), timed.end(), 0.0) / static_cast<double>(timed.size());
     test.rate = figure.value;
     test.rate_decimals = figure.decimals;
     test.rate_text = ReportedFigureText(figure);
@@ -203,9 +203,13 @@ void InstallSuiteHooks(SuiteHooks hooks) {
     g_hooks = std::move(hooks);
 }
 
-void SelectTests(const std::array<bool, kNumTests>& selection) { g_selection = selection; }
+void SelectTests(const std::array<bool, kNumTests>& selection) {
+    g_selection = selection;
+}
 
-void SelectAllTests() { g_selection.fill(true); }
+void SelectAllTests() {
+    g_selection.fill(true);
+}
 
 long GoMain() {
     const SuiteHooks hooks = Hooks();

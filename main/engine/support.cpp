@@ -25,7 +25,9 @@ void FreeMemory(void* mempointer, int* errorcode) {
     platform::TrimHeap();
 }
 
-std::uint32_t ReadTicks() { return platform::TickCount(); }
+std::uint32_t ReadTicks() {
+    return platform::TickCount();
+}
 
 Stopwatch::Stopwatch() : start_us_(platform::ClockMicroseconds()), stop_us_(start_us_) {}
 
@@ -34,9 +36,13 @@ std::uint32_t Stopwatch::Stop() {
     return platform::TickOf(stop_us_) - platform::TickOf(start_us_);
 }
 
-std::uint32_t TicksToSecs(std::uint32_t tickamount) { return tickamount / 1000u; }
+std::uint32_t TicksToSecs(std::uint32_t tickamount) {
+    return tickamount / 1000u;
+}
 
-double TicksToFracSecs(std::uint32_t tickamount) { return tickamount * 0.001; }
+double TicksToFracSecs(std::uint32_t tickamount) {
+    return tickamount * 0.001;
+}
 
 std::uint64_t ProcessorMask(int processornumber) {
     if (processornumber <= 1) return 1;
@@ -64,6 +70,8 @@ platform::GatedThread CreateWorkerOnProcessor(std::function<void()> body, int pr
     return worker;
 }
 
-void MinimiseHeap() { platform::TrimHeap(); }
+void MinimiseHeap() {
+    platform::TrimHeap();
+}
 
 }  // namespace kx

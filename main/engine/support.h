@@ -21,7 +21,7 @@ std::uint32_t ReadTicks();
 // frame compares and sums, and its seconds to the microsecond from the same readings,
 // which rates divide by.
 class Stopwatch {
-public:
+  public:
     Stopwatch();
     // The ticks from the start to now; also keeps now's reading for seconds().
     std::uint32_t Stop();
@@ -29,7 +29,7 @@ public:
     std::int64_t microseconds() const { return stop_us_ - start_us_; }
     double seconds() const { return static_cast<double>(microseconds()) * 1e-6; }
 
-private:
+  private:
     std::int64_t start_us_;
     std::int64_t stop_us_;
 };
@@ -53,7 +53,7 @@ void MinimiseHeap();
 
 // Owns a block from AllocateMemory for the scope it lives in.
 class WorkBlock {
-public:
+  public:
     WorkBlock() = default;
     explicit WorkBlock(std::uint32_t nbytes) { block_ = AllocateMemory(nbytes, &error_); }
     ~WorkBlock() { reset(); }
@@ -71,13 +71,15 @@ public:
 
     explicit operator bool() const { return block_ != nullptr; }
     template <typename T>
-    T* as() const { return static_cast<T*>(block_); }
+    T* as() const {
+        return static_cast<T*>(block_);
+    }
     void reset() {
         if (block_) FreeMemory(block_, &error_);
         block_ = nullptr;
     }
 
-private:
+  private:
     void* block_ = nullptr;
     int error_ = 0;
 };

@@ -12,12 +12,33 @@ namespace history {
 namespace {
 
 constexpr std::array<std::string_view, 27> kOptionKeywords = {
-    "hostaddr", "passfile", "channel_binding", "connect_timeout", "options",
-    "application_name", "fallback_application_name", "keepalives", "keepalives_idle",
-    "keepalives_interval", "keepalives_count", "tcp_user_timeout", "sslmode",
-    "sslcompression", "sslcert", "sslkey", "sslrootcert", "sslcrl", "sslcrldir", "sslsni",
-    "requirepeer", "ssl_min_protocol_version", "ssl_max_protocol_version", "gssencmode",
-    "krbsrvname", "gsslib", "target_session_attrs",
+    "hostaddr",
+    "passfile",
+    "channel_binding",
+    "connect_timeout",
+    "options",
+    "application_name",
+    "fallback_application_name",
+    "keepalives",
+    "keepalives_idle",
+    "keepalives_interval",
+    "keepalives_count",
+    "tcp_user_timeout",
+    "sslmode",
+    "sslcompression",
+    "sslcert",
+    "sslkey",
+    "sslrootcert",
+    "sslcrl",
+    "sslcrldir",
+    "sslsni",
+    "requirepeer",
+    "ssl_min_protocol_version",
+    "ssl_max_protocol_version",
+    "gssencmode",
+    "krbsrvname",
+    "gsslib",
+    "target_session_attrs",
 };
 
 constexpr const char* kSeveralServers = "the database address names several servers; name one";
@@ -288,7 +309,8 @@ std::optional<DatabaseAddress> ParseDatabaseAddress(const std::string& text,
     DatabaseAddress address;
     if (trimmed.empty()) {
         if (default_sqlite_path.empty()) {
-            *error = "there is no place for the results database: neither XDG_DATA_HOME nor HOME is set";
+            *error =
+                "there is no place for the results database: neither XDG_DATA_HOME nor HOME is set";
             return std::nullopt;
         }
         address.path = default_sqlite_path;
@@ -299,8 +321,10 @@ std::optional<DatabaseAddress> ParseDatabaseAddress(const std::string& text,
         return std::nullopt;
     }
     std::size_t scheme = 0;
-    if (StartsWithNoCase(trimmed, "postgresql://")) scheme = 13;
-    else if (StartsWithNoCase(trimmed, "postgres://")) scheme = 11;
+    if (StartsWithNoCase(trimmed, "postgresql://"))
+        scheme = 13;
+    else if (StartsWithNoCase(trimmed, "postgres://"))
+        scheme = 11;
     if (scheme != 0 || LooksLikeKeyValues(trimmed)) {
         address.driver = Driver::Postgres;
         const bool ok = scheme != 0 ? ParseUrl(trimmed, scheme, &address, error)

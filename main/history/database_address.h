@@ -24,10 +24,10 @@ enum class Driver { Sqlite, Postgres };
 
 struct DatabaseAddress {
     Driver driver = Driver::Sqlite;
-    std::string path;      // SQLite: the database file
+    std::string path;  // SQLite: the database file
     // PostgreSQL; an empty text or a port of 0 leaves the choice to libpq's defaults
     // (the PGHOST, PGPORT, PGUSER, PGDATABASE variables, then its built-in ones).
-    std::string host;      // a host name, an address, or a socket directory (starts with /)
+    std::string host;  // a host name, an address, or a socket directory (starts with /)
     int port = 0;
     std::string user;
     std::string database;

@@ -8,10 +8,10 @@ namespace {
 
 FailureKind ClassifySqlite(int code) {
     switch (code & 0xff) {  // the primary code of an extended one
-        case 5:   // SQLITE_BUSY
-        case 6:   // SQLITE_LOCKED
+        case 5:             // SQLITE_BUSY
+        case 6:             // SQLITE_LOCKED
             return FailureKind::Locked;
-        case 8:   // SQLITE_READONLY
+        case 8:  // SQLITE_READONLY
             return FailureKind::ReadOnly;
         case 3:   // SQLITE_PERM
         case 23:  // SQLITE_AUTH
@@ -29,9 +29,9 @@ FailureKind ClassifySqlite(int code) {
 }
 
 FailureKind ClassifyPostgres(const QString& state) {
-    if (state == "25006") return FailureKind::ReadOnly;  // read_only_sql_transaction
+    if (state == "25006") return FailureKind::ReadOnly;      // read_only_sql_transaction
     if (state == "42501") return FailureKind::NotPermitted;  // insufficient_privilege
-    if (state == "53100") return FailureKind::Full;  // disk_full
+    if (state == "53100") return FailureKind::Full;          // disk_full
     if (state == "XX001" || state == "XX002") return FailureKind::Damaged;  // data/index corrupted
     if (state == "55P03" || state == "40P01" || state == "40001") return FailureKind::Locked;
     if (state.startsWith("08") || state.startsWith("57P") || state == "28000" || state == "28P01" ||
@@ -42,13 +42,20 @@ FailureKind ClassifyPostgres(const QString& state) {
 
 const char* Phrase(FailureKind kind) {
     switch (kind) {
-        case FailureKind::Unreachable: return "cannot be reached";
-        case FailureKind::ReadOnly: return "is read-only";
-        case FailureKind::NotPermitted: return "may not be changed by this user";
-        case FailureKind::Damaged: return "is damaged or is not a database";
-        case FailureKind::Locked: return "stayed locked by another program";
-        case FailureKind::Full: return "has no room left";
-        case FailureKind::Other: return "failed";
+        case FailureKind::Unreachable:
+            return "cannot be reached";
+        case FailureKind::ReadOnly:
+            return "is read-only";
+        case FailureKind::NotPermitted:
+            return "may not be changed by this user";
+        case FailureKind::Damaged:
+            return "is damaged or is not a database";
+        case FailureKind::Locked:
+            return "stayed locked by another program";
+        case FailureKind::Full:
+            return "has no room left";
+        case FailureKind::Other:
+            return "failed";
     }
     return "failed";
 }
@@ -65,7 +72,8 @@ FailureKind ClassifyFailure(Driver driver, const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     if (ok) return ClassifySqlite(code);
-    return error.type() == QSqlError::ConnectionError ? FailureKind::Unreachable : FailureKind::Other;
+    return error.type() == QSqlError::ConnectionError ? FailureKind::Unreachable
+                                                      : FailureKind::Other;
 }
 
 FailureKind KindOf(Driver driver, const SqlFailure& failure) {

@@ -33,14 +33,22 @@ QVariant Text(const std::string& text) {
     return value;
 }
 
-std::string TextOf(const QVariant& value) { return value.toString().toStdString(); }
+std::string TextOf(const QVariant& value) {
+    return value.toString().toStdString();
+}
 
-QVariant NullReal() { return QVariant(QMetaType::fromType<double>()); }
+QVariant NullReal() {
+    return QVariant(QMetaType::fromType<double>());
+}
 
 // A NaN goes in as NULL, the only form SQLite keeps it in.
-QVariant Real(double value) { return std::isnan(value) ? NullReal() : QVariant(value); }
+QVariant Real(double value) {
+    return std::isnan(value) ? NullReal() : QVariant(value);
+}
 
-QVariant Real(const std::optional<double>& value) { return value ? Real(*value) : NullReal(); }
+QVariant Real(const std::optional<double>& value) {
+    return value ? Real(*value) : NullReal();
+}
 
 // A real column as it came back: NULL, or a text that is no number (SQLite keeps what
 // it is given), is NaN.
@@ -222,7 +230,9 @@ ResultsDatabase::ResultsDatabase(std::unique_ptr<Connection> connection)
 
 ResultsDatabase::~ResultsDatabase() = default;
 
-const DatabaseAddress& ResultsDatabase::address() const { return connection_->address; }
+const DatabaseAddress& ResultsDatabase::address() const {
+    return connection_->address;
+}
 
 std::unique_ptr<ResultsDatabase> ResultsDatabase::Open(const std::string& address_text,
                                                        std::string* error) {
@@ -237,8 +247,7 @@ std::unique_ptr<ResultsDatabase> ResultsDatabase::Open(const std::string& addres
 }
 
 std::unique_ptr<ResultsDatabase> ResultsDatabase::Open(const DatabaseAddress& address,
-                                                       std::string* error,
-                                                       int busy_timeout_ms) {
+                                                       std::string* error, int busy_timeout_ms) {
     auto connection = std::make_unique<Connection>();
     Connection& c = *connection;
     c.address = address;
@@ -311,13 +320,30 @@ std::optional<std::int64_t> ResultsDatabase::Store(const StoredRun& run, std::st
     }
     const StoredMachine& m = run.machine;
     const QVariant values[kRunColumnCount] = {
-        QVariant(qint64(run.utc_ms)), Text(run.host), Text(run.program_version),
-        Text(m.manufacturer), Text(m.model), Text(m.speed), Text(m.memory), Text(m.cache),
-        Text(m.os), Text(m.video_adapter), Text(m.video_memory), m.video_memory_kind,
-        Text(m.disk1_name), m.disk1_kind, Text(m.disk2_name), m.disk2_kind,
-        Text(run.long_test ? "long" : "short"), Text(run.multi_threaded ? "multi" : "single"),
-        run.processor_count, Text(run.processor_name), Real(run.overall_index),
-        Real(run.integer_index), Real(run.float_index), Real(run.video_total),
+        QVariant(qint64(run.utc_ms)),
+        Text(run.host),
+        Text(run.program_version),
+        Text(m.manufacturer),
+        Text(m.model),
+        Text(m.speed),
+        Text(m.memory),
+        Text(m.cache),
+        Text(m.os),
+        Text(m.video_adapter),
+        Text(m.video_memory),
+        m.video_memory_kind,
+        Text(m.disk1_name),
+        m.disk1_kind,
+        Text(m.disk2_name),
+        m.disk2_kind,
+        Text(run.long_test ? "long" : "short"),
+        Text(run.multi_threaded ? "multi" : "single"),
+        run.processor_count,
+        Text(run.processor_name),
+        Real(run.overall_index),
+        Real(run.integer_index),
+        Real(run.float_index),
+        Real(run.video_total),
         QByteArray(run.report.data(), qsizetype(run.report.size())),
     };
     for (const QVariant& value : values) insert_run.addBindValue(value);
@@ -339,9 +365,17 @@ std::optional<std::int64_t> ResultsDatabase::Store(const StoredRun& run, std::st
     }
     for (const StoredTest& test : run.tests) {
         const QVariant row[11] = {
-            id, Text(KindName(test.kind)), test.index, Text(test.name), Real(test.rate),
-            Text(test.unit), Real(test.score), test.runs, Real(test.cached),
-            Real(test.uncached), Real(test.duration_ms),
+            id,
+            Text(KindName(test.kind)),
+            test.index,
+            Text(test.name),
+            Real(test.rate),
+            Text(test.unit),
+            Real(test.score),
+            test.runs,
+            Real(test.cached),
+            Real(test.uncached),
+            Real(test.duration_ms),
         };
         for (int i = 0; i < 11; ++i) insert_test.bindValue(i, row[i]);
         if (!insert_test.exec()) {
@@ -405,7 +439,8 @@ std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* err
     if (!c.Usable(step, error)) return std::nullopt;
     QSqlQuery query(c.db);
     query.setForwardOnly(true);
-    const bool prepared = query.prepare(QString("SELECT %1 FROM runs WHERE id = ?").arg(kRunColumns));
+    const bool prepared =
+        query.prepare(QString("SELECT %1 FROM runs WHERE id = ?").arg(kRunColumns));
     query.addBindValue(qint64(id));
     if (!prepared || !query.exec()) {
         *error = c.Failure(step, query.lastError());
@@ -451,10 +486,11 @@ std::optional<StoredRun> ResultsDatabase::Show(std::int64_t id, std::string* err
 
     QSqlQuery tests(c.db);
     tests.setForwardOnly(true);
-    const bool tests_prepared = tests.prepare(QString("SELECT %1 FROM run_tests WHERE run_id = ? ORDER BY"
-                          " CASE kind WHEN 'cpu' THEN 0 WHEN 'disk' THEN 1 ELSE 2 END,"
-                          " test_index")
-                      .arg(kTestColumns));
+    const bool tests_prepared =
+        tests.prepare(QString("SELECT %1 FROM run_tests WHERE run_id = ? ORDER BY"
+                              " CASE kind WHEN 'cpu' THEN 0 WHEN 'disk' THEN 1 ELSE 2 END,"
+                              " test_index")
+                          .arg(kTestColumns));
     tests.addBindValue(qint64(id));
     if (!tests_prepared || !tests.exec()) {
         *error = c.Failure(step, tests.lastError());

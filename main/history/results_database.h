@@ -28,8 +28,7 @@ class ResultsDatabase {
     // Opens the database and migrates its schema to the current version. A SQLite file
     // and its folder (mode 0700) are created where missing. Null and the reason in
     // `error` when it cannot be used.
-    static std::unique_ptr<ResultsDatabase> Open(const DatabaseAddress& address,
-                                                 std::string* error,
+    static std::unique_ptr<ResultsDatabase> Open(const DatabaseAddress& address, std::string* error,
                                                  int busy_timeout_ms = kDefaultBusyTimeoutMs);
     // The same for an address text (a setting or an option; empty for the default).
     static std::unique_ptr<ResultsDatabase> Open(const std::string& address_text,

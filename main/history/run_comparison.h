@@ -12,10 +12,10 @@ namespace history {
 
 struct ComparedTest {
     TestKind kind = TestKind::Cpu;
-    int index = 0;              // of the first run's test where it has one, else the second's
+    int index = 0;  // of the first run's test where it has one, else the second's
     std::string name;
     std::string unit;
-    std::optional<double> first_rate;   // missing where only the other run has the test
+    std::optional<double> first_rate;  // missing where only the other run has the test
     std::optional<double> second_rate;
     std::optional<double> change_percent;
 };

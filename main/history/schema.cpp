@@ -14,9 +14,9 @@ namespace {
 
 // The column types that differ between the two drivers.
 struct Dialect {
-    QString id;      // a key the database gives, unique across concurrent writers
-    QString real;    // an 8-byte floating-point number
-    QString bytes;   // bytes kept exactly as given
+    QString id;     // a key the database gives, unique across concurrent writers
+    QString real;   // an 8-byte floating-point number
+    QString bytes;  // bytes kept exactly as given
 };
 
 Dialect DialectOf(Driver driver) {
@@ -27,46 +27,67 @@ Dialect DialectOf(Driver driver) {
 QStringList Version1(const Dialect& d) {
     return {
         "CREATE TABLE runs ("
-        " id " + d.id + ","
-        " utc_ms BIGINT NOT NULL,"
-        " host TEXT NOT NULL,"
-        " program_version TEXT NOT NULL,"
-        " manufacturer TEXT NOT NULL,"
-        " model TEXT NOT NULL,"
-        " speed TEXT NOT NULL,"
-        " memory TEXT NOT NULL,"
-        " cache TEXT NOT NULL,"
-        " os TEXT NOT NULL,"
-        " video_adapter TEXT NOT NULL,"
-        " video_memory TEXT NOT NULL,"
-        " video_memory_kind INTEGER NOT NULL,"
-        " disk1_name TEXT NOT NULL,"
-        " disk1_kind INTEGER NOT NULL,"
-        " disk2_name TEXT NOT NULL,"
-        " disk2_kind INTEGER NOT NULL,"
-        " test_length TEXT NOT NULL CHECK (test_length IN ('short', 'long')),"
-        " threading TEXT NOT NULL CHECK (threading IN ('single', 'multi')),"
-        " processor_count INTEGER NOT NULL,"
-        " processor_name TEXT NOT NULL,"
-        " overall_index " + d.real + ","
-        " integer_index " + d.real + ","
-        " float_index " + d.real + ","
-        " video_total " + d.real + ","
-        " report " + d.bytes + " NOT NULL)",
+        " id " +
+            d.id +
+            ","
+            " utc_ms BIGINT NOT NULL,"
+            " host TEXT NOT NULL,"
+            " program_version TEXT NOT NULL,"
+            " manufacturer TEXT NOT NULL,"
+            " model TEXT NOT NULL,"
+            " speed TEXT NOT NULL,"
+            " memory TEXT NOT NULL,"
+            " cache TEXT NOT NULL,"
+            " os TEXT NOT NULL,"
+            " video_adapter TEXT NOT NULL,"
+            " video_memory TEXT NOT NULL,"
+            " video_memory_kind INTEGER NOT NULL,"
+            " disk1_name TEXT NOT NULL,"
+            " disk1_kind INTEGER NOT NULL,"
+            " disk2_name TEXT NOT NULL,"
+            " disk2_kind INTEGER NOT NULL,"
+            " test_length TEXT NOT NULL CHECK (test_length IN ('short', 'long')),"
+            " threading TEXT NOT NULL CHECK (threading IN ('single', 'multi')),"
+            " processor_count INTEGER NOT NULL,"
+            " processor_name TEXT NOT NULL,"
+            " overall_index " +
+            d.real +
+            ","
+            " integer_index " +
+            d.real +
+            ","
+            " float_index " +
+            d.real +
+            ","
+            " video_total " +
+            d.real +
+            ","
+            " report " +
+            d.bytes + " NOT NULL)",
         // rate and score may be NULL: SQLite keeps a NaN as NULL, so NULL stands for one.
         "CREATE TABLE run_tests ("
         " run_id BIGINT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
         " kind TEXT NOT NULL CHECK (kind IN ('cpu', 'disk', 'video')),"
         " test_index INTEGER NOT NULL,"
         " name TEXT NOT NULL,"
-        " rate " + d.real + ","
-        " unit TEXT NOT NULL,"
-        " score " + d.real + ","
-        " run_count INTEGER NOT NULL,"
-        " cached " + d.real + ","
-        " uncached " + d.real + ","
-        " duration_ms " + d.real + ","
-        " PRIMARY KEY (run_id, kind, test_index))",
+        " rate " +
+            d.real +
+            ","
+            " unit TEXT NOT NULL,"
+            " score " +
+            d.real +
+            ","
+            " run_count INTEGER NOT NULL,"
+            " cached " +
+            d.real +
+            ","
+            " uncached " +
+            d.real +
+            ","
+            " duration_ms " +
+            d.real +
+            ","
+            " PRIMARY KEY (run_id, kind, test_index))",
     };
 }
 
@@ -104,10 +125,11 @@ int ReadSchemaVersion(QSqlDatabase& db, Driver driver, SqlFailure* failure) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // The table's name is a bound value too, although it is the program's own.
-    const bool prepared = query.prepare(driver == Driver::Sqlite
-                      ? "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"
-                      : "SELECT count(*) FROM information_schema.tables"
-                        " WHERE table_schema = current_schema() AND table_name = ?");
+    const bool prepared =
+        query.prepare(driver == Driver::Sqlite
+                          ? "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"
+                          : "SELECT count(*) FROM information_schema.tables"
+                            " WHERE table_schema = current_schema() AND table_name = ?");
     query.addBindValue(QStringLiteral("schema_version"));
     if (!prepared || !query.exec() || !query.next()) {
         *failure = {"reading the schema version", query.lastError(), {}};
@@ -127,7 +149,8 @@ bool MigrateSchema(QSqlDatabase& db, Driver driver, int target, SqlFailure* fail
     const int found = ReadSchemaVersion(db, driver, failure);
     if (found < 0) return false;
     if (found > target) {
-        *failure = {"opening it", {},
+        *failure = {"opening it",
+                    {},
                     "its schema version " + std::to_string(found) +
                         " is newer than this program's (" + std::to_string(target) +
                         "); a newer Kestrix made it"};

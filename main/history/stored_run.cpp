@@ -5,9 +5,12 @@ namespace history {
 
 const char* KindName(TestKind kind) {
     switch (kind) {
-        case TestKind::Cpu: return "cpu";
-        case TestKind::Disk: return "disk";
-        case TestKind::Video: return "video";
+        case TestKind::Cpu:
+            return "cpu";
+        case TestKind::Disk:
+            return "disk";
+        case TestKind::Video:
+            return "video";
     }
     return "?";
 }

@@ -21,11 +21,11 @@ std::optional<TestKind> KindFromName(const std::string& name);
 struct StoredTest {
     TestKind kind = TestKind::Cpu;
     int index = 0;
-    std::string name;        // the test's name; for a drive its root path
-    double rate = 0.0;       // CPU: the mean rate; disk: the total throughput; video: the rate
-    std::string unit;        // the rate's unit, as the report line names it
-    double score = 0.0;      // against the reference machine, which scores 100
-    int runs = 0;            // CPU: the runs averaged into the rate; 0 for the others
+    std::string name;    // the test's name; for a drive its root path
+    double rate = 0.0;   // CPU: the mean rate; disk: the total throughput; video: the rate
+    std::string unit;    // the rate's unit, as the report line names it
+    double score = 0.0;  // against the reference machine, which scores 100
+    int runs = 0;        // CPU: the runs averaged into the rate; 0 for the others
     std::optional<double> cached;       // disk: cached throughput, MB/s
     std::optional<double> uncached;     // disk: uncached throughput, MB/s
     std::optional<double> duration_ms;  // video: the test's duration
@@ -37,15 +37,15 @@ struct StoredTest {
 struct StoredMachine {
     std::string manufacturer;
     std::string model;
-    std::string speed;          // processor clock, MHz
-    std::string memory;         // MB
-    std::string cache;          // KB
+    std::string speed;   // processor clock, MHz
+    std::string memory;  // MB
+    std::string cache;   // KB
     std::string os;
     std::string video_adapter;
     std::string video_memory;   // MB
     int video_memory_kind = 0;  // 1 DRAM, 2 VRAM, 3 WRAM, else none
     std::string disk1_name;
-    int disk1_kind = 0;         // the interface kinds of the description, 0 none
+    int disk1_kind = 0;  // the interface kinds of the description, 0 none
     std::string disk2_name;
     int disk2_kind = 0;
 
@@ -61,8 +61,8 @@ struct StoredMessage {
 };
 
 struct StoredRun {
-    std::int64_t id = 0;         // given by the database when the run is stored
-    std::int64_t utc_ms = 0;     // when the run was made: milliseconds since 1970, UTC
+    std::int64_t id = 0;      // given by the database when the run is stored
+    std::int64_t utc_ms = 0;  // when the run was made: milliseconds since 1970, UTC
     std::string host;
     std::string program_version;
     StoredMachine machine;
@@ -71,13 +71,13 @@ struct StoredRun {
     int processor_count = 0;
     std::string processor_name;
     // The overall line's three figures and the video total, where the run had them.
-    std::optional<double> overall_index;   // KXMMarks
-    std::optional<double> integer_index;   // RidavovIdar
-    std::optional<double> float_index;     // VERArar
-    std::optional<double> video_total;     // VideoMarks
-    std::string report;                    // the text report exactly as shown, its bytes
-    std::vector<StoredTest> tests;         // CPU, then disk, then video, each by index
-    std::vector<StoredMessage> messages;   // in the order shown
+    std::optional<double> overall_index;  // KXMMarks
+    std::optional<double> integer_index;  // RidavovIdar
+    std::optional<double> float_index;    // VERArar
+    std::optional<double> video_total;    // VideoMarks
+    std::string report;                   // the text report exactly as shown, its bytes
+    std::vector<StoredTest> tests;        // CPU, then disk, then video, each by index
+    std::vector<StoredMessage> messages;  // in the order shown
 
     bool operator==(const StoredRun&) const = default;
 };

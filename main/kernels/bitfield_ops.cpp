@@ -185,8 +185,8 @@ unsigned DoBitops() {
 
     // The unit of work, the bits changed, varies from pass to pass.
     TimedRun run = RunTimedPasses(s.request_secs, [&](double* units) {
-        std::uint32_t ticks = DoBitfieldIteration(bitmap.as<std::uint32_t>(),
-                                                  operations.as<std::uint32_t>(), s.bitoparraysize, &nbitops);
+        std::uint32_t ticks = DoBitfieldIteration(
+            bitmap.as<std::uint32_t>(), operations.as<std::uint32_t>(), s.bitoparraysize, &nbitops);
         *units = static_cast<double>(nbitops);
         return ticks;
     });

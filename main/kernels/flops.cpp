@@ -33,7 +33,9 @@ constexpr int kJobsPerPass = 2;
 
 // First index of a vector of n elements walked with stride inc (negative strides walk
 // the vector from its far end).
-int StartIndex(int n, int inc) { return inc < 0 ? (1 - n) * inc : 0; }
+int StartIndex(int n, int inc) {
+    return inc < 0 ? (1 - n) * inc : 0;
+}
 
 // y <- y + M(:, c0 .. c0 + width - 1) * x(c0 .. c0 + width - 1), each row summed in
 // column order.
@@ -386,8 +388,9 @@ std::uint64_t DoFlopIteration() {
 unsigned DoFlops() {
     const std::uint64_t summed = DoFlopIteration();
     if (summed == kAbortedFlopRun) return 0;  // "Test Aborted!": the record keeps its rate
-    if (FatalShutdownRequested()) return 0;  // the program is going down; keep the record
-    global_flopstruct.flops = FlopsPerSecond(summed, static_cast<double>(clicks_microseconds) * 1e-6);
+    if (FatalShutdownRequested()) return 0;   // the program is going down; keep the record
+    global_flopstruct.flops =
+        FlopsPerSecond(summed, static_cast<double>(clicks_microseconds) * 1e-6);
     return 0;
 }
 

@@ -59,13 +59,13 @@ struct alignas(4096) FlopWorkingSet {
 // memory: every set's arrays sit at the same offsets within their pages whatever the heap
 // held before, and a run keeps the one block for all its passes.
 class FlopWorkingSets {
-public:
+  public:
     explicit FlopWorkingSets(int count);
     explicit operator bool() const { return sets_ != nullptr; }
     // The first of the sets; null when the block could not be had.
     FlopWorkingSet* get() const { return sets_; }
 
-private:
+  private:
     WorkBlock block_;
     FlopWorkingSet* sets_ = nullptr;
 };

@@ -18,16 +18,16 @@
 namespace kx {
 
 const char* const wordcatarray[50] = {
-    "wordone",        "wordtwo",         "wordthree",      "wordfour",        "wordfive",
-    "wordsix",        "wordseven",       "wordeight",      "wordnine",        "wordten",
-    "wordeleven",     "wordtwelve",      "wordthirteen",   "wordfourteen",    "wordfifteen",
-    "wordsixteen",    "wordseventeen",   "wordeighteen",   "wordnineteen",    "wordtwenty",
-    "wordtwentyone",  "wordtentytwo",    "wordtwentythree", "wordtwentyfour", "wordtwentyfive",
-    "wordtwentysix",  "wordtwentyseven", "wordtwentyeight", "wordtwentynine", "wordthirty",
-    "wordfifty",      "wordfityone",     "wordfiftytwo",   "wordfiftythree",  "wordfiftyfour",
-    "werefiftyfive",  "wordfiftysix",    "wordfiftyseven", "wordfiftyeight",  "wordfiftynine",
-    "wordsixty",      "wordsixtyone",    "wordsixtytwo",   "wordsixtythree",  "wordsixtyfour",
-    "wordsixtyfive",  "wordsixtysix",    "wordsixtyseven", "wordsixtyeight",  "wordseventy",
+    "wordone",       "wordtwo",         "wordthree",       "wordfour",       "wordfive",
+    "wordsix",       "wordseven",       "wordeight",       "wordnine",       "wordten",
+    "wordeleven",    "wordtwelve",      "wordthirteen",    "wordfourteen",   "wordfifteen",
+    "wordsixteen",   "wordseventeen",   "wordeighteen",    "wordnineteen",   "wordtwenty",
+    "wordtwentyone", "wordtentytwo",    "wordtwentythree", "wordtwentyfour", "wordtwentyfive",
+    "wordtwentysix", "wordtwentyseven", "wordtwentyeight", "wordtwentynine", "wordthirty",
+    "wordfifty",     "wordfityone",     "wordfiftytwo",    "wordfiftythree", "wordfiftyfour",
+    "werefiftyfive", "wordfiftysix",    "wordfiftyseven",  "wordfiftyeight", "wordfiftynine",
+    "wordsixty",     "wordsixtyone",    "wordsixtytwo",    "wordsixtythree", "wordsixtyfour",
+    "wordsixtyfive", "wordsixtysix",    "wordsixtyseven",  "wordsixtyeight", "wordseventy",
 };
 
 namespace {
@@ -47,7 +47,8 @@ constexpr std::int64_t kMostUnits = std::int64_t{1} << 29;
 std::atomic<CompWordObserver> g_word_observer{nullptr};
 
 void VectorFailed() {
-    platform::ShowMessage("Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error);
+    platform::ShowMessage("Allocation Error!", "Fatal Memory Exception",
+                          platform::MessageIcon::Error);
     RequestFatalShutdown();
 }
 
@@ -65,21 +66,23 @@ T* UnitVector(std::int32_t nl, std::int32_t nh) {
         return nullptr;
     }
     const auto base = reinterpret_cast<std::uintptr_t>(block) + sizeof(T);
-    return reinterpret_cast<T*>(base - static_cast<std::uintptr_t>(static_cast<std::intptr_t>(nl)) * sizeof(T));
+    return reinterpret_cast<T*>(base - static_cast<std::uintptr_t>(static_cast<std::intptr_t>(nl)) *
+                                           sizeof(T));
 }
 
 template <typename T>
 void FreeUnitVector(T* v, std::int32_t nl) {
     if (!v) return;
     const auto address = reinterpret_cast<std::uintptr_t>(v) +
-                         static_cast<std::uintptr_t>(static_cast<std::intptr_t>(nl)) * sizeof(T) - sizeof(T);
+                         static_cast<std::uintptr_t>(static_cast<std::intptr_t>(nl)) * sizeof(T) -
+                         sizeof(T);
     int error = 0;
     FreeMemory(reinterpret_cast<void*>(address), &error);
 }
 
 // The construction's three work vectors (indices 1..2 nch - 1), given back on every way out.
 class WorkVectors {
-public:
+  public:
     explicit WorkVectors(std::uint32_t nch) : high_(static_cast<std::int32_t>(2 * nch) - 1) {
         // Stops at the first vector that cannot be had: one box, and no further attempt.
         index = lvector(1, high_);
@@ -99,13 +102,13 @@ public:
     std::uint32_t* up = nullptr;     // parent links, negative for a right child
     std::uint32_t* nprob = nullptr;  // weights
 
-private:
+  private:
     std::int32_t high_;
 };
 
 // What one job holds in work memory: the code buffer and the four code tables.
 class JobMemory {
-public:
+  public:
     // Stops at the first vector that cannot be had.
     JobMemory() {
         code = cvector(0, static_cast<std::int32_t>(lcode));
@@ -153,12 +156,22 @@ bool GrowCode(unsigned char** codep, std::uint32_t* lcode) {
 
 }  // namespace
 
-std::uint32_t* lvector(std::int32_t nl, std::int32_t nh) { return UnitVector<std::uint32_t>(nl, nh); }
-unsigned char* cvector(std::int32_t nl, std::int32_t nh) { return UnitVector<unsigned char>(nl, nh); }
-void free_lvector(std::uint32_t* v, std::int32_t nl, std::int32_t) { FreeUnitVector(v, nl); }
-void free_cvector(unsigned char* v, std::int32_t nl, std::int32_t) { FreeUnitVector(v, nl); }
+std::uint32_t* lvector(std::int32_t nl, std::int32_t nh) {
+    return UnitVector<std::uint32_t>(nl, nh);
+}
+unsigned char* cvector(std::int32_t nl, std::int32_t nh) {
+    return UnitVector<unsigned char>(nl, nh);
+}
+void free_lvector(std::uint32_t* v, std::int32_t nl, std::int32_t) {
+    FreeUnitVector(v, nl);
+}
+void free_cvector(unsigned char* v, std::int32_t nl, std::int32_t) {
+    FreeUnitVector(v, nl);
+}
 
-void SetCompWordObserver(CompWordObserver observer) { g_word_observer.store(observer); }
+void SetCompWordObserver(CompWordObserver observer) {
+    g_word_observer.store(observer);
+}
 
 void hufapp(std::uint32_t* index, const std::uint32_t* nprob, std::uint32_t n, std::uint32_t i) {
     const std::uint32_t k = index[i];
@@ -293,13 +306,15 @@ void StartCompJob() {
     for (const char* text : wordcatarray) {
         const std::size_t length = std::strlen(text);
         std::memcpy(message, text, length);
-        for (std::size_t i = 0; i < length; ++i) message[i] = static_cast<unsigned char>(message[i] - 32);
+        for (std::size_t i = 0; i < length; ++i)
+            message[i] = static_cast<unsigned char>(message[i] - 32);
 
         std::uint32_t nb = 0;
-        for (std::size_t i = 0; i < length; ++i) hufenc(message[i], &memory.code, &memory.lcode, &nb, &hcode);
+        for (std::size_t i = 0; i < length; ++i)
+            hufenc(message[i], &memory.code, &memory.lcode, &nb, &hcode);
         const std::uint32_t nh = nb / 8 + 1;
         hufenc(ilong, &memory.code, &memory.lcode, &nb, &hcode);  // the end mark
-        if (FatalShutdownRequested()) return;  // the buffer could not grow
+        if (FatalShutdownRequested()) return;                     // the buffer could not grow
 
         // Decoding ends on exhausted input only; the end mark decodes like any symbol.
         nb = 0;
@@ -325,8 +340,8 @@ std::uint32_t DoCompIteration(int nloops) {
 
 unsigned DoComp() {
     CompStruct& s = global_compstruct;
-    TimedRun run = RunTimedPasses(s.request_secs, [] { return DoCompIteration(kJobsPerPass); },
-                                  kBytesPerJob * kJobsPerPass);
+    TimedRun run = RunTimedPasses(
+        s.request_secs, [] { return DoCompIteration(kJobsPerPass); }, kBytesPerJob * kJobsPerPass);
     if (FatalShutdownRequested()) return 0;
     s.iterspersec = run.iterations / run.seconds();
     return 0;

@@ -44,7 +44,9 @@ void NumHeapSort(std::int32_t* array, std::uint32_t bottom, std::uint32_t top) {
     }
 }
 
-void NumHeapSort2(const arraythread* args) { NumHeapSort(args->data1, args->data2, args->data3); }
+void NumHeapSort2(const arraythread* args) {
+    NumHeapSort(args->data1, args->data2, args->data3);
+}
 
 void LoadNumArrayWithRand(std::int32_t* array, std::uint32_t arraysize, std::uint32_t numarrays) {
     (void)randnum(13);

@@ -71,8 +71,8 @@ int str_is_less(const std::uint32_t* optrarray, const std::uint8_t* strarray,
     const std::uint8_t* sb = strarray + optrarray[b];
     const std::uint8_t n = sa[0] < sb[0] ? sa[0] : sb[0];
     // strncmp compares as unsigned bytes and stops after a zero byte both share.
-    const int order = std::strncmp(reinterpret_cast<const char*>(sa),
-                                   reinterpret_cast<const char*>(sb), n);
+    const int order =
+        std::strncmp(reinterpret_cast<const char*>(sa), reinterpret_cast<const char*>(sb), n);
     if (order != 0) return order < 0 ? 1 : 0;
     return sa[0] > sb[0] ? 1 : 0;
 }
@@ -182,8 +182,8 @@ std::uint32_t DoStringSortIteration(std::uint8_t* arraybase, std::uint32_t numar
     };
     jobs.make_worker = [&](std::uint32_t j) -> WorkerBody {
         if (!sortable()) return [] {};  // no strings to sort
-        array2 args{offsets.get() + j * OffsetStride(nstrings), arraybase + j * stride, nstrings,
-                    0, nstrings - 1};
+        array2 args{offsets.get() + j * OffsetStride(nstrings), arraybase + j * stride, nstrings, 0,
+                    nstrings - 1};
         return [args] { StrHeapSort2(&args); };
     };
     const std::uint32_t elapsed = RunPass(jobs);

@@ -13,19 +13,22 @@ float* vector(std::int32_t nl, std::int32_t nh) {
                       ? AllocateMemory(static_cast<std::uint32_t>(count * sizeof(float)), &error)
                       : nullptr;
     if (!block) {
-        platform::ShowMessage("Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error);
+        platform::ShowMessage("Allocation Error", "Fatal Memory Exception",
+                              platform::MessageIcon::Error);
         RequestFatalShutdown();
         return nullptr;
     }
     // Index nl addresses the second float of the block.
     auto base = reinterpret_cast<std::uintptr_t>(block) + sizeof(float);
-    return reinterpret_cast<float*>(base - static_cast<std::uintptr_t>(static_cast<std::intptr_t>(nl)) * sizeof(float));
+    return reinterpret_cast<float*>(
+        base - static_cast<std::uintptr_t>(static_cast<std::intptr_t>(nl)) * sizeof(float));
 }
 
 void free_vector(float* v, std::int32_t nl, std::int32_t) {
     if (!v) return;
     auto address = reinterpret_cast<std::uintptr_t>(v) +
-                   static_cast<std::uintptr_t>(static_cast<std::intptr_t>(nl)) * sizeof(float) - sizeof(float);
+                   static_cast<std::uintptr_t>(static_cast<std::intptr_t>(nl)) * sizeof(float) -
+                   sizeof(float);
     int error = 0;
     FreeMemory(reinterpret_cast<void*>(address), &error);
 }

@@ -18,7 +18,7 @@ void free_vector(float* v, std::int32_t nl, std::int32_t nh);
 // Owns one vector(nl, nh) for the scope it lives in and gives it back through
 // free_vector. Empty when the memory could not be had (the fatal path has been taken).
 class UnitVector {
-public:
+  public:
     UnitVector(std::int32_t nl, std::int32_t nh) : v_(vector(nl, nh)), nl_(nl), nh_(nh) {}
     ~UnitVector() { free_vector(v_, nl_, nh_); }
     UnitVector(const UnitVector&) = delete;
@@ -28,7 +28,7 @@ public:
     float* get() const { return v_; }
     float& operator[](std::int32_t i) const { return v_[i]; }
 
-private:
+  private:
     float* v_;
     std::int32_t nl_;
     std::int32_t nh_;

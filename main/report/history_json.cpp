@@ -3,7 +3,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-
 #include <optional>
 
 #include "main/report/history_text.h"

@@ -101,9 +101,10 @@ std::string UtcTextOf(std::int64_t utc_ms) {
     const year_month_day date(day);
     const hh_mm_ss<seconds> time(at - day);
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
                   static_cast<int>(time.seconds().count()));
     return buffer;
 }
@@ -128,27 +129,33 @@ std::vector<std::string> HistoryTable(const std::vector<history::RunSummary>& ru
     std::vector<std::vector<std::string>> rows = {
         {"ID", "Time (UTC)", "Host", "Mode", "Processors", "KXMMarks", "VideoMarks"}};
     for (const history::RunSummary& r : runs)
-        rows.push_back({std::to_string(r.id), UtcTextOf(r.utc_ms), r.host, ModeText(r.long_test, r.multi_threaded),
-                        std::to_string(r.processor_count), FigureText(r.overall_index), FigureText(r.video_total)});
-    return Table({Align::Right, Align::Left, Align::Left, Align::Left, Align::Right, Align::Right, Align::Right},
+        rows.push_back({std::to_string(r.id), UtcTextOf(r.utc_ms), r.host,
+                        ModeText(r.long_test, r.multi_threaded), std::to_string(r.processor_count),
+                        FigureText(r.overall_index), FigureText(r.video_total)});
+    return Table({Align::Right, Align::Left, Align::Left, Align::Left, Align::Right, Align::Right,
+                  Align::Right},
                  rows);
 }
 
-std::vector<std::string> ComparisonTable(const history::StoredRun& first, const history::StoredRun& second,
+std::vector<std::string> ComparisonTable(const history::StoredRun& first,
+                                         const history::StoredRun& second,
                                          const std::vector<history::ComparedTest>& tests,
                                          const std::vector<history::ComparedFigure>& overall) {
     std::vector<std::string> lines = {RunLine(first), RunLine(second), ""};
     const std::string first_head = "Run " + std::to_string(first.id);
     const std::string second_head = "Run " + std::to_string(second.id);
-    std::vector<std::vector<std::string>> rows = {{"Kind", "Test", "Name", first_head, second_head, "Change", "Unit"}};
+    std::vector<std::vector<std::string>> rows = {
+        {"Kind", "Test", "Name", first_head, second_head, "Change", "Unit"}};
     for (const history::ComparedTest& t : tests)
-        rows.push_back({history::KindName(t.kind), std::to_string(t.index), t.name, FigureText(t.first_rate),
-                        FigureText(t.second_rate), ChangeText(t.change_percent), t.unit});
+        rows.push_back({history::KindName(t.kind), std::to_string(t.index), t.name,
+                        FigureText(t.first_rate), FigureText(t.second_rate),
+                        ChangeText(t.change_percent), t.unit});
     for (const history::ComparedFigure& f : overall)
         rows.push_back({"overall", "", f.name, FigureText(f.first), FigureText(f.second),
                         ChangeText(f.change_percent), ""});
-    for (std::string& line :
-         Table({Align::Left, Align::Right, Align::Left, Align::Right, Align::Right, Align::Right, Align::Left}, rows))
+    for (std::string& line : Table({Align::Left, Align::Right, Align::Left, Align::Right,
+                                    Align::Right, Align::Right, Align::Left},
+                                   rows))
         lines.push_back(std::move(line));
     return lines;
 }

@@ -44,7 +44,8 @@ std::vector<std::string> HistoryTable(const std::vector<history::RunSummary>& ru
 // The two runs, one line each ("Run ID: time  host  mode  N processors"), an empty line,
 // then a table of every test (kind, index, name, the rate in each run, the change, the
 // unit) with the overall figures after the tests.
-std::vector<std::string> ComparisonTable(const history::StoredRun& first, const history::StoredRun& second,
+std::vector<std::string> ComparisonTable(const history::StoredRun& first,
+                                         const history::StoredRun& second,
                                          const std::vector<history::ComparedTest>& tests,
                                          const std::vector<history::ComparedFigure>& overall);
 

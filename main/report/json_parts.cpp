@@ -16,34 +16,53 @@ namespace {
 // The video memory and disk interface kinds of the Configuration dialog.
 QJsonValue VideoMemoryKind(std::int32_t code) {
     switch (code) {
-        case 1: return "DRAM";
-        case 2: return "VRAM";
-        case 3: return "WRAM";
-        default: return QJsonValue();
+        case 1:
+            return "DRAM";
+        case 2:
+            return "VRAM";
+        case 3:
+            return "WRAM";
+        default:
+            return QJsonValue();
     }
 }
 
 QJsonValue DiskInterface(std::int32_t code) {
     switch (code) {
-        case 1: return "Fast SCSI II";
-        case 2: return "Fast/Wide SCSI II";
-        case 3: return "Ultra SCSI";
-        case 4: return "IDE";
-        case 5: return "EIDE/ATA-1";
-        case 6: return "EIDE/ATA-2";
-        default: return QJsonValue();
+        case 1:
+            return "Fast SCSI II";
+        case 2:
+            return "Fast/Wide SCSI II";
+        case 3:
+            return "Ultra SCSI";
+        case 4:
+            return "IDE";
+        case 5:
+            return "EIDE/ATA-1";
+        case 6:
+            return "EIDE/ATA-2";
+        default:
+            return QJsonValue();
     }
 }
 
 }  // namespace
 
-QJsonValue Text(const std::string& text) { return QString::fromStdString(text); }
+QJsonValue Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-QJsonValue TextOrNull(const std::string& text) { return text.empty() ? QJsonValue() : Text(text); }
+QJsonValue TextOrNull(const std::string& text) {
+    return text.empty() ? QJsonValue() : Text(text);
+}
 
-QJsonValue Number(double value) { return std::isfinite(value) ? QJsonValue(value) : QJsonValue(); }
+QJsonValue Number(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
 
-QJsonValue Whole(long long value) { return static_cast<qint64>(value); }
+QJsonValue Whole(long long value) {
+    return static_cast<qint64>(value);
+}
 
 QJsonObject MachineObject(const MachineDescription& m) {
     QJsonObject disk1{{"name", Text(m.harddisk1)}, {"interface", DiskInterface(m.disk1value)}};

@@ -18,26 +18,37 @@ using json::Whole;
 
 const char* KindName(std::uint32_t kind) {
     switch (kind) {
-        case 0: return "all";
-        case 2: return "disk";
-        case 3: return "video";
-        default: return "cpu";  // any other value runs the CPU suite only
+        case 0:
+            return "all";
+        case 2:
+            return "disk";
+        case 3:
+            return "video";
+        default:
+            return "cpu";  // any other value runs the CPU suite only
     }
 }
 
 const char* IconName(platform::MessageIcon icon) {
     switch (icon) {
-        case platform::MessageIcon::Information: return "information";
-        case platform::MessageIcon::Warning: return "warning";
-        case platform::MessageIcon::Error: return "error";
-        case platform::MessageIcon::Question: return "question";
-        case platform::MessageIcon::None: break;
+        case platform::MessageIcon::Information:
+            return "information";
+        case platform::MessageIcon::Warning:
+            return "warning";
+        case platform::MessageIcon::Error:
+            return "error";
+        case platform::MessageIcon::Question:
+            return "question";
+        case platform::MessageIcon::None:
+            break;
     }
     return "none";
 }
 
 QJsonObject ComparisonObject(const Comparison& c) {
-    return {{"faster", c.faster}, {"percent", Number(c.percent)}, {"percent_text", Text(c.percent_text)}};
+    return {{"faster", c.faster},
+            {"percent", Number(c.percent)},
+            {"percent_text", Text(c.percent_text)}};
 }
 
 QJsonObject CpuTestObject(const CpuTestResult& t, double timer_resolution_s) {
@@ -78,14 +89,12 @@ QJsonValue CpuObject(const std::optional<CpuResults>& cpu, double timer_resoluti
             {"ridavovidar", Whole(o.ridavovidar)},
             {"verarar", Whole(o.verarar)},
             {"kxmmarks_exact", Number(o.kxmmarks_exact)},
-            {"tests_counted",
-             QJsonObject{{"all", o.tests_counted},
-                         {"integer", o.integer_tests_counted},
-                         {"floating_point", o.floating_point_tests_counted}}},
-            {"index_sums",
-             QJsonObject{{"all", Number(o.index_sum)},
-                         {"integer", Number(o.integer_index_sum)},
-                         {"floating_point", Number(o.floating_point_index_sum)}}},
+            {"tests_counted", QJsonObject{{"all", o.tests_counted},
+                                          {"integer", o.integer_tests_counted},
+                                          {"floating_point", o.floating_point_tests_counted}}},
+            {"index_sums", QJsonObject{{"all", Number(o.index_sum)},
+                                       {"integer", Number(o.integer_index_sum)},
+                                       {"floating_point", Number(o.floating_point_index_sum)}}},
             {"comparison", ComparisonObject(o.comparison)},
         };
     }
@@ -185,7 +194,8 @@ std::string JsonReport(const std::vector<RunResults>& runs) {
     return json::DocumentText(QJsonObject{{"format", kResultsFormatVersion}, {"runs", all}});
 }
 
-bool WriteJsonReport(const std::string& path, const std::vector<RunResults>& runs, std::string* error) {
+bool WriteJsonReport(const std::string& path, const std::vector<RunResults>& runs,
+                     std::string* error) {
     return WriteJsonDocument(path, JsonReport(runs), error);
 }
 

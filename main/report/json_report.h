@@ -21,7 +21,8 @@ std::string JsonReport(const std::vector<RunResults>& runs);
 // Writes the document to `path` through a fresh file that replaces it only once the
 // whole document is written; false (and why, in `error`) when it could not be written,
 // in which case a file already there is left as it was.
-bool WriteJsonReport(const std::string& path, const std::vector<RunResults>& runs, std::string* error);
+bool WriteJsonReport(const std::string& path, const std::vector<RunResults>& runs,
+                     std::string* error);
 
 // Writes any JSON document to `path` the same way.
 bool WriteJsonDocument(const std::string& path, const std::string& document, std::string* error);

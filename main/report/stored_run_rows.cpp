@@ -101,12 +101,14 @@ std::optional<std::int64_t> UtcMillisecondsOf(const std::string& text) {
         text[13] != ':' || text[16] != ':' || text[19] != 'Z')
         return std::nullopt;
     const int year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
-    const int hour = DigitsAt(text, 11, 2), minute = DigitsAt(text, 14, 2), second = DigitsAt(text, 17, 2);
+    const int hour = DigitsAt(text, 11, 2), minute = DigitsAt(text, 14, 2),
+              second = DigitsAt(text, 17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 59)
         return std::nullopt;
     using namespace std::chrono;
-    const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+    const year_month_day date{std::chrono::year(year),
+                              std::chrono::month(static_cast<unsigned>(month)),
                               std::chrono::day(static_cast<unsigned>(day))};
     if (!date.ok()) return std::nullopt;
     const sys_seconds at = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);

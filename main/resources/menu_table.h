@@ -11,9 +11,9 @@ enum class MenuItemKind { Command, Separator, SubmenuStart, SubmenuEnd };
 struct MenuItem {
     std::string popup;  // the top-level popup this item belongs to ("&File" ...)
     MenuItemKind kind;
-    int command;        // 0 for separators and submenu markers
-    std::string text;   // "&New Test"; for SubmenuStart the submenu's title
-    bool enabled;       // false: grayed
+    int command;       // 0 for separators and submenu markers
+    std::string text;  // "&New Test"; for SubmenuStart the submenu's title
+    bool enabled;      // false: grayed
     bool checked;
 };
 

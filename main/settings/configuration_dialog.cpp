@@ -10,13 +10,12 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPushButton>
-
-#include "main/settings/dialog_buttons.h"
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "main/engine/processor_detection.h"
 #include "main/settings/detected_description.h"
+#include "main/settings/dialog_buttons.h"
 #include "main/settings/machine_description.h"
 
 namespace kx {
@@ -47,7 +46,8 @@ QLineEdit* BoundEdit(QWidget* parent, const TextField& f) {
     QObject::connect(edit, &QLineEdit::textChanged, parent, [field, width](const QString& text) {
         MachineDescription m = CurrentMachineDescription();
         std::string value = text.toStdString();
-        if (value.size() > static_cast<std::size_t>(width - 1)) value.resize(static_cast<std::size_t>(width - 1));
+        if (value.size() > static_cast<std::size_t>(width - 1))
+            value.resize(static_cast<std::size_t>(width - 1));
         m.*field = value;
         SetMachineDescription(m);
     });
@@ -157,11 +157,13 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, std::function<void(int)
         auto* name_row = new QHBoxLayout;
         name_row->addWidget(new QLabel("Manufacturer/Make:", box));
         const TextField f{disk_fields[d].first, "", nullptr,
-                          d == 0 ? &MachineDescription::harddisk1 : &MachineDescription::harddisk2, 100};
+                          d == 0 ? &MachineDescription::harddisk1 : &MachineDescription::harddisk2,
+                          100};
         name_row->addWidget(BoundEdit(box, f));
         layout->addLayout(name_row);
-        layout->addWidget(RadioGroup(box, "", kDiskKinds, d == 0 ? kDisk1Ids : kDisk2Ids, 6,
-                                     d == 0 ? &MachineDescription::disk1value : &MachineDescription::disk2value));
+        layout->addWidget(
+            RadioGroup(box, "", kDiskKinds, d == 0 ? kDisk1Ids : kDisk2Ids, 6,
+                       d == 0 ? &MachineDescription::disk1value : &MachineDescription::disk2value));
         disks->addWidget(box);
     }
 

@@ -12,7 +12,7 @@ namespace kx {
 class ConfigurationDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // With no description stored, the empty fields start with what `detect` tells of
     // the machine (the running system's description unless a test gives another).
     ConfigurationDialog(QWidget* owner, std::function<void(int)> help,

@@ -9,11 +9,16 @@ struct TextField {
     std::size_t width;
 };
 const TextField kTextFields[] = {
-    {&MachineDescription::manufacturer, 100}, {&MachineDescription::make, 100},
-    {&MachineDescription::videoadapter, 100}, {&MachineDescription::speed, 50},
-    {&MachineDescription::memory, 50},        {&MachineDescription::harddisk1, 100},
-    {&MachineDescription::harddisk2, 100},    {&MachineDescription::videoram, 50},
-    {&MachineDescription::os, 50},            {&MachineDescription::cachesize, 50},
+    {&MachineDescription::manufacturer, 100},
+    {&MachineDescription::make, 100},
+    {&MachineDescription::videoadapter, 100},
+    {&MachineDescription::speed, 50},
+    {&MachineDescription::memory, 50},
+    {&MachineDescription::harddisk1, 100},
+    {&MachineDescription::harddisk2, 100},
+    {&MachineDescription::videoram, 50},
+    {&MachineDescription::os, 50},
+    {&MachineDescription::cachesize, 50},
 };
 
 }  // namespace

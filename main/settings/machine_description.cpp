@@ -42,17 +42,24 @@ const TextValue kTexts[] = {
      "Error in setting the Physical Disk value in the registry"},
     {8, "Physical Disk2", &MachineDescription::harddisk2, 100,
      "Error in setting the Physical Disk value in the registry"},
-    {12, "Video Ram", &MachineDescription::videoram, 50, "Error in setting Video Ram value in the registry"},
+    {12, "Video Ram", &MachineDescription::videoram, 50,
+     "Error in setting Video Ram value in the registry"},
     {13, "OS Info", &MachineDescription::os, 50, "Error in setting OS value in the registry"},
     {14, "CPU Cache Size", &MachineDescription::cachesize, 50,
      "Error in setting Cache Size value in the registry"},
 };
 const NumberValue kNumbers[] = {
-    {9, {"Video Ram Type", 0, 3}, &MachineDescription::ramvalue,
+    {9,
+     {"Video Ram Type", 0, 3},
+     &MachineDescription::ramvalue,
      "Error in setting the Video Ram type value in the registry"},
-    {10, {"Disk1 Type", 0, 6}, &MachineDescription::disk1value,
+    {10,
+     {"Disk1 Type", 0, 6},
+     &MachineDescription::disk1value,
      "Error in setting the Disk1 type value in the registry"},
-    {11, {"Disk2 Type", 0, 6}, &MachineDescription::disk2value,
+    {11,
+     {"Disk2 Type", 0, 6},
+     &MachineDescription::disk2value,
      "Error in setting the Disk2 type value in the registry"},
 };
 
@@ -64,7 +71,9 @@ void RegistryWarning(const char* text) {
 bool WriteCode(int code, const MachineDescription& from) {
     for (const TextValue& v : kTexts)
         if (v.code == code) {
-            if (platform::settings::WriteString(kGroup, v.name, (from.*v.field).substr(0, v.width - 1))) return true;
+            if (platform::settings::WriteString(kGroup, v.name,
+                                                (from.*v.field).substr(0, v.width - 1)))
+                return true;
             RegistryWarning(v.failure);
             return false;
         }

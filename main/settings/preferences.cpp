@@ -112,7 +112,9 @@ bool SetResultsDatabaseAddress(const std::string& address) {
     return true;
 }
 
-bool StoreCompletedRuns() { return ReadNumberField(kGroup, kStoreCompletedRuns).value_or(1) == 1; }
+bool StoreCompletedRuns() {
+    return ReadNumberField(kGroup, kStoreCompletedRuns).value_or(1) == 1;
+}
 
 bool SetStoreCompletedRuns(bool on) {
     if (!platform::settings::WriteNumber(kGroup, kStoreCompletedRuns.name, on ? 1 : 0)) {

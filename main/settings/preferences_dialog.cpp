@@ -8,13 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "main/settings/dialog_buttons.h"
 #include <QRadioButton>
 
 #include "main/engine/run_mode.h"
 #include "main/history/database_address.h"
 #include "main/history/results_database.h"
+#include "main/settings/dialog_buttons.h"
 #include "main/settings/preferences.h"
 #include "platform/message_sink.h"
 
@@ -42,7 +41,8 @@ QWidget* YesNoPair(QWidget* parent, QRadioButton*& yes, const char* yes_id, QRad
 
 }  // namespace
 
-PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> help) : QDialog(owner) {
+PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> help)
+    : QDialog(owner) {
     setObjectName("PREFERENCES");
     setWindowTitle("Preferences");
     setModal(false);
@@ -78,8 +78,10 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
     database_->setObjectName("Database");
     database_->setMaxLength(static_cast<int>(kResultsDatabaseWidth) - 1);
     // Empty is the default file, which the field shows while it is empty.
-    database_->setPlaceholderText(QString::fromStdString(history::DefaultDatabasePathFromEnvironment()));
-    database_->setToolTip("A SQLite file, or a PostgreSQL server as postgresql://user@host:port/dbname");
+    database_->setPlaceholderText(
+        QString::fromStdString(history::DefaultDatabasePathFromEnvironment()));
+    database_->setToolTip(
+        "A SQLite file, or a PostgreSQL server as postgresql://user@host:port/dbname");
     grid->addWidget(keep_runs_, 5, 0, 1, 3);
     grid->addWidget(new QLabel("Results Database:", this), 6, 0);
     grid->addWidget(database_, 6, 1, 1, 2);
@@ -91,8 +93,10 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
     QPushButton* help_button = b.help;
     grid->addLayout(buttons, 7, 0, 1, 3);
 
-    connect(server_, &QLineEdit::textChanged, this, [this](const QString& t) { theserver = t.left(99); });
-    connect(address_, &QLineEdit::textChanged, this, [this](const QString& t) { theusername = t.left(99); });
+    connect(server_, &QLineEdit::textChanged, this,
+            [this](const QString& t) { theserver = t.left(99); });
+    connect(address_, &QLineEdit::textChanged, this,
+            [this](const QString& t) { theusername = t.left(99); });
     connect(signature_, &QLineEdit::textChanged, this, [](const QString& t) {
         Preferences p = CurrentPreferences();
         p.endmailfile = t.left(511).toStdString();
@@ -103,13 +107,18 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
         off->setChecked(false);
         variable = value;
     };
-    connect(multi_yes_, &QRadioButton::clicked, this, [=, this] { choose(multi_yes_, multi_no_, valueyesno, 1); });
-    connect(multi_no_, &QRadioButton::clicked, this, [=, this] { choose(multi_no_, multi_yes_, valueyesno, 0); });
-    connect(long_yes_, &QRadioButton::clicked, this, [=, this] { choose(long_yes_, long_no_, valuelongtest, 1); });
-    connect(long_no_, &QRadioButton::clicked, this, [=, this] { choose(long_no_, long_yes_, valuelongtest, 0); });
+    connect(multi_yes_, &QRadioButton::clicked, this,
+            [=, this] { choose(multi_yes_, multi_no_, valueyesno, 1); });
+    connect(multi_no_, &QRadioButton::clicked, this,
+            [=, this] { choose(multi_no_, multi_yes_, valueyesno, 0); });
+    connect(long_yes_, &QRadioButton::clicked, this,
+            [=, this] { choose(long_yes_, long_no_, valuelongtest, 1); });
+    connect(long_no_, &QRadioButton::clicked, this,
+            [=, this] { choose(long_no_, long_yes_, valuelongtest, 0); });
     connect(browse, &QPushButton::clicked, this, [this] {
-        QString path = QFileDialog::getOpenFileName(this, "File Open", signature_->text(), "ALL FILES (*.*)",
-                                                    nullptr, QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
+        QString path = QFileDialog::getOpenFileName(
+            this, "File Open", signature_->text(), "ALL FILES (*.*)", nullptr,
+            QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
         if (!path.isEmpty()) signature_->setText(path.left(511));
     });
     connect(ok, &QPushButton::clicked, this, [this] {
@@ -117,8 +126,8 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
         const std::string address = database_->text().trimmed().toStdString();
         std::string reason;
         if (!history::ParseDatabaseAddress(address, "default", &reason)) {
-            platform::ShowMessage("The results database address cannot be used: " + reason, "Registry Exception",
-                                  platform::MessageIcon::Warning);
+            platform::ShowMessage("The results database address cannot be used: " + reason,
+                                  "Registry Exception", platform::MessageIcon::Warning);
             database_->setFocus();
             return;
         }

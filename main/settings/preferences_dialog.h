@@ -15,7 +15,7 @@ namespace kx {
 class PreferencesDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // `help` opens the help book at a context number.
     PreferencesDialog(QWidget* owner, std::function<void(int)> help);
 
@@ -23,7 +23,7 @@ public:
     QString theserver;
     QString theusername;
 
-private:
+  private:
     void Fill();
     QLineEdit* server_;
     QLineEdit* address_;

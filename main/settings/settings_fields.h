@@ -27,7 +27,8 @@ struct NumberField {
     std::int32_t most;
 };
 
-inline std::optional<std::int32_t> ReadNumberField(const std::string& group, const NumberField& field) {
+inline std::optional<std::int32_t> ReadNumberField(const std::string& group,
+                                                   const NumberField& field) {
     auto value = platform::settings::ReadNumber(group, field.name);
     if (value && (*value < field.least || *value > field.most)) return std::nullopt;
     return value;

@@ -15,17 +15,16 @@
 #include <QTimerEvent>
 #include <map>
 
-#include "main/report/stored_run_rows.h"
-#include "main/shell/run_archive.h"
-#include "main/shell/stored_run_sheet.h"
-
 #include "main/engine/run_mode.h"
-#include "main/shell/comparison_sheets.h"
+#include "main/report/stored_run_rows.h"
 #include "main/shell/comparison_layout.h"
+#include "main/shell/comparison_sheets.h"
 #include "main/shell/main_window.h"
+#include "main/shell/run_archive.h"
 #include "main/shell/score_chart.h"
 #include "main/shell/scrolled_text.h"
 #include "main/shell/shell_parts.h"
+#include "main/shell/stored_run_sheet.h"
 #include "main/shell/this_run_figures.h"
 #include "platform/message_sink.h"
 
@@ -34,8 +33,9 @@ namespace {
 
 // The "Specifics" window: the sheet of the list's current selection.
 class SpecificsWindow : public ScrolledText {
-public:
-    SpecificsWindow(std::function<int()> selection, std::function<std::vector<std::string>(int)> sheet)
+  public:
+    SpecificsWindow(std::function<int()> selection,
+                    std::function<std::vector<std::string>(int)> sheet)
         : selection_(std::move(selection)), sheet_(std::move(sheet)) {
         setObjectName("ScrollClass");
         timer_ = startTimer(500);
@@ -46,7 +46,7 @@ public:
     }
     int lastm() const { return lastm_; }
 
-protected:
+  protected:
     std::vector<std::string> Lines() const override {
         lastm_ = selection_();
         const_cast<SpecificsWindow*>(this)->setProperty("lastm", lastm_);
@@ -71,7 +71,7 @@ protected:
         }
     }
 
-private:
+  private:
     std::function<int()> selection_;
     std::function<std::vector<std::string>(int)> sheet_;
     mutable int lastm_ = -1;
@@ -81,7 +81,7 @@ private:
 
 // Puts a frame back into its slot whenever the user moves or resizes it.
 class SlotKeeper : public QObject {
-public:
+  public:
     SlotKeeper(QMdiSubWindow* frame, std::function<QRect()> slot)
         : QObject(frame), frame_(frame), slot_(std::move(slot)) {
         frame->installEventFilter(this);
@@ -98,7 +98,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QMdiSubWindow* frame_;
     std::function<QRect()> slot_;
     bool restoring_ = false;
@@ -136,7 +136,9 @@ struct ComparisonView::Impl {
     // it, even when the windows outlive it (the main window deletes its children last).
     QObject connections;
 
-    ComparisonSlots Slots() const { return ComparisonSlotsFor(host->clientSize(), chart_frame != nullptr); }
+    ComparisonSlots Slots() const {
+        return ComparisonSlotsFor(host->clientSize(), chart_frame != nullptr);
+    }
     QRect SheetSlot() const { return Slots().sheet; }
     QRect ChartSlot() const { return Slots().chart; }
     int Selection() const { return list ? list->currentRow() : -1; }
@@ -144,7 +146,8 @@ struct ComparisonView::Impl {
     // The stored run a list entry names, or null.
     const history::RunSummary* StoredAt(int entry) const {
         const int i = entry - kFirstStoredEntry;
-        return i >= 0 && i < static_cast<int>(stored.size()) ? &stored[static_cast<std::size_t>(i)] : nullptr;
+        return i >= 0 && i < static_cast<int>(stored.size()) ? &stored[static_cast<std::size_t>(i)]
+                                                             : nullptr;
     }
     // Reads a stored run once; the sheet and the chart follow when it arrives.
     void Read(std::int64_t id) {
@@ -162,7 +165,8 @@ struct ComparisonView::Impl {
                               });
     }
     std::vector<std::string> SheetLines(int entry) {
-        if (const ResultSheet* reference = SheetForEntry(entry, valueyesno)) return {reference->begin(), reference->end()};
+        if (const ResultSheet* reference = SheetForEntry(entry, valueyesno))
+            return {reference->begin(), reference->end()};
         const history::RunSummary* summary = StoredAt(entry);
         if (!summary) return {};
         const std::string name = "Run " + std::to_string(summary->id);
@@ -182,8 +186,10 @@ struct ComparisonView::Impl {
         if (const history::RunSummary* summary = StoredAt(entry)) {
             if (auto found = read.find(summary->id); found != read.end()) {
                 if (auto figures = StoredOverallFigures(found->second))
-                    data = WithChosenMachine(std::move(data),
-                                             {"Run " + std::to_string(summary->id) + " - " + summary->host, entry, *figures});
+                    data = WithChosenMachine(
+                        std::move(data),
+                        {"Run " + std::to_string(summary->id) + " - " + summary->host, entry,
+                         *figures});
             } else {
                 Read(summary->id);
             }
@@ -195,9 +201,11 @@ struct ComparisonView::Impl {
         if (!list) return;
         list->clear();
         for (const std::string& line : scores()) list->addItem(QString::fromStdString(line));
-        for (const history::RunSummary& summary : stored) list->addItem(QString::fromStdString(StoredRunEntry(summary)));
+        for (const history::RunSummary& summary : stored)
+            list->addItem(QString::fromStdString(StoredRunEntry(summary)));
         if (!list_error.empty()) {
-            auto* item = new QListWidgetItem(QString::fromStdString("Stored runs cannot be listed: " + list_error));
+            auto* item = new QListWidgetItem(
+                QString::fromStdString("Stored runs cannot be listed: " + list_error));
             item->setFlags(Qt::NoItemFlags);
             list->addItem(item);
         }
@@ -238,7 +246,9 @@ ComparisonView::ComparisonView(MainWindow* host, QMdiArea* area) : d_(std::make_
 
 ComparisonView::~ComparisonView() = default;
 
-bool ComparisonView::active() const { return d_->listboxactive; }
+bool ComparisonView::active() const {
+    return d_->listboxactive;
+}
 
 void ComparisonView::Destroy() {
     if (d_->list_frame) delete d_->list_frame;
@@ -262,7 +272,8 @@ void ComparisonView::Create() {
     d_->listboxactive = true;
 
     Impl* d = d_.get();
-    auto* sheet = new SpecificsWindow([d] { return d->Selection(); }, [d](int entry) { return d->SheetLines(entry); });
+    auto* sheet = new SpecificsWindow([d] { return d->Selection(); },
+                                      [d](int entry) { return d->SheetLines(entry); });
     d_->sheet = sheet;
     d_->sheet_frame = d_->area->addSubWindow(sheet);
     d_->sheet_frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -294,7 +305,8 @@ void ComparisonView::Create() {
         d->chart_frame = nullptr;  // the sheet's slot is the one without the chart from now on
         if (d->sheet_frame) d->sheet_frame->setGeometry(d->SheetSlot());
     });
-    QObject::connect(list, &QListWidget::currentRowChanged, &d_->connections, [d] { d->ShowChart(); });
+    QObject::connect(list, &QListWidget::currentRowChanged, &d_->connections,
+                     [d] { d->ShowChart(); });
     d_->ShowChart();
     d_->chart_frame->show();
     d_->ListStoredRuns();

@@ -25,9 +25,11 @@ QString g_last_folder;
 
 void ExportJson(MainWindow* host, const RunResults& results) {
     QWidget* owner = host->results();
-    const QString start = g_last_folder.isEmpty() ? kDefaultName : g_last_folder + "/" + kDefaultName;
-    const QString path = QFileDialog::getSaveFileName(owner, "Export JSON", start, kFilters, nullptr,
-                                                      QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    const QString start =
+        g_last_folder.isEmpty() ? kDefaultName : g_last_folder + "/" + kDefaultName;
+    const QString path = QFileDialog::getSaveFileName(
+        owner, "Export JSON", start, kFilters, nullptr,
+        QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
     g_last_folder = QFileInfo(path).absolutePath();
     if (QFile::exists(path) &&
@@ -36,7 +38,8 @@ void ExportJson(MainWindow* host, const RunResults& results) {
         return;
     std::string error;
     if (!WriteJsonReport(path.toStdString(), {results}, &error)) {
-        QMessageBox box(QMessageBox::Warning, "File Exception", "Error Writing file!", QMessageBox::Ok, owner);
+        QMessageBox box(QMessageBox::Warning, "File Exception", "Error Writing file!",
+                        QMessageBox::Ok, owner);
         box.setInformativeText(QString::fromStdString(error));
         box.exec();
     }

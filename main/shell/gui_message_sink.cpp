@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/message_box.h"
 #include "platform/beep.h"
+#include "ui/message_box.h"
 
 namespace kx {
 namespace {
@@ -19,7 +19,8 @@ void InstallGuiMessageSink(QWidget* owner) {
     platform::InstallMessageSink(UiThreadMessageSink([] { return g_owner.data(); }, false));
     // Beeps may come from the run thread; the sound is made on the user-interface thread.
     platform::InstallBeeper([] {
-        QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
     });
 }
 

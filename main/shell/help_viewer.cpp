@@ -48,10 +48,18 @@ struct HelpViewer::Impl {
     }
 };
 
-HelpViewer::HelpViewer(QWidget* owner) : d_(std::make_unique<Impl>()) { d_->owner = owner; }
+HelpViewer::HelpViewer(QWidget* owner) : d_(std::make_unique<Impl>()) {
+    d_->owner = owner;
+}
 HelpViewer::~HelpViewer() = default;
-void HelpViewer::ShowContents() { d_->Show("index.html"); }
-void HelpViewer::ShowUsingHelp() { d_->Show("using.html"); }
-void HelpViewer::ShowContext(int context) { d_->Show(QString("context_%1.html").arg(context)); }
+void HelpViewer::ShowContents() {
+    d_->Show("index.html");
+}
+void HelpViewer::ShowUsingHelp() {
+    d_->Show("using.html");
+}
+void HelpViewer::ShowContext(int context) {
+    d_->Show(QString("context_%1.html").arg(context));
+}
 
 }  // namespace kx

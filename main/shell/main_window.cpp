@@ -27,12 +27,12 @@
 #include "main/settings/machine_description.h"
 #include "main/settings/preferences.h"
 #include "main/shell/gui_message_sink.h"
-#include "ui/message_box.h"
 #include "main/shell/results_window.h"
 #include "main/shell/run_archive.h"
 #include "main/shell/run_controller.h"
 #include "main/shell/shell_parts.h"
 #include "main/shell/shell_state.h"
+#include "ui/message_box.h"
 
 namespace kx {
 int nXClnt = 0;

@@ -38,7 +38,8 @@ int PrintTextFile(QPagedPaintDevice& device, QPainter& painter, std::vector<std:
         if (LineNumber < 2) {
             if (pages > 0) device.newPage();
             ++pages;
-            painter.drawText(10, LineNumber * TextHeight + ascent, PageHeaderText(current_file, when));
+            painter.drawText(10, LineNumber * TextHeight + ascent,
+                             PageHeaderText(current_file, when));
             LineNumber += 2;
         }
         std::replace(line.begin(), line.end(), '\t', ' ');

@@ -25,7 +25,7 @@ int ProgressFillEnd(int left, int right, float fraction) {
 namespace {
 
 class ProgressBarWindow : public QWidget {
-public:
+  public:
     // A tool window of the main window: the window system keeps it above its owner, so
     // a click into the main window does not bury it. `user_closed` runs when the user
     // closes it (not when the program does, see Dismiss).
@@ -46,7 +46,7 @@ public:
         close();
     }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override {
         if (auto told = std::exchange(user_closed_, nullptr)) told();
         QWidget::closeEvent(event);
@@ -60,10 +60,11 @@ protected:
         const QRect track(QPoint(left + 20, top + 10), QPoint(right - 20 - 1, bottom - 10 - 1));
         painter.fillRect(track, Qt::white);
         if (x > left + 20)
-            painter.fillRect(QRect(QPoint(left + 20, top + 10), QPoint(x - 1, bottom - 10 - 1)), Qt::black);
+            painter.fillRect(QRect(QPoint(left + 20, top + 10), QPoint(x - 1, bottom - 10 - 1)),
+                             Qt::black);
     }
 
-private:
+  private:
     std::function<void()> user_closed_;
 };
 
@@ -113,8 +114,8 @@ ProgressWindow::ProgressWindow(MainWindow* host) : d_(std::make_unique<Impl>()) 
     Impl* d = d_.get();
     SetProgressObserver([d, host](ProgressEvent event, const std::string& caption, float) {
         QString text = QString::fromStdString(caption);
-        QMetaObject::invokeMethod(host, [d, event, text] { d->Handle(event, text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            host, [d, event, text] { d->Handle(event, text); }, Qt::QueuedConnection);
     });
 }
 

@@ -20,7 +20,9 @@ namespace {
 const QString kFilters = "Benchmark Files (*.BMF);;ALL FILES (*.*)";
 constexpr int kPathWidth = 512;
 
-QString Clip(const QString& path) { return path.left(kPathWidth - 1); }
+QString Clip(const QString& path) {
+    return path.left(kPathWidth - 1);
+}
 
 }  // namespace
 
@@ -35,7 +37,9 @@ struct ResultFiles::Impl {
     int filetest = 0;
 
     QWidget* owner() const { return host->results(); }
-    QMdiSubWindow* frame() const { return qobject_cast<QMdiSubWindow*>(host->results()->parentWidget()); }
+    QMdiSubWindow* frame() const {
+        return qobject_cast<QMdiSubWindow*>(host->results()->parentWidget());
+    }
     void SetCaption(const QString& caption) {
         if (QMdiSubWindow* f = frame()) {
             f->setWindowTitle(caption);
@@ -65,27 +69,35 @@ struct ResultFiles::Impl {
         const QByteArray bytes = theFile->readAll();
         for (const std::string& line : ParseResultFile(bytes.toStdString())) output_string(line);
         host->SetItemEnabled(cmd::Save, false);
-        for (int c : {cmd::SaveAs, cmd::Print, cmd::Mail, cmd::Close}) host->SetItemEnabled(c, true);
+        for (int c : {cmd::SaveAs, cmd::Print, cmd::Mail, cmd::Close})
+            host->SetItemEnabled(c, true);
         host->results()->viewport()->update();
         return true;
     }
 };
 
-ResultFiles::ResultFiles(MainWindow* host) : d_(std::make_unique<Impl>()) { d_->host = host; }
+ResultFiles::ResultFiles(MainWindow* host) : d_(std::make_unique<Impl>()) {
+    d_->host = host;
+}
 
 ResultFiles::~ResultFiles() = default;
 
-QString ResultFiles::CurrentFile() const { return d_->CurrentFile; }
+QString ResultFiles::CurrentFile() const {
+    return d_->CurrentFile;
+}
 
-int ResultFiles::filetest() const { return d_->filetest; }
+int ResultFiles::filetest() const {
+    return d_->filetest;
+}
 
 void ResultFiles::Open() {
     if (d_->host->isnew == 1 && d_->host->AskToSave("File Exception")) {
         d_->host->Command(cmd::SaveAs);
         return;
     }
-    QString path = QFileDialog::getOpenFileName(d_->owner(), "File Open", d_->FileName, kFilters, nullptr,
-                                                QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
+    QString path =
+        QFileDialog::getOpenFileName(d_->owner(), "File Open", d_->FileName, kFilters, nullptr,
+                                     QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
     d_->filetest = path.isEmpty() ? 0 : 1;
     if (path.isEmpty()) return;
     d_->FileName = Clip(path);
@@ -142,7 +154,8 @@ void ResultFiles::Close() {
     std::vector<std::string> blank(szGreeting().num());
     szGreeting().Replace(std::move(blank));
     d_->SetCaption(szTitle);
-    for (int c : {cmd::Save, cmd::SaveAs, cmd::Print, cmd::Mail, cmd::Close}) d_->host->SetItemEnabled(c, false);
+    for (int c : {cmd::Save, cmd::SaveAs, cmd::Print, cmd::Mail, cmd::Close})
+        d_->host->SetItemEnabled(c, false);
 }
 
 }  // namespace kx

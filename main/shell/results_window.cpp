@@ -38,7 +38,8 @@ ResultsWindow::ResultsWindow(QWidget* parent) : ScrolledText(parent) {
     DetectProcessors();
     // Lines may come from any thread; the repaint is posted, never waited for.
     szGreeting().SetListener([this](std::size_t, const std::string&) {
-        QMetaObject::invokeMethod(this, [this] { LineAppended(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { LineAppended(); }, Qt::QueuedConnection);
     });
 }
 
@@ -60,7 +61,9 @@ void ResultsWindow::Stepped(Qt::Orientation orientation, int step) {
         held_by_user_ = false;
 }
 
-ResultsWindow::~ResultsWindow() { szGreeting().SetListener(nullptr); }
+ResultsWindow::~ResultsWindow() {
+    szGreeting().SetListener(nullptr);
+}
 
 void ResultsWindow::RecomputeLimits(QSize client) {
     client_height_ = client.height();
@@ -68,9 +71,13 @@ void ResultsWindow::RecomputeLimits(QSize client) {
               HorizontalScrollMax(client.width(), metrics().nMaxWidth, 64));
 }
 
-int ResultsWindow::PageLines() const { return std::max(1, client_height_ / metrics().nYChar); }
+int ResultsWindow::PageLines() const {
+    return std::max(1, client_height_ / metrics().nYChar);
+}
 
-std::vector<std::string> ResultsWindow::Lines() const { return szGreeting().Lines(); }
+std::vector<std::string> ResultsWindow::Lines() const {
+    return szGreeting().Lines();
+}
 
 // Drops here follow the main window's rules (refused during a run, taken as a copy).
 static bool AcceptDrag(QDropEvent* event) {
@@ -79,9 +86,13 @@ static bool AcceptDrag(QDropEvent* event) {
     return main && main->AcceptDrag(event);
 }
 
-void ResultsWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptDrag(event); }
+void ResultsWindow::dragEnterEvent(QDragEnterEvent* event) {
+    AcceptDrag(event);
+}
 
-void ResultsWindow::dragMoveEvent(QDragMoveEvent* event) { AcceptDrag(event); }
+void ResultsWindow::dragMoveEvent(QDragMoveEvent* event) {
+    AcceptDrag(event);
+}
 
 void ResultsWindow::dropEvent(QDropEvent* event) {
     if (AcceptDrag(event)) TheMainWindow()->HandleDrop(event->mimeData()->urls());

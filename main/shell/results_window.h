@@ -9,7 +9,7 @@ namespace kx {
 class ResultsWindow : public ScrolledText {
     Q_OBJECT
 
-public:
+  public:
     explicit ResultsWindow(QWidget* parent = nullptr);
     ~ResultsWindow() override;
     // Recomputes nVMax and nHMax from the main window's client size W x H.
@@ -19,14 +19,14 @@ public:
     // scrolls back; scrolling forward to the newest line again resumes following.
     void FollowRun(bool on);
 
-protected:
+  protected:
     std::vector<std::string> Lines() const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void Stepped(Qt::Orientation orientation, int step) override;
 
-private:
+  private:
     // A line was appended (delivered on the user-interface thread).
     void LineAppended();
 

@@ -14,7 +14,7 @@ class MainWindow;
 class RunController : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit RunController(MainWindow* host);
     ~RunController() override;
     // Starts a run of the kind TestValue names; does nothing while one runs.
@@ -23,10 +23,10 @@ public:
     // Waits for a run in progress to end.
     void Wait();
 
-signals:
+  signals:
     void finished();
 
-private:
+  private:
     MainWindow* host_;
     std::thread thread_;
     std::atomic<bool> running_{false};

@@ -178,7 +178,8 @@ void ScoreChart::Show(const ScoreChartData& chart_data) {
         categories << kOverallFigureNames[i];
         QString text = QString(kOverallFigureNames[i]).toHtmlEscaped();
         if (chart_data.run)
-            text += "<br>" + Coloured(kRunColour.darker(120), QString::number((*chart_data.run)[i]));
+            text +=
+                "<br>" + Coloured(kRunColour.darker(120), QString::number((*chart_data.run)[i]));
         if (chosen)
             text +=
                 "<br>" + Coloured(kChosenColour.darker(120), QString::number(chosen->figures[i]));

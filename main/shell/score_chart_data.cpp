@@ -10,7 +10,7 @@
 namespace kx {
 
 const std::array<const char*, kOverallFigureCount> kOverallFigureNames = {"KXMMarks", "RidavovIdar",
-                                                                           "VERArar"};
+                                                                          "VERArar"};
 
 namespace {
 
@@ -34,10 +34,12 @@ OverallFigures ReferenceOverallFigures(const ReferenceSheet& sheet) {
             MeanScore(scores, IsFloatingPointTest)};
 }
 
-ScoreChartData MakeScoreChartData(std::optional<OverallFigures> run, int selected_entry, int yesno) {
+ScoreChartData MakeScoreChartData(std::optional<OverallFigures> run, int selected_entry,
+                                  int yesno) {
     ScoreChartData data;
     data.run = run;
-    for (int entry = kFirstReferenceEntry; entry < kFirstReferenceEntry + kReferenceMachines; ++entry) {
+    for (int entry = kFirstReferenceEntry; entry < kFirstReferenceEntry + kReferenceMachines;
+         ++entry) {
         const int sheet = SheetIndexForEntry(entry, yesno);
         if (sheet < 0) continue;
         if (entry == selected_entry) data.chosen = static_cast<int>(data.references.size());
@@ -65,7 +67,8 @@ ScoreAxisRange ScoreAxisRangeFor(const ScoreChartData& data) {
     if (data.run) consider(*data.run);
     for (const ReferenceMachine& machine : data.references) consider(machine.figures);
     const double low = std::pow(10.0, std::floor(std::log10(static_cast<double>(smallest))));
-    const double high = std::max(1000.0, std::pow(10.0, std::ceil(std::log10(static_cast<double>(largest)))));
+    const double high =
+        std::max(1000.0, std::pow(10.0, std::ceil(std::log10(static_cast<double>(largest)))));
     return {low, high};
 }
 

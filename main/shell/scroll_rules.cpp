@@ -24,14 +24,22 @@ int HorizontalScrollMax(int width, int max_width, int extra) {
 
 int RequestedStep(ScrollRequest request, int pos, int max, int page, int thumb) {
     switch (request) {
-        case ScrollRequest::LineBack: return -1;
-        case ScrollRequest::LineForward: return 1;
-        case ScrollRequest::PageBack: return -page;
-        case ScrollRequest::PageForward: return page;
-        case ScrollRequest::ThumbReleased: return thumb - pos;
-        case ScrollRequest::ThumbTracking: return 0;
-        case ScrollRequest::Top: return -pos;
-        case ScrollRequest::Bottom: return max - pos;
+        case ScrollRequest::LineBack:
+            return -1;
+        case ScrollRequest::LineForward:
+            return 1;
+        case ScrollRequest::PageBack:
+            return -page;
+        case ScrollRequest::PageForward:
+            return page;
+        case ScrollRequest::ThumbReleased:
+            return thumb - pos;
+        case ScrollRequest::ThumbTracking:
+            return 0;
+        case ScrollRequest::Top:
+            return -pos;
+        case ScrollRequest::Bottom:
+            return max - pos;
     }
     return 0;
 }

@@ -6,10 +6,10 @@
 namespace kx {
 
 struct TextMetrics {
-    int nXChar = 8;      // average character width
-    int nYChar = 16;     // character height plus external leading
-    int nCaps = 12;      // width of a capital
-    int nMaxWidth = 0;   // 60 * nXChar + 18 * nCaps
+    int nXChar = 8;     // average character width
+    int nYChar = 16;    // character height plus external leading
+    int nCaps = 12;     // width of a capital
+    int nMaxWidth = 0;  // 60 * nXChar + 18 * nCaps
 };
 
 // nCaps and nMaxWidth from the character width and whether the font has variable pitch.
@@ -20,7 +20,16 @@ int VerticalScrollMax(int height, int line_height);
 // max(0, (max_width - W/2) / max(1, W/2) + extra).
 int HorizontalScrollMax(int width, int max_width, int extra);
 
-enum class ScrollRequest { LineBack, LineForward, PageBack, PageForward, ThumbReleased, ThumbTracking, Top, Bottom };
+enum class ScrollRequest {
+    LineBack,
+    LineForward,
+    PageBack,
+    PageForward,
+    ThumbReleased,
+    ThumbTracking,
+    Top,
+    Bottom
+};
 
 // The step a request asks for; `thumb` is the thumb's position for ThumbReleased and
 // `page` the page step (8 horizontally, max(1, H / line height) vertically).

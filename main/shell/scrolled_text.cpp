@@ -25,12 +25,15 @@ ScrolledText::ScrolledText(QWidget* parent) : QAbstractScrollArea(parent) {
         Scroll(Qt::Vertical, ScrollRequest::ThumbReleased, verticalScrollBar()->sliderPosition());
     });
     connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
-        Scroll(Qt::Horizontal, ScrollRequest::ThumbReleased, horizontalScrollBar()->sliderPosition());
+        Scroll(Qt::Horizontal, ScrollRequest::ThumbReleased,
+               horizontalScrollBar()->sliderPosition());
     });
     SyncBars();
 }
 
-int ScrolledText::PageLines() const { return std::max(1, viewport()->height() / metrics_.nYChar); }
+int ScrolledText::PageLines() const {
+    return std::max(1, viewport()->height() / metrics_.nYChar);
+}
 
 void ScrolledText::SetLimits(int vmax, int hmax) {
     vmax_ = vmax;
@@ -76,9 +79,13 @@ void ScrolledText::Scroll(Qt::Orientation orientation, ScrollRequest request, in
     if (carried_out) Stepped(orientation, step);
 }
 
-int ScrolledText::VisibleLines() const { return viewport()->height() / metrics_.nYChar; }
+int ScrolledText::VisibleLines() const {
+    return viewport()->height() / metrics_.nYChar;
+}
 
-bool ScrolledText::LineVisible(int index) const { return index + 2 - vpos_ <= VisibleLines(); }
+bool ScrolledText::LineVisible(int index) const {
+    return index + 2 - vpos_ <= VisibleLines();
+}
 
 void ScrolledText::KeepLineVisible(int index) {
     const int pos = FollowingPosition(vpos_, vmax_, index, VisibleLines());
@@ -91,14 +98,28 @@ void ScrolledText::KeepLineVisible(int index) {
 void ScrolledText::OnAction(Qt::Orientation orientation, int action) {
     ScrollRequest request;
     switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: request = ScrollRequest::LineBack; break;
-        case QAbstractSlider::SliderSingleStepAdd: request = ScrollRequest::LineForward; break;
-        case QAbstractSlider::SliderPageStepSub: request = ScrollRequest::PageBack; break;
-        case QAbstractSlider::SliderPageStepAdd: request = ScrollRequest::PageForward; break;
-        case QAbstractSlider::SliderToMinimum: request = ScrollRequest::Top; break;
-        case QAbstractSlider::SliderToMaximum: request = ScrollRequest::Bottom; break;
-        case QAbstractSlider::SliderMove: return;  // dragging the thumb moves nothing yet
-        default: return;
+        case QAbstractSlider::SliderSingleStepSub:
+            request = ScrollRequest::LineBack;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            request = ScrollRequest::LineForward;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            request = ScrollRequest::PageBack;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            request = ScrollRequest::PageForward;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            request = ScrollRequest::Top;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            request = ScrollRequest::Bottom;
+            break;
+        case QAbstractSlider::SliderMove:
+            return;  // dragging the thumb moves nothing yet
+        default:
+            return;
     }
     // The bar has already moved by its own rule; put it back and apply ours.
     Scroll(orientation, request);

@@ -14,7 +14,7 @@ namespace kx {
 class ScrolledText : public QAbstractScrollArea {
     Q_OBJECT
 
-public:
+  public:
     explicit ScrolledText(QWidget* parent = nullptr);
 
     const TextMetrics& metrics() const { return metrics_; }
@@ -36,14 +36,14 @@ public:
     // Whether line `index` is whole in the view.
     bool LineVisible(int index) const;
 
-protected:
+  protected:
     virtual std::vector<std::string> Lines() const = 0;
     // Called after a step of the user's was carried out.
     virtual void Stepped(Qt::Orientation, int /*step*/) {}
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     void OnAction(Qt::Orientation orientation, int action);
     // Whole lines the view shows.
     int VisibleLines() const;

@@ -18,7 +18,7 @@ struct RunResults;
 
 // "Other Results" list and "Specifics" sheet in the right half of the main window.
 class ComparisonView {
-public:
+  public:
     ComparisonView(MainWindow* host, QMdiArea* area);
     ~ComparisonView();
     // Command 111: destroys the two windows if they exist and creates them anew.
@@ -32,39 +32,39 @@ public:
     // Timer 100: notices that the user closed the list.
     void CheckListStillOpen();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
 
 // The "Scroller" progress window, driven by the engine's progress state.
 class ProgressWindow {
-public:
+  public:
     explicit ProgressWindow(MainWindow* host);
     ~ProgressWindow();
     // New Test: forget the window (hWndBar becomes null).
     void Forget();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
 
 // Result files: Open, Save/Save as, Close and dropped files.
 class ResultFiles {
-public:
+  public:
     explicit ResultFiles(MainWindow* host);
     ~ResultFiles();
-    void Open();          // 101
-    void Save();          // 102, 103
-    void Close();         // 107
+    void Open();   // 101
+    void Save();   // 102, 103
+    void Close();  // 107
     void Drop(const QString& path);
     // New Test and Exit: closes the open result files; CurrentFile returns to oldfile.
     void CloseOpenFiles();
     QString CurrentFile() const;
     int filetest() const;  // 1 when the last file dialog was confirmed
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
@@ -83,14 +83,14 @@ void OpenMailDialog(MainWindow* host);
 
 // The help book "KESTRIX.HLP": its contents, "Using help" and the context pages.
 class HelpViewer {
-public:
+  public:
     explicit HelpViewer(QWidget* owner);
     ~HelpViewer();
     void ShowContents();
     void ShowUsingHelp();
     void ShowContext(int context);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

@@ -68,37 +68,52 @@ std::optional<double> ScoreOf(const history::StoredTest* test) {
     return test->score;
 }
 
-std::optional<double> DriveScore(const history::StoredRun& run) { return ScoreOf(FirstDrive(run)); }
+std::optional<double> DriveScore(const history::StoredRun& run) {
+    return ScoreOf(FirstDrive(run));
+}
 
-std::string OverallRow(const char* name, const std::optional<double>& figure, const std::optional<double>& mine) {
+std::string OverallRow(const char* name, const std::optional<double>& figure,
+                       const std::optional<double>& mine) {
     return std::string(name) + ":  " + (figure ? Figure(*figure) : kNotMeasured) + Against(mine);
 }
 
 const char* VideoMemoryKind(int code) {
     switch (code) {
-        case 1: return " - DRAM";
-        case 2: return " - VRAM";
-        case 3: return " - WRAM";
-        default: return "";
+        case 1:
+            return " - DRAM";
+        case 2:
+            return " - VRAM";
+        case 3:
+            return " - WRAM";
+        default:
+            return "";
     }
 }
 
 const char* DiskInterface(int code) {
     switch (code) {
-        case 1: return " - Fast SCSI II";
-        case 2: return " - Fast/Wide SCSI II";
-        case 3: return " - Ultra SCSI";
-        case 4: return " - IDE";
-        case 5: return " - EIDE/ATA-1";
-        case 6: return " - EIDE/ATA-2";
-        default: return "";
+        case 1:
+            return " - Fast SCSI II";
+        case 2:
+            return " - Fast/Wide SCSI II";
+        case 3:
+            return " - Ultra SCSI";
+        case 4:
+            return " - IDE";
+        case 5:
+            return " - EIDE/ATA-1";
+        case 6:
+            return " - EIDE/ATA-2";
+        default:
+            return "";
     }
 }
 
 }  // namespace
 
 std::string StoredRunEntry(const history::RunSummary& run) {
-    const QString when = QDateTime::fromMSecsSinceEpoch(run.utc_ms).toLocalTime().toString("yyyy-MM-dd HH:mm");
+    const QString when =
+        QDateTime::fromMSecsSinceEpoch(run.utc_ms).toLocalTime().toString("yyyy-MM-dd HH:mm");
     const auto whole = [](const std::optional<double>& figure) {
         return figure ? history::WholeNumber<long long>(*figure) : std::nullopt;
     };
@@ -107,22 +122,29 @@ std::string StoredRunEntry(const history::RunSummary& run) {
         figure = std::to_string(*marks) + " KXMMarks";
     else if (const auto video = whole(run.video_total))
         figure = std::to_string(*video) + " VideoMarks";
-    return "Run " + std::to_string(run.id) + " - " + run.host + " - " + when.toStdString() + " - " + figure;
+    return "Run " + std::to_string(run.id) + " - " + run.host + " - " + when.toStdString() + " - " +
+           figure;
 }
 
-ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<history::StoredRun>& this_run) {
+ResultSheet StoredRunSheet(const history::StoredRun& s,
+                           const std::optional<history::StoredRun>& this_run) {
     using history::TestKind;
     const history::StoredRun* mine = this_run ? &*this_run : nullptr;
-    auto my = [mine](auto figure) -> std::optional<double> { return mine ? figure(*mine) : std::nullopt; };
+    auto my = [mine](auto figure) -> std::optional<double> {
+        return mine ? figure(*mine) : std::nullopt;
+    };
     std::vector<std::string> rows;
     rows.push_back("Overall Results");
     rows.push_back(std::string(21, '-'));
-    rows.push_back(OverallRow("KXMMarks", s.overall_index, my([](const auto& r) { return r.overall_index; })));
-    rows.push_back(OverallRow("DizaVidur", DriveScore(s), my([](const auto& r) { return DriveScore(r); })));
-    rows.push_back(OverallRow("VideoMarks", s.video_total, my([](const auto& r) { return r.video_total; })));
+    rows.push_back(
+        OverallRow("KXMMarks", s.overall_index, my([](const auto& r) { return r.overall_index; })));
+    rows.push_back(
+        OverallRow("DizaVidur", DriveScore(s), my([](const auto& r) { return DriveScore(r); })));
+    rows.push_back(
+        OverallRow("VideoMarks", s.video_total, my([](const auto& r) { return r.video_total; })));
     rows.push_back("");
-    rows.push_back(std::string(s.multi_threaded ? "Multi-Threaded" : "Single-Threaded") + " Test Specific Results (" +
-                   (s.long_test ? "long" : "short") + " test)");
+    rows.push_back(std::string(s.multi_threaded ? "Multi-Threaded" : "Single-Threaded") +
+                   " Test Specific Results (" + (s.long_test ? "long" : "short") + " test)");
     rows.push_back("");
 
     // Line 1 is the two sorts' line; each sort that ran is given.
@@ -162,11 +184,13 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
 
     const history::StoredTest* drive = FirstDrive(s);
     auto pass = [&](const char* name, const std::optional<double>& mb) {
-        rows.push_back(std::string(name) + " Disk I/O performance:  " + (mb ? Megabytes(*mb) : kNotMeasured));
+        rows.push_back(std::string(name) +
+                       " Disk I/O performance:  " + (mb ? Megabytes(*mb) : kNotMeasured));
     };
     pass("Cached", drive ? drive->cached : std::nullopt);
     pass("Uncached", drive ? drive->uncached : std::nullopt);
-    rows.push_back(std::string("Total Disk I/O performance:  ") + (drive ? Megabytes(drive->rate) : kNotMeasured) +
+    rows.push_back(std::string("Total Disk I/O performance:  ") +
+                   (drive ? Megabytes(drive->rate) : kNotMeasured) +
                    (drive ? "  (drive " + drive->name + ")" : std::string()));
     rows.push_back("");
 
@@ -193,7 +217,8 @@ ResultSheet StoredRunSheet(const history::StoredRun& s, const std::optional<hist
     rows.push_back("Ram:  " + m.memory + " MB");
     rows.push_back("Cache:  " + m.cache + " KB");
     rows.push_back("Video Adapter:  " + m.video_adapter);
-    rows.push_back("Video Memory:  " + m.video_memory + " MB" + VideoMemoryKind(m.video_memory_kind));
+    rows.push_back("Video Memory:  " + m.video_memory + " MB" +
+                   VideoMemoryKind(m.video_memory_kind));
     rows.push_back("Disk:  " + m.disk1_name + DiskInterface(m.disk1_kind));
 
     ResultSheet sheet;

@@ -22,7 +22,8 @@ std::string StoredRunEntry(const history::RunSummary& run);
 // has the same figure, the row ends with "(this run: N)". A figure the stored run did
 // not measure reads "not measured", and so does one that is not finite or too large for a
 // whole number (a database shared with other machines holds whatever they wrote).
-ResultSheet StoredRunSheet(const history::StoredRun& stored, const std::optional<history::StoredRun>& this_run);
+ResultSheet StoredRunSheet(const history::StoredRun& stored,
+                           const std::optional<history::StoredRun>& this_run);
 
 // KXMMarks, RidavovIdar and VERArar as the run's overall line printed them; none for a
 // run without them (or with one that is not finite or too large).

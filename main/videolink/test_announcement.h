@@ -11,12 +11,15 @@
 namespace kx {
 
 // The process name for test n (1..6); at most 15 characters, the system's limit.
-inline std::string VideoTestProgramName(int n) { return "kxscope test " + std::to_string(n); }
+inline std::string VideoTestProgramName(int n) {
+    return "kxscope test " + std::to_string(n);
+}
 
 // The test a process name announces, or nothing for any other name.
 inline std::optional<int> VideoTestOfProgramName(std::string_view name) {
     constexpr std::string_view prefix = "kxscope test ";
-    if (name.size() != prefix.size() + 1 || name.substr(0, prefix.size()) != prefix) return std::nullopt;
+    if (name.size() != prefix.size() + 1 || name.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
     const char digit = name.back();
     if (digit < '1' || digit > '6') return std::nullopt;
     return digit - '0';

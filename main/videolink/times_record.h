@@ -53,7 +53,9 @@ inline std::array<std::uint8_t, kCommandSize> EncodeCommand(std::int32_t command
     return bytes;
 }
 
-inline std::int32_t DecodeCommand(const std::uint8_t* bytes) { return GetInt32(bytes); }
+inline std::int32_t DecodeCommand(const std::uint8_t* bytes) {
+    return GetInt32(bytes);
+}
 
 inline std::array<std::uint8_t, kTimesSize> EncodeTimes(const TIMES& t) {
     std::array<std::uint8_t, kTimesSize> bytes{};

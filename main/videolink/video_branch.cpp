@@ -57,8 +57,8 @@ bool CheckResolution(ScreenSize* seen) {
     if (screen.width >= 1024 && screen.height >= 768) return true;
     platform::ShowMessage("Need at least 1024x768 video resolution for this test!", "Exception",
                           platform::MessageIcon::Error);
-    platform::ShowMessage(Format("Your's is set at %dx%d.", screen.width, screen.height), "Exception",
-                          platform::MessageIcon::Information);
+    platform::ShowMessage(Format("Your's is set at %dx%d.", screen.width, screen.height),
+                          "Exception", platform::MessageIcon::Information);
     return false;
 }
 

@@ -45,8 +45,8 @@ bool g_record_received = false;
 std::string g_last_error = "The operation completed successfully.";
 
 void PipeException(const std::string& text, const std::string& detail = {}) {
-    platform::ShowMessage(text, "Pipe Exception", platform::MessageIcon::Error, platform::MessageButtons::Ok,
-                          detail);
+    platform::ShowMessage(text, "Pipe Exception", platform::MessageIcon::Error,
+                          platform::MessageButtons::Ok, detail);
 }
 
 // The test the video program names itself after, read while it runs (and while an
@@ -65,11 +65,14 @@ std::string EndedDetail(Exchange& x) {
     x.process->WaitForExit(2000);
     const std::string how = x.process->EndDescription();
     if (how.empty()) return {};
-    const std::string when = x.test ? "during test " + std::to_string(x.test) : "before its first test";
+    const std::string when =
+        x.test ? "during test " + std::to_string(x.test) : "before its first test";
     return "The video program ended " + when + "; " + how + ".";
 }
 
-bool PastDeadline() { return g_exchange && Clock::now() >= g_exchange->deadline; }
+bool PastDeadline() {
+    return g_exchange && Clock::now() >= g_exchange->deadline;
+}
 
 std::string Minutes(int ms) {
     char text[32];
@@ -82,7 +85,9 @@ std::string Minutes(int ms) {
 
 }  // namespace
 
-bool RecordReceived() { return g_record_received; }
+bool RecordReceived() {
+    return g_record_received;
+}
 
 ExchangeSettings DefaultExchangeSettings() {
     ExchangeSettings settings;
@@ -115,7 +120,8 @@ int DoRead() {
         g_record_received = true;
         return 1;
     };
-    platform::PipeStatus status = x.hPipe->Read(x.record.data(), x.record.size(), &x.have, kSliceMs);
+    platform::PipeStatus status =
+        x.hPipe->Read(x.record.data(), x.record.size(), &x.have, kSliceMs);
     if (status.ok()) return complete();
     if (status.error == platform::PipeError::NoData) {
         NoteAnnouncedTest(x);
@@ -140,8 +146,8 @@ int DoRead() {
     if (status.error == platform::PipeError::BrokenPipe && x.have > 0) {
         char text[128];
         std::snprintf(text, sizeof(text),
-                      "The video program sent %zu of the %zu bytes of its timing record.",
-                      x.have, kTimesSize);
+                      "The video program sent %zu of the %zu bytes of its timing record.", x.have,
+                      kTimesSize);
         PipeException(text, detail);
     } else {
         PipeException("Bad Read Handle!", detail);
@@ -149,7 +155,9 @@ int DoRead() {
     return 1;
 }
 
-void StartProcess() { StartProcessWith(DefaultExchangeSettings()); }
+void StartProcess() {
+    StartProcessWith(DefaultExchangeSettings());
+}
 
 void StartProcessWith(const ExchangeSettings& settings) {
     Exchange x;

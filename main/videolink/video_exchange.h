@@ -19,10 +19,10 @@ extern const char* const szVideoProgram;  // string 30, "kxscope.exe"
 extern TIMES times;
 
 struct ExchangeSettings {
-    std::string program;                   // the video program's path
+    std::string program;  // the video program's path
     std::string pipe_name = szPipeName;
-    int bound_ms = 10 * 60 * 1000;         // for the connection and for the record
-    int end_grace_ms = 15 * 1000;          // for the program's end after its record
+    int bound_ms = 10 * 60 * 1000;  // for the connection and for the record
+    int end_grace_ms = 15 * 1000;   // for the program's end after its record
 };
 
 // True when the last exchange received a whole record (`times` then holds it; after a

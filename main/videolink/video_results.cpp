@@ -16,13 +16,20 @@ std::int32_t videoglobal = 0;
 
 std::int64_t VideoDuration(const TIMES& r, int i) {
     switch (i) {
-        case 0: return r.elapsed1;
-        case 1: return r.elapsed2;
-        case 2: return r.elapsed3;
-        case 3: return r.elapsed4;
-        case 4: return r.elapsed5;
-        case 5: return r.elapsed6;
-        default: return 0;
+        case 0:
+            return r.elapsed1;
+        case 1:
+            return r.elapsed2;
+        case 2:
+            return r.elapsed3;
+        case 3:
+            return r.elapsed4;
+        case 4:
+            return r.elapsed5;
+        case 5:
+            return r.elapsed6;
+        default:
+            return 0;
     }
 }
 
@@ -69,7 +76,9 @@ long double VideoRate(int i, const TIMES& r, long vidtest) {
     return items / secs;
 }
 
-int VideoRateDecimals(int i) { return i == 0 || i == 2 ? 0 : 1; }
+int VideoRateDecimals(int i) {
+    return i == 0 || i == 2 ? 0 : 1;
+}
 
 std::string VideoRateText(int i, const TIMES& r, long vidtest) {
     const long double rate = VideoRate(i, r, vidtest);
@@ -123,9 +132,10 @@ VideoComparison CompareVideoTotal(const VideoTotal& t) {
 
 std::string VideoComparisonLine(const VideoTotal& t) {
     const VideoComparison c = CompareVideoTotal(t);
-    return Format(c.faster ? "This Video Card is %.1f%% faster than a Matrox Impression Plus/220 4 MB VRAM"
-                           : "This Video Card is %.1f%% slower than a Matrox Impression Plus/220 4 MB VRAM",
-                  c.percent);
+    return Format(
+        c.faster ? "This Video Card is %.1f%% faster than a Matrox Impression Plus/220 4 MB VRAM"
+                 : "This Video Card is %.1f%% slower than a Matrox Impression Plus/220 4 MB VRAM",
+        c.percent);
 }
 
 }  // namespace kx

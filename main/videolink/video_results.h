@@ -48,7 +48,7 @@ std::string VideoLine(int i, const TIMES& record, long vidtest, long score);
 void DoVideoInput(int i, long vidtest, long scores);
 
 struct VideoTotal {
-    long total;  // the VideoMarks, truncated
+    long total;     // the VideoMarks, truncated
     long double v;  // the untruncated total
 };
 VideoTotal ComputeVideoTotal(std::int32_t sum);

@@ -20,7 +20,7 @@ using kxtest::CliResult;
 using kxtest::FileBytes;
 
 class CliJsonTest : public kxtest::CliProcessTest {
-protected:
+  protected:
     // The document's text read back by Python and checked against the schema; the
     // document itself as Qt reads it.
     QJsonObject ReadDocument(const std::string& text) {
@@ -41,7 +41,8 @@ protected:
     }
     static std::vector<std::string> Indexes(const QJsonObject& run) {
         std::vector<std::string> indexes;
-        for (const QJsonValue& t : run["cpu"]["tests"].toArray()) indexes.push_back(std::to_string(t["index"].toInt()));
+        for (const QJsonValue& t : run["cpu"]["tests"].toArray())
+            indexes.push_back(std::to_string(t["index"].toInt()));
         return indexes;
     }
 };
@@ -49,8 +50,9 @@ protected:
 // One CPU test: the document beside the report on standard output and in the .BMF.
 TEST_F(CliJsonTest, AShortRunOfOneTestGivesItsFiguresAsTheReportPrintsThem) {
     const fs::path json = home_ / "results.json", saved = home_ / "results.bmf";
-    CliResult run = Start({"--cpu", "--tests", "7", "--short", "--json", QString::fromStdString(json.string()),
-                           "--save", QString::fromStdString(saved.string())});
+    CliResult run =
+        Start({"--cpu", "--tests", "7", "--short", "--json", QString::fromStdString(json.string()),
+               "--save", QString::fromStdString(saved.string())});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto runs = Runs(ReadDocument(FileBytes(json)));
     ASSERT_EQ(runs.size(), 1u);
@@ -83,8 +85,9 @@ TEST_F(CliJsonTest, AShortRunOfOneTestGivesItsFiguresAsTheReportPrintsThem) {
     EXPECT_TRUE(r["status"]["finished"].toBool());
     EXPECT_FALSE(r["status"]["test_aborted"].toBool());
     EXPECT_TRUE(r["messages"].toArray().isEmpty());
-    EXPECT_EQ(Start({"--version"}).out.at(0),
-              "kestrix-cli " + r["program"]["version"].toString().toStdString() + " (Kestrix System-Level Benchmark)");
+    EXPECT_EQ(Start({"--version"}).out.at(0), "kestrix-cli " +
+                                                  r["program"]["version"].toString().toStdString() +
+                                                  " (Kestrix System-Level Benchmark)");
     // The report on standard output is unchanged by --json.
     EXPECT_EQ(run.out.front(), "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)");
     EXPECT_EQ(run.out.back(), std::string(61, '*'));
@@ -92,7 +95,8 @@ TEST_F(CliJsonTest, AShortRunOfOneTestGivesItsFiguresAsTheReportPrintsThem) {
 
 TEST_F(CliJsonTest, ASelectionOfTestsGivesEachTestAndTheOverallLine) {
     const fs::path json = home_ / "three.json";
-    CliResult run = Start({"--tests", "2,7,10", "--short", "--single", "--json", QString::fromStdString(json.string())});
+    CliResult run = Start({"--tests", "2,7,10", "--short", "--single", "--json",
+                           QString::fromStdString(json.string())});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto runs = Runs(ReadDocument(FileBytes(json)));
     ASSERT_EQ(runs.size(), 1u);
@@ -104,8 +108,9 @@ TEST_F(CliJsonTest, ASelectionOfTestsGivesEachTestAndTheOverallLine) {
     EXPECT_EQ(counted["integer"].toInt(), 2);
     EXPECT_EQ(counted["floating_point"].toInt(), 1);
     for (const QJsonValue& t : runs[0]["cpu"]["tests"].toArray())
-        EXPECT_EQ(t["reference"].toDouble(),
-                  t["index"].toInt() == 2 ? 5411828.0 : t["index"].toInt() == 7 ? 0.0347 : 1631.1);
+        EXPECT_EQ(t["reference"].toDouble(), t["index"].toInt() == 2   ? 5411828.0
+                                             : t["index"].toInt() == 7 ? 0.0347
+                                                                       : 1631.1);
 }
 
 // "-": standard output is the document and nothing else; the report goes to standard
@@ -119,7 +124,9 @@ TEST_F(CliJsonTest, OnStandardOutputTheDocumentIsAloneAndTheReportGoesToStandard
     EXPECT_EQ(run.out_bytes.back(), '\n');
     EXPECT_EQ(run.out_bytes.find("Kestrix System-Level Benchmark"), std::string::npos);
     const auto err = kxtest::SplitLines(run.err);
-    EXPECT_NE(std::find(err.begin(), err.end(), "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)"), err.end());
+    EXPECT_NE(
+        std::find(err.begin(), err.end(), "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)"),
+        err.end());
     EXPECT_NE(std::find(err.begin(), err.end(), "Single Threaded Short Test On:"), err.end());
     EXPECT_EQ(kxtest::Joined(kxtest::ReportMismatches(runs[0], err)), "");
     // One document: Qt reads the whole of standard output as it, with nothing after it.
@@ -145,10 +152,12 @@ TEST_F(CliJsonTest, RepeatedRunsAreEachInTheDocument) {
     }
     ASSERT_EQ(reports.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k)
-        EXPECT_EQ(kxtest::Joined(kxtest::ReportMismatches(runs[k], reports[k])), "") << "run " << k + 1;
+        EXPECT_EQ(kxtest::Joined(kxtest::ReportMismatches(runs[k], reports[k])), "")
+            << "run " << k + 1;
     EXPECT_LE(runs[0]["started_utc"].toString(), runs[1]["started_utc"].toString());
 
-    CliResult to_stdout = Start({"--tests", "7", "--short", "--single", "--repeat", "2", "--json", "-"});
+    CliResult to_stdout =
+        Start({"--tests", "7", "--short", "--single", "--repeat", "2", "--json", "-"});
     ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
     EXPECT_EQ(Runs(ReadDocument(to_stdout.out_bytes)).size(), 2u);
     EXPECT_NE(to_stdout.err.find("Spread over 2 runs:"), std::string::npos) << to_stdout.err;
@@ -158,7 +167,8 @@ TEST_F(CliJsonTest, RepeatedRunsAreEachInTheDocument) {
 // A document whose folder cannot take it is told before the run, which does not start.
 TEST_F(CliJsonTest, ADocumentThatCannotBeWrittenIsToldAndEndsWithStatusOne) {
     const fs::path json = home_ / "no" / "such" / "dir" / "results.json";
-    CliResult run = Start({"--tests", "7", "--short", "--single", "--json", QString::fromStdString(json.string())});
+    CliResult run = Start(
+        {"--tests", "7", "--short", "--single", "--json", QString::fromStdString(json.string())});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kestrix-cli: the results cannot be written as JSON to " + json.string() +
                            ": cannot create a file in " + json.parent_path().string() +
@@ -168,7 +178,9 @@ TEST_F(CliJsonTest, ADocumentThatCannotBeWrittenIsToldAndEndsWithStatusOne) {
 }
 
 TEST_F(CliJsonTest, JsonIsAUsageErrorWithoutAFileOrTwiceOrWithListDrives) {
-    const QStringList bad[] = {{"--json"}, {"--json", "a.json", "--json", "b.json"}, {"--list-drives", "--json", "a.json"},
+    const QStringList bad[] = {{"--json"},
+                               {"--json", "a.json", "--json", "b.json"},
+                               {"--list-drives", "--json", "a.json"},
                                {"--json", "--short"}};
     for (const QStringList& args : bad) {
         CliResult run = Start(args);
@@ -202,7 +214,8 @@ TEST_F(CliJsonTest, ADiskRunGivesEachDrivesPassesAndTotal) {
     EXPECT_TRUE(drive["total"].isObject());
     EXPECT_TRUE(drive["error"].isNull());
     EXPECT_GT(drive["cached"]["duration_s"].toDouble(), 0.0);
-    EXPECT_GE(drive["cached"]["duration_s"].toDouble() * 1000.0, drive["cached"]["total_ms"].toDouble());
+    EXPECT_GE(drive["cached"]["duration_s"].toDouble() * 1000.0,
+              drive["cached"]["total_ms"].toDouble());
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ inline std::string FileBytes(const fs::path& path) {
 }
 
 class CliProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home_ = fs::temp_directory_path() / ("kx-cli-" + std::to_string(::getpid()));
         fs::remove_all(home_);

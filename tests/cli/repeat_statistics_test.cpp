@@ -14,7 +14,8 @@ using kx::cli::SpreadTable;
 // Runs of one figure with these values.
 std::vector<std::vector<RunFigure>> RunsOf(const std::vector<double>& values, int decimals = 0) {
     std::vector<std::vector<RunFigure>> runs;
-    for (double v : values) runs.push_back({{"modular arithmetic", "Modulation Iterations per second", v, decimals}});
+    for (double v : values)
+        runs.push_back({{"modular arithmetic", "Modulation Iterations per second", v, decimals}});
     return runs;
 }
 
@@ -52,7 +53,8 @@ TEST(RepeatStatistics, MedianMinimumMaximumAndCvOfOneFigure) {
 // that a run lacks is taken over the runs that have it.
 TEST(RepeatStatistics, FiguresAreMatchedByNameAcrossRuns) {
     const std::vector<std::vector<RunFigure>> runs = {
-        {{"numeric sort", "Sorts/Hashes per second", 10.0, 1}, {"flops", "KFlops per second", 700.0, 0}},
+        {{"numeric sort", "Sorts/Hashes per second", 10.0, 1},
+         {"flops", "KFlops per second", 700.0, 0}},
         {{"flops", "KFlops per second", 900.0, 0}},
         {{"numeric sort", "Sorts/Hashes per second", 30.0, 1},
          {"flops", "KFlops per second", 800.0, 0},
@@ -82,17 +84,23 @@ TEST(RepeatStatistics, TablePrintsFiguresAsTheReportDoes) {
     const auto lines = SpreadTable(spreads, 3);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Spread over 3 runs:");
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(test +median +minimum +maximum +CV % +unit)"))) << lines[1];
+    EXPECT_TRUE(
+        std::regex_match(lines[1], std::regex(R"(test +median +minimum +maximum +CV % +unit)")))
+        << lines[1];
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[2], m,
-                                 std::regex(R"(modular arithmetic +(\S+) +(\S+) +(\S+) +(\S+)  Modulation Iterations per second)")))
+    ASSERT_TRUE(std::regex_match(
+        lines[2], m,
+        std::regex(
+            R"(modular arithmetic +(\S+) +(\S+) +(\S+) +(\S+)  Modulation Iterations per second)")))
         << lines[2];
     EXPECT_EQ(m[1], "3472");
     EXPECT_EQ(m[2], "3401");
     EXPECT_EQ(m[3], "3480");
     EXPECT_EQ(m[4], "1.27");
-    ASSERT_TRUE(std::regex_match(lines[3], m,
-                                 std::regex(R"(integration +(\S+) +(\S+) +(\S+) +(\S+)  Integrations per second \(1 runs\))")))
+    ASSERT_TRUE(std::regex_match(
+        lines[3], m,
+        std::regex(
+            R"(integration +(\S+) +(\S+) +(\S+) +(\S+)  Integrations per second \(1 runs\))")))
         << lines[3];
     EXPECT_EQ(m[1], "4.00");  // %.2f rounds, as the report's line does
     EXPECT_EQ(m[4], "0.00");

@@ -3,7 +3,6 @@
 #include "main/disk/disk_test.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,7 +97,8 @@ std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size
     // A report that ends early, or a line that is not the one expected, is a failure of
     // its own; nothing is read past it.
     if (lines.size() < at + 10) {
-        ADD_FAILURE() << "the report ends after " << lines.size() << " lines, the drive's from " << at;
+        ADD_FAILURE() << "the report ends after " << lines.size() << " lines, the drive's from "
+                      << at;
         return lines.size();
     }
     EXPECT_EQ(lines.at(at), "");
@@ -122,8 +122,10 @@ std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size
     EXPECT_EQ(lines.at(k + 1), "");
     EXPECT_EQ(lines.at(k + 2), std::string(69, '*'));
     std::smatch t;
-    if (!std::regex_match(lines.at(k + 3), t,
-                          std::regex("Total Disk I/O performance for drive (.*) is: ([0-9.e+]+) Megabytes/sec\\."))) {
+    if (!std::regex_match(
+            lines.at(k + 3), t,
+            std::regex(
+                "Total Disk I/O performance for drive (.*) is: ([0-9.e+]+) Megabytes/sec\\."))) {
         ADD_FAILURE() << "not the total line: " << lines.at(k + 3);
         return lines.size();
     }
@@ -131,7 +133,9 @@ std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size
     // The printed figures are rounded (three significant digits, two for the uncached
     // pass); their mean agrees with the total to that rounding.
     auto rounding = [](double printed, int digits) {
-        return printed == 0.0 ? 0.0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(printed))) - digits + 1);
+        return printed == 0.0
+                   ? 0.0
+                   : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(printed))) - digits + 1);
     };
     const double total = std::stod(t[2]);
     EXPECT_NEAR(total, (cached + uncached) / 2,
@@ -149,7 +153,8 @@ std::size_t ExpectMeasuredDrive(const std::vector<std::string>& lines, std::size
 }
 
 // The run's results hold the drive with the figures its lines print.
-void ExpectRecordedAsItsLines(const std::vector<std::string>& lines, const std::string& root, int nloops) {
+void ExpectRecordedAsItsLines(const std::vector<std::string>& lines, const std::string& root,
+                              int nloops) {
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.disk.has_value());
     EXPECT_EQ(r.disk->passes, nloops);
@@ -161,16 +166,21 @@ void ExpectRecordedAsItsLines(const std::vector<std::string>& lines, const std::
     auto has = [&lines](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
-    EXPECT_TRUE(has("Cached I/O performance is: " + d.cached->text + " Megabytes/sec for drive " + root));
-    EXPECT_TRUE(has("Uncached I/O performance is: " + d.uncached->text + " Megabytes/sec for drive " + root));
-    EXPECT_TRUE(has("Total Disk I/O performance for drive " + root + " is: " + d.total->text + " Megabytes/sec."));
+    EXPECT_TRUE(
+        has("Cached I/O performance is: " + d.cached->text + " Megabytes/sec for drive " + root));
+    EXPECT_TRUE(has("Uncached I/O performance is: " + d.uncached->text +
+                    " Megabytes/sec for drive " + root));
+    EXPECT_TRUE(has("Total Disk I/O performance for drive " + root + " is: " + d.total->text +
+                    " Megabytes/sec."));
     EXPECT_TRUE(has("Total Disk Score:  " + std::to_string(d.total->score) + " DizaVidur"));
     EXPECT_TRUE(has("This drive is " + d.total->comparison.percent_text +
                     (d.total->comparison.faster ? "% faster" : "% slower") +
                     " than a Seagate Mode 3 EIDE Decathalon"));
     // The untruncated figures are those of the passes' totals.
-    EXPECT_DOUBLE_EQ(d.cached->mb_per_s, kx::MegabytesPerSecond(4096, 100, nloops, d.cached->total_ms));
-    EXPECT_DOUBLE_EQ(d.uncached->mb_per_s, kx::MegabytesPerSecond(4096, 100, nloops, d.uncached->total_ms));
+    EXPECT_DOUBLE_EQ(d.cached->mb_per_s,
+                     kx::MegabytesPerSecond(4096, 100, nloops, d.cached->total_ms));
+    EXPECT_DOUBLE_EQ(d.uncached->mb_per_s,
+                     kx::MegabytesPerSecond(4096, 100, nloops, d.uncached->total_ms));
     EXPECT_DOUBLE_EQ(d.total->mb_per_s, (d.cached->mb_per_s + d.uncached->mb_per_s) * 0.5);
     EXPECT_EQ(d.total->score, static_cast<long>(d.total->score_exact));
 }

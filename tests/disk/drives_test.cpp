@@ -58,7 +58,8 @@ TEST(MountInfo, LinesShortOfTheFieldsAfterTheSeparatorAreSkipped) {
     for (const std::string& line : cases) {
         EXPECT_TRUE(platform::ParseMountInfo(line).empty()) << line;
         // The good line after it is still read.
-        const auto mounts = platform::ParseMountInfo(line + "\n1 0 8:1 / / rw - ext4 /dev/sda1 ro\n");
+        const auto mounts =
+            platform::ParseMountInfo(line + "\n1 0 8:1 / / rw - ext4 /dev/sda1 ro\n");
         ASSERT_EQ(mounts.size(), 1u) << line;
         EXPECT_TRUE(mounts[0].read_only);
     }
@@ -188,18 +189,18 @@ TEST(SysBlock, RemovableFlagIsTheFirstLineBeingOne) {
     struct Case {
         std::string text;
         bool removable;
-    } cases[] = {{"1\n", true}, {"1", true},     {"0\n", false}, {"", false},
+    } cases[] = {{"1\n", true},   {"1", true},     {"0\n", false},   {"", false},
                  {"1 \n", false}, {"11\n", false}, {"\n1\n", false}, {"1\nwhatever", true}};
-    for (const Case& c : cases) EXPECT_EQ(platform::RemovableFromSys(c.text), c.removable) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::RemovableFromSys(c.text), c.removable) << c.text;
 }
 
 TEST(SysBlock, LogicalBlockSizeIsTheNumberOnTheFirstLine) {
     struct Case {
         std::string text;
         unsigned size;
-    } cases[] = {{"512\n", 512},   {"4096\n", 4096}, {"4096", 4096}, {"512\n4096\n", 512},
-                 {"", 0},          {"\n", 0},        {"512 \n", 0},  {"5x12\n", 0},
-                 {"sector\n", 0}};
+    } cases[] = {{"512\n", 512}, {"4096\n", 4096}, {"4096", 4096}, {"512\n4096\n", 512}, {"", 0},
+                 {"\n", 0},      {"512 \n", 0},    {"5x12\n", 0},  {"sector\n", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(platform::LogicalBlockSizeFromSys(c.text), c.size) << c.text;
 }
@@ -210,8 +211,8 @@ TEST(SysBlock, WhatIsNoBlockSizeReadsAsNone) {
     // numbers too: a sign, a leading blank, and a size too large for 32 bits that wrapped
     // round to 512.
     const std::string cases[] = {
-        "4960\n", std::string("4\0\0", 3), "-512\n", "+512\n", " 512\n", "\t4096\n",
-        "4294967808\n", "18446744073709551104\n", "0\n", "6\n",
+        "4960\n",       std::string("4\0\0", 3),  "-512\n", "+512\n", " 512\n", "\t4096\n",
+        "4294967808\n", "18446744073709551104\n", "0\n",    "6\n",
     };
     for (const std::string& text : cases)
         EXPECT_EQ(platform::LogicalBlockSizeFromSys(text), 0u) << text;

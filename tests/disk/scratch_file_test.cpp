@@ -212,11 +212,16 @@ TEST(ScratchFile, AFileLeftByAKilledRunIsRemovedByTheNextCleanUp) {
     const std::string kept[] = {
         "tem" + running + "_aB3dE9.tmp",  // its process runs
         "tem1_aB3dE9.tmp",                // process 1 always runs
-        "tem" + ended + "_aB3dE.tmp",     "tem" + ended + "_aB3dE9x.tmp",
-        "tem" + ended + "_aB3-E9.tmp",    "tem" + ended + "_aB3dE9.tmp.bak",
-        "tem" + ended + "_aB3dE9.TMP",    "Tem" + ended + "_aB3dE9.tmp",
-        "xtem" + ended + "_aB3dE9.tmp",   "tem" + ended + "aB3dE9.tmp",
-        "tem0" + ended + "_aB3dE9.tmp",   "tem_aB3dE9.tmp",
+        "tem" + ended + "_aB3dE.tmp",
+        "tem" + ended + "_aB3dE9x.tmp",
+        "tem" + ended + "_aB3-E9.tmp",
+        "tem" + ended + "_aB3dE9.tmp.bak",
+        "tem" + ended + "_aB3dE9.TMP",
+        "Tem" + ended + "_aB3dE9.tmp",
+        "xtem" + ended + "_aB3dE9.tmp",
+        "tem" + ended + "aB3dE9.tmp",
+        "tem0" + ended + "_aB3dE9.tmp",
+        "tem_aB3dE9.tmp",
         "tempfile" + ended + "_aB3dE9.tmp",
     };
     for (const std::string& name : kept) kxtest::WriteFile(dir.path() / name, "user data");
@@ -229,7 +234,8 @@ TEST(ScratchFile, AFileLeftByAKilledRunIsRemovedByTheNextCleanUp) {
     EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()),
               (std::set<std::string>{left, (dir.path() / ended_file).string()}));
     EXPECT_FALSE(kxtest::fs::exists(left));
-    for (const std::string& name : kept) EXPECT_EQ(kxtest::ReadFile(dir.path() / name), "user data") << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(kxtest::ReadFile(dir.path() / name), "user data") << name;
     EXPECT_TRUE(kxtest::fs::is_directory(dir.path() / ("tem" + ended + "_dirDIR.tmp")));
     EXPECT_TRUE(kxtest::fs::is_symlink(dir.path() / ("tem" + ended + "_linkLK.tmp")));
 }

@@ -14,16 +14,11 @@ TEST(ProcessorTypeName, KnownTypesAndTheModelNameForOthers) {
         const char* model;
         const char* name;
     } cases[] = {
-        {386, "x", "386 Microprocessor"},
-        {486, "x", "486 Microprocessor"},
-        {586, "x", "Intel Pentium Microprocessor"},
-        {860, "x", "Intel I860 Microprocessor"},
-        {2000, "x", "Mips R2000 Microprocesso"},
-        {3000, "x", "Mips R3000 Microprocessor"},
-        {4000, "x", "Mips R4000 Microprocessor"},
-        {21064, "x", "Alpha AXP 21064 Microprocessor"},
-        {8664, "AMD EPYC 7B13", "AMD EPYC 7B13"},
-        {8664, "", "Unknown Microprocessor"},
+        {386, "x", "386 Microprocessor"},           {486, "x", "486 Microprocessor"},
+        {586, "x", "Intel Pentium Microprocessor"}, {860, "x", "Intel I860 Microprocessor"},
+        {2000, "x", "Mips R2000 Microprocesso"},    {3000, "x", "Mips R3000 Microprocessor"},
+        {4000, "x", "Mips R4000 Microprocessor"},   {21064, "x", "Alpha AXP 21064 Microprocessor"},
+        {8664, "AMD EPYC 7B13", "AMD EPYC 7B13"},   {8664, "", "Unknown Microprocessor"},
         {0, "", "Unknown Microprocessor"},
     };
     for (const Case& c : cases) EXPECT_EQ(kx::ProcessorTypeName(c.type, c.model), c.name) << c.type;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 TEST(RandomSequence, FirstTenValuesAfterARestart) {
-    const std::int32_t expected[] = {298961,  -515045, 392519,  -200022, -924921,
-                                     902984,  -94185,  -995196, 390494,  510007};
+    const std::int32_t expected[] = {298961, -515045, 392519,  -200022, -924921,
+                                     902984, -94185,  -995196, 390494,  510007};
     EXPECT_EQ(kx::randnum(7), expected[0]);
     for (int i = 1; i < 10; ++i) EXPECT_EQ(kx::randnum(0), expected[i]) << i;
 }

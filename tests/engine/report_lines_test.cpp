@@ -40,7 +40,8 @@ TEST_F(ReportLinesTest, SortsShareOneLineWithTheirAverages) {
     kx::DoStringInput(0, 40.0f, 0.8f);
     EXPECT_TRUE(lines().empty());
     kx::DoStringInput(1, 3.0f, 1.4f);
-    EXPECT_EQ(lines(), std::vector<std::string>{"test 1.) Sorts/Hashes per second:  21.5;  Score:  110"});
+    EXPECT_EQ(lines(),
+              std::vector<std::string>{"test 1.) Sorts/Hashes per second:  21.5;  Score:  110"});
 }
 
 TEST_F(ReportLinesTest, AccumulatesTheIndexesByKindAndRestartsAtTheFirstOfEach) {
@@ -64,9 +65,12 @@ TEST(OverallScore, ExtendedPrecisionProductsTruncate) {
         long kxm, rid, ver;
         const char* comparison;
     } cases[] = {
-        {11.0f, 6.0f, 5.0f, 100, 99, 100, "This CPU is 0.0% slower than a Micron P90 PowerStation."},
-        {11.06f, 6.0f, 5.0f, 100, 99, 100, "This CPU is -0.5% slower than a Micron P90 PowerStation."},
-        {12.1f, 6.75f, 5.5f, 110, 112, 110, "This CPU is 10.0% faster than a Micron P90 PowerStation."},
+        {11.0f, 6.0f, 5.0f, 100, 99, 100,
+         "This CPU is 0.0% slower than a Micron P90 PowerStation."},
+        {11.06f, 6.0f, 5.0f, 100, 99, 100,
+         "This CPU is -0.5% slower than a Micron P90 PowerStation."},
+        {12.1f, 6.75f, 5.5f, 110, 112, 110,
+         "This CPU is 10.0% faster than a Micron P90 PowerStation."},
         {5.5f, 3.0f, 2.5f, 50, 49, 50, "This CPU is 50.0% slower than a Micron P90 PowerStation."},
     };
     for (const Case& c : cases) {

@@ -44,7 +44,8 @@ TEST(ResultFile, AHugeSingleLineWithoutLineFeedLoadsAsNothing) {
 }
 
 TEST(ResultFile, SavedFileHoldsExactlyTheBytes) {
-    auto path = std::filesystem::temp_directory_path() / ("kx-result-" + std::to_string(::getpid()) + ".bmf");
+    auto path = std::filesystem::temp_directory_path() /
+                ("kx-result-" + std::to_string(::getpid()) + ".bmf");
     std::string error;
     ASSERT_TRUE(kx::SaveResultFile(path.string(), {"a", "bc", ""}, &error)) << error;
     std::ifstream in(path, std::ios::binary);

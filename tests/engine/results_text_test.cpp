@@ -12,11 +12,13 @@ using ResultsTextTest = kxtest::EngineTest;
 
 TEST_F(ResultsTextTest, LinesFromManyThreadsAreAllKeptAndHeardInOrder) {
     std::vector<std::size_t> heard;
-    kx::szGreeting().SetListener([&](std::size_t index, const std::string&) { heard.push_back(index); });
+    kx::szGreeting().SetListener(
+        [&](std::size_t index, const std::string&) { heard.push_back(index); });
     std::vector<std::thread> writers;
     for (int t = 0; t < 8; ++t)
         writers.emplace_back([t] {
-            for (int i = 0; i < 500; ++i) kx::passtring(std::to_string(t) + ":" + std::to_string(i));
+            for (int i = 0; i < 500; ++i)
+                kx::passtring(std::to_string(t) + ":" + std::to_string(i));
         });
     for (auto& w : writers) w.join();
     kx::szGreeting().SetListener(nullptr);

@@ -22,7 +22,7 @@
 namespace {
 
 class RunResultsTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         kx::SetProcessorText("4 Test Processors");
@@ -50,7 +50,8 @@ protected:
     }
     // The rate text and score of report line "test N.)".
     std::pair<std::string, long> LineFigures(int number) {
-        const std::regex line("test " + std::to_string(number) + R"(\.\) .+:  (\S+);  Score:  (-?\d+))");
+        const std::regex line("test " + std::to_string(number) +
+                              R"(\.\) .+:  (\S+);  Score:  (-?\d+))");
         for (const std::string& text : lines()) {
             std::smatch m;
             if (std::regex_match(text, m, line)) return {m[1], std::stol(m[2])};
@@ -95,7 +96,8 @@ TEST_F(RunResultsTest, HeaderFactsAreThoseTheReportHeaderPrints) {
     EXPECT_EQ(r.processors, 4);
     EXPECT_EQ(r.processor_text, "4 Test Processors");
     EXPECT_EQ(r.fixed_drives, 2);
-    EXPECT_EQ(lines()[3], "Microprocessor:  " + r.processor_text + " running at " + r.machine.speed + " MHz");
+    EXPECT_EQ(lines()[3],
+              "Microprocessor:  " + r.processor_text + " running at " + r.machine.speed + " MHz");
     ASSERT_TRUE(r.cpu.has_value());
     EXPECT_TRUE(r.cpu->tests.empty());
     EXPECT_FALSE(r.disk.has_value());
@@ -108,8 +110,8 @@ TEST_F(RunResultsTest, HeaderFactsAreThoseTheReportHeaderPrints) {
 // Every test that ran, with the figures of its line; both sorts with the line they share.
 TEST_F(RunResultsTest, EachCpuTestCarriesTheFiguresItsLinePrints) {
     kx::valueyesno = 0;
-    const double rates[kx::kNumTests] = {51.37, 2.011, 6123456.5, 801.25, 4.4567, 27.31,
-                                         1.3021, 0.03311, 151234.5, 0.7012, 1702.9};
+    const double rates[kx::kNumTests] = {51.37,  2.011,   6123456.5, 801.25, 4.4567, 27.31,
+                                         1.3021, 0.03311, 151234.5,  0.7012, 1702.9};
     for (int k = 0; k < kx::kNumTests; ++k) table.Set(k, {rates[k]});
     kx::GoMain();
     const kx::RunResults r = kx::CurrentRunResults();
@@ -133,8 +135,9 @@ TEST_F(RunResultsTest, EachCpuTestCarriesTheFiguresItsLinePrints) {
         EXPECT_EQ(t.score, score);
         EXPECT_NE(LineStarting("test " + std::to_string(k) + ".) " + t.unit + ":  "), "");
         // The untruncated rate prints as the line's text.
-        const std::string printed = t.rate_decimals == 0 ? std::to_string(static_cast<long>(t.rate))
-                                                         : kx::Format("%.*f", t.rate_decimals, t.rate);
+        const std::string printed = t.rate_decimals == 0
+                                        ? std::to_string(static_cast<long>(t.rate))
+                                        : kx::Format("%.*f", t.rate_decimals, t.rate);
         EXPECT_EQ(printed, text);
     }
     // Both sorts ran: their line is the mean of their rates and of their scores.
@@ -144,13 +147,14 @@ TEST_F(RunResultsTest, EachCpuTestCarriesTheFiguresItsLinePrints) {
     EXPECT_EQ(r.cpu->sort_line->score, sort_score);
     EXPECT_EQ(kx::Format("%.1f", r.cpu->sort_line->rate), sort_text);
     EXPECT_NEAR(r.cpu->sort_line->rate, (r.cpu->tests[0].mean + r.cpu->tests[1].mean) / 2, 1e-4);
-    EXPECT_EQ(r.cpu->tests[0].score, static_cast<long>(static_cast<float>(r.cpu->tests[0].ratio) * 100.0f));
+    EXPECT_EQ(r.cpu->tests[0].score,
+              static_cast<long>(static_cast<float>(r.cpu->tests[0].ratio) * 100.0f));
 
     ASSERT_TRUE(r.cpu->overall.has_value());
     const kx::CpuOverall& o = *r.cpu->overall;
     EXPECT_EQ(LineStarting("OVERALL SCORE:"),
-              kx::Format("OVERALL SCORE: %ld KXMMarks  RidavovIdar:  %ld  VERArar:  %ld", o.kxmmarks,
-                         o.ridavovidar, o.verarar));
+              kx::Format("OVERALL SCORE: %ld KXMMarks  RidavovIdar:  %ld  VERArar:  %ld",
+                         o.kxmmarks, o.ridavovidar, o.verarar));
     EXPECT_EQ(o.kxmmarks, static_cast<long>(o.kxmmarks_exact));
     EXPECT_EQ(o.tests_counted, 11);
     EXPECT_EQ(o.integer_tests_counted, 6);
@@ -158,9 +162,9 @@ TEST_F(RunResultsTest, EachCpuTestCarriesTheFiguresItsLinePrints) {
     double sum = 0;
     for (const auto& t : r.cpu->tests) sum += t.ratio;
     EXPECT_NEAR(o.index_sum, sum, 1e-4);
-    EXPECT_EQ(LineStarting("This CPU is "),
-              "This CPU is " + o.comparison.percent_text + (o.comparison.faster ? "% faster" : "% slower") +
-                  " than a Micron P90 PowerStation.");
+    EXPECT_EQ(LineStarting("This CPU is "), "This CPU is " + o.comparison.percent_text +
+                                                (o.comparison.faster ? "% faster" : "% slower") +
+                                                " than a Micron P90 PowerStation.");
     EXPECT_EQ(kx::Format("%.1f", o.comparison.percent), o.comparison.percent_text);
     EXPECT_TRUE(r.finished);
 }
@@ -235,7 +239,8 @@ TEST_F(RunResultsTest, TheMessagesShownDuringTheRunAreKeptInOrder) {
     platform::InstallMessageObserver([&](const platform::Message&) { ++outside_observer_calls; });
     kx::funcpointer[7] = [] {
         kx::global_sspstruct.iterspersec = 0.0347;
-        platform::ShowMessage("from the test's thread", "Memory Exception", platform::MessageIcon::Warning);
+        platform::ShowMessage("from the test's thread", "Memory Exception",
+                              platform::MessageIcon::Warning);
         std::thread worker([] {
             platform::ShowMessage("from a worker", "Thread Exception", platform::MessageIcon::Error,
                                   platform::MessageButtons::Ok, "why it happened");

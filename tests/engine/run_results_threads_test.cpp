@@ -17,8 +17,8 @@ TEST(RunResultsThreads, MessagesFromManyThreadsAreAllKeptWhileTheRunRecords) {
     kx::StartRunResults({});
     auto previous_sink = platform::InstallMessageSink(
         [](const platform::Message&) { return platform::MessageAnswer::Ok; });
-    auto previous_observer =
-        platform::InstallMessageObserver([](const platform::Message& m) { kx::RecordRunMessage(m); });
+    auto previous_observer = platform::InstallMessageObserver(
+        [](const platform::Message& m) { kx::RecordRunMessage(m); });
 
     std::vector<std::thread> showing;
     for (int t = 0; t < kThreads; ++t)

@@ -25,12 +25,12 @@ void SetResult(int fid, double value);
 
 // Puts scripted entries in place of the test table for the test's lifetime.
 class ScriptedTable {
-public:
+  public:
     ScriptedTable();
     ~ScriptedTable();
     void Set(int fid, std::deque<double> scores);
 
-private:
+  private:
     kx::TestEntry saved_[kx::kNumTests];
 };
 

@@ -13,7 +13,7 @@
 namespace {
 
 class SuiteRunnerTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         kx::SetProcessorText("2 Test Processors");
@@ -261,7 +261,9 @@ TEST_F(SuiteRunnerTest, TestKindsRunTheirBranches) {
         {3, 0, true, {"video only", "111"}, false},
         {3, 0, false, {"video only"}, false},
         {1, 0, true, {"111"}, true},
-        {0, 0, true,
+        {0,
+         0,
+         true,
          {"disk 25", "video whole", "111", "Choose the menu option 'mail' to mail in your scores!"},
          true},
         {0, 0, false, {"disk 25", "video whole"}, true},

@@ -14,8 +14,12 @@ TEST(TickConversion, WholeAndFractionalSeconds) {
         std::uint32_t ticks;
         std::uint32_t secs;
         double frac;
-    } cases[] = {{0, 0, 0.0},       {999, 0, 0.999},       {1000, 1, 1.0},
-                 {1500, 1, 1.5},    {4999, 4, 4.999},      {5000, 5, 5.0},
+    } cases[] = {{0, 0, 0.0},
+                 {999, 0, 0.999},
+                 {1000, 1, 1.0},
+                 {1500, 1, 1.5},
+                 {4999, 4, 4.999},
+                 {5000, 5, 5.0},
                  {0xFFFFFFFFu, 4294967u, 4294967.295}};
     for (const Case& c : cases) {
         EXPECT_EQ(kx::TicksToSecs(c.ticks), c.secs) << c.ticks;
@@ -85,7 +89,8 @@ TEST_F(SupportTest, WorkerCreatedOnAProcessorRunsThereOrShowsTheAffinityWarning)
         EXPECT_TRUE(t.pinned());
         t.Release();
         t.Join();
-        EXPECT_EQ(seen, *platform::CpuForProcessorNumber(platform::AllowedCpus(), k)) << "processor " << k;
+        EXPECT_EQ(seen, *platform::CpuForProcessorNumber(platform::AllowedCpus(), k))
+            << "processor " << k;
     }
     EXPECT_TRUE(messages.messages().empty());
 
@@ -100,9 +105,10 @@ TEST_F(SupportTest, WorkerCreatedOnAProcessorRunsThereOrShowsTheAffinityWarning)
         t->Join();
     }
     EXPECT_EQ(runs, 2);
-    kxtest::ExpectMessages(messages,
-                           {{"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning},
-                            {"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning}});
+    kxtest::ExpectMessages(
+        messages,
+        {{"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning},
+         {"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning}});
 }
 
 TEST_F(SupportTest, RefusedPinningShowsTheAffinityWarningAndTheThreadStillRuns) {
@@ -114,7 +120,8 @@ TEST_F(SupportTest, RefusedPinningShowsTheAffinityWarningAndTheThreadStillRuns) 
     t.Release();
     t.Join();
     EXPECT_TRUE(ran);
-    kxtest::ExpectMessages(messages,
-                           {{"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning},
-                            {"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning}});
+    kxtest::ExpectMessages(
+        messages,
+        {{"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning},
+         {"Process Affinity Error!", "Thread Exception!", platform::MessageIcon::Warning}});
 }

@@ -863,7 +863,9 @@ TEST_P(GensockLocalAddressTest, IsTheSmtpAddressLiteralOfThisEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, GensockLocalAddressTest, ::testing::Values(kIPv4, kIPv6),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 TEST_F(GensockTest, CanonicalNameAsksTheResolver) {
     char name[256] = "#";

@@ -1,7 +1,7 @@
 // Eight programs storing runs into one database at the same time, the first of them
 // also creating its schema: no run is lost, none is stored twice, no id is given twice.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,9 +49,9 @@ std::string Contents(const std::filesystem::path& path) {
 TEST_P(ConcurrentWritersTest, EightWritersLoseNoRunAndRepeatNoId) {
     FreshDatabase database(GetParam());  // not opened yet: the writers make its schema
     if (!database.usable()) GTEST_SKIP() << database.skip_reason();
-    const auto outputs = std::filesystem::temp_directory_path() /
-                         ("kx-writers-" + std::to_string(::getpid()) + "-" +
-                          kxtest::BackendName({GetParam(), 0}));
+    const auto outputs =
+        std::filesystem::temp_directory_path() /
+        ("kx-writers-" + std::to_string(::getpid()) + "-" + kxtest::BackendName({GetParam(), 0}));
     std::filesystem::create_directories(outputs);
 
     std::vector<pid_t> writers;
@@ -92,8 +92,7 @@ TEST_P(ConcurrentWritersTest, EightWritersLoseNoRunAndRepeatNoId) {
     kxtest::RawConnection raw(database);
     ASSERT_TRUE(raw.ok()) << raw.error();
     const std::int64_t tests_per_run = std::int64_t(kxtest::SampleRun("x", 0).tests.size());
-    EXPECT_EQ(raw.Number("SELECT count(*) FROM run_tests"),
-              kWriters * kRunsEach * tests_per_run);
+    EXPECT_EQ(raw.Number("SELECT count(*) FROM run_tests"), kWriters * kRunsEach * tests_per_run);
     EXPECT_EQ(raw.Number("SELECT count(*) FROM schema_version"), 1);
 }
 

@@ -1,8 +1,8 @@
 // The database address parser: which driver a text names, its parts, and the texts it
 // refuses (a password above all), with the default SQLite file's place.
-#include <gtest/gtest.h>
-
 #include "main/history/database_address.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -55,14 +55,14 @@ TEST_P(AcceptedAddress, GivesItsParts) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, AcceptedAddress,
     ::testing::Values(
-        Accepted{"", Sqlite(kDefault)},
-        Accepted{" \t\n", Sqlite(kDefault)},
+        Accepted{"", Sqlite(kDefault)}, Accepted{" \t\n", Sqlite(kDefault)},
         Accepted{"/var/lib/k/results.sqlite", Sqlite("/var/lib/k/results.sqlite")},
         Accepted{"  rel/results.db \n", Sqlite("rel/results.db")},
         // Not a connection keyword before the =, so a file name.
         Accepted{"foo=bar.sqlite", Sqlite("foo=bar.sqlite")},
         Accepted{"/data/host=x", Sqlite("/data/host=x")},
-        Accepted{"postgresql://me@db.example:5433/bench", Postgres("db.example", 5433, "me", "bench")},
+        Accepted{"postgresql://me@db.example:5433/bench",
+                 Postgres("db.example", 5433, "me", "bench")},
         Accepted{"postgres://db.example/bench", Postgres("db.example", 0, "", "bench")},
         Accepted{"PostgreSQL://h/d", Postgres("h", 0, "", "d")},
         Accepted{"postgresql://", Postgres("", 0, "", "")},
@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"postgresql://h:/d", Postgres("h", 0, "", "d")},
         Accepted{"postgresql://h/d?sslmode=require&connect_timeout=5&application_name=k%26b",
                  Postgres("h", 0, "", "d",
-                          {{"sslmode", "require"}, {"connect_timeout", "5"},
+                          {{"sslmode", "require"},
+                           {"connect_timeout", "5"},
                            {"application_name", "k&b"}})},
         Accepted{"postgresql://h/d?sslmode=disable&&port=7&sslmode=require",
                  Postgres("h", 7, "", "d", {{"sslmode", "require"}})},
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"dbname='it\\'s' user=a\\ b", Postgres("", 0, "a b", "it's")},
         Accepted{"dbname=''", Postgres("", 0, "", "")},
         Accepted{"host=h sslmode=verify-full passfile=/home/me/.pgpass",
-                 Postgres("h", 0, "", "", {{"sslmode", "verify-full"}, {"passfile", "/home/me/.pgpass"}})}));
+                 Postgres("h", 0, "", "",
+                          {{"sslmode", "verify-full"}, {"passfile", "/home/me/.pgpass"}})}));
 
 struct Refused {
     const char* text;
@@ -116,18 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"postgresql://h1%2ch2/d", "several servers"},
         Refused{"postgresql://h1%2Ch2/d", "several servers"},
         Refused{"postgresql:///d?host=h1%2Ch2", "several servers"},
-        Refused{"host=h1,h2", "several servers"},
-        Refused{"postgresql://h:99999/d", "port"},
-        Refused{"postgresql://h:5x/d", "port"},
-        Refused{"port=0 host=h", "port"},
+        Refused{"host=h1,h2", "several servers"}, Refused{"postgresql://h:99999/d", "port"},
+        Refused{"postgresql://h:5x/d", "port"}, Refused{"port=0 host=h", "port"},
         Refused{"postgresql://h/d?frobnicate=1", "\"frobnicate\" is not a connection setting"},
         Refused{"host=h bogus=1", "\"bogus\" is not a connection setting"},
         Refused{"postgresql://h/d%zz", "two hexadecimal digits"},
         Refused{"postgresql://h/d%2", "two hexadecimal digits"},
-        Refused{"postgresql://h/d%00x", "zero byte"},
-        Refused{"dbname='unterminated", "has no end"},
-        Refused{"host=h dbname", "not followed by ="},
-        Refused{"postgresql://[::1/d", "has no ]"},
+        Refused{"postgresql://h/d%00x", "zero byte"}, Refused{"dbname='unterminated", "has no end"},
+        Refused{"host=h dbname", "not followed by ="}, Refused{"postgresql://[::1/d", "has no ]"},
         Refused{"postgresql://[::1]x/d", "followed by other text"},
         Refused{"postgresql://h/d?sslmode", "has no ="},
         Refused{"postgresql://h/d?application_name=a%3Bb", "semicolon"}));

@@ -117,14 +117,14 @@ std::int64_t RawConnection::Number(const QString& sql) {
 namespace history {
 
 void PrintTo(const StoredTest& test, std::ostream* os) {
-    *os << KindName(test.kind) << " " << test.index << " \"" << test.name << "\" rate "
-        << test.rate << " " << test.unit << " score " << test.score << " runs " << test.runs;
+    *os << KindName(test.kind) << " " << test.index << " \"" << test.name << "\" rate " << test.rate
+        << " " << test.unit << " score " << test.score << " runs " << test.runs;
 }
 
 void PrintTo(const StoredRun& run, std::ostream* os) {
     *os << "run " << run.id << " at " << run.utc_ms << " host \"" << run.host << "\" version \""
-        << run.program_version << "\" " << run.tests.size() << " tests, "
-        << run.messages.size() << " messages, report of " << run.report.size() << " bytes";
+        << run.program_version << "\" " << run.tests.size() << " tests, " << run.messages.size()
+        << " messages, report of " << run.report.size() << " bytes";
 }
 
 }  // namespace history

@@ -41,7 +41,8 @@ class PostgresConditions : public ::testing::Test {
 };
 
 TEST_F(PostgresConditions, AServerThatIsNotThereCannotBeReached) {
-    const fs::path empty = fs::temp_directory_path() / ("kx-no-server-" + std::to_string(::getpid()));
+    const fs::path empty =
+        fs::temp_directory_path() / ("kx-no-server-" + std::to_string(::getpid()));
     fs::create_directories(empty);
     std::string error;
     EXPECT_FALSE(ResultsDatabase::Open("host=" + empty.string() + " dbname=kestrix", &error));
@@ -109,8 +110,8 @@ TEST_F(PostgresConditions, ThePasswordComesFromThePasswordFileOrTheEnvironment) 
 TEST_F(PostgresConditions, APasswordInTheAddressIsRefusedBeforeConnecting) {
     std::string error;
     const std::string address = "postgresql://" + std::string(PostgresEnvironment::kPasswordUser) +
-                                ":" + PostgresEnvironment::kPassword + "@/postgres?host=" +
-                                server_->socket_dir();
+                                ":" + PostgresEnvironment::kPassword +
+                                "@/postgres?host=" + server_->socket_dir();
     EXPECT_FALSE(ResultsDatabase::Open(address, &error));
     EXPECT_NE(error.find("a password is not accepted"), std::string::npos) << error;
     EXPECT_EQ(error.find(PostgresEnvironment::kPassword), std::string::npos) << error;

@@ -4,7 +4,6 @@
 
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <cmath>
 #include <limits>
 #include <set>
@@ -117,7 +116,7 @@ TEST_P(ResultsDatabaseTest, TextsWithQuotesAndSqlComeBackUnchanged) {
 }
 
 TEST_P(ResultsDatabaseTest, EmptyTextsAndMissingFiguresStayAsTheyWere) {
-    StoredRun run;  // all texts empty, no indexes, no tests, no messages
+    StoredRun run;    // all texts empty, no indexes, no tests, no messages
     run.utc_ms = -5;  // before 1970
     const std::int64_t id = Store(run);
     run.id = id;
@@ -209,12 +208,12 @@ TEST_P(ResultsDatabaseTest, ListsNewestFirstByHostAndUpToTheLimit) {
 
 TEST_P(ResultsDatabaseTest, ComparesTwoStoredRunsTestByTest) {
     StoredRun before = SampleRun("host", 1);
-    StoredRun after = SampleRun("host", 2, 2.0);  // every rate doubled
-    after.tests[3].rate = before.tests[3].rate * 0.75;   // flops 25 % slower
+    StoredRun after = SampleRun("host", 2, 2.0);        // every rate doubled
+    after.tests[3].rate = before.tests[3].rate * 0.75;  // flops 25 % slower
     // The second run tested its drives in the other order: matched by root path.
     std::swap(after.tests[11].name, after.tests[12].name);
     std::swap(after.tests[11].rate, after.tests[12].rate);
-    after.tests.erase(after.tests.begin() + 10);          // no matrix test
+    after.tests.erase(after.tests.begin() + 10);  // no matrix test
     const std::int64_t first = Store(before);
     const std::int64_t second = Store(after);
 

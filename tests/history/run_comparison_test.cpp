@@ -1,10 +1,10 @@
 // The comparison of two runs: the change in percent, and how tests are matched up.
+#include "main/history/run_comparison.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "main/history/run_comparison.h"
 
 namespace {
 
@@ -17,8 +17,9 @@ TEST(PercentChange, IsTheChangeOverTheFirstRate) {
     const struct {
         double before, after, percent;
     } cases[] = {
-        {100.0, 150.0, 50.0}, {150.0, 100.0, -100.0 / 3.0}, {0.0347, 0.0347, 0.0},
-        {2.0, 0.0, -100.0},   {4.0, 9.0, 125.0},            {-2.0, -1.0, -50.0},
+        {100.0, 150.0, 50.0},  {150.0, 100.0, -100.0 / 3.0},
+        {0.0347, 0.0347, 0.0}, {2.0, 0.0, -100.0},
+        {4.0, 9.0, 125.0},     {-2.0, -1.0, -50.0},
     };
     for (const auto& c : cases) {
         const auto change = PercentChange(c.before, c.after);

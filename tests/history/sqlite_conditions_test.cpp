@@ -27,7 +27,7 @@ using kxtest::SampleRun;
 using kxtest::ScopedEnv;
 
 unsigned Mode(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -58,7 +58,8 @@ TEST_F(SqliteConditions, TheDefaultFileIsInTheUsersDataFolder) {
         std::string error;
         auto db = ResultsDatabase::Open("", &error);
         ASSERT_TRUE(db) << error;
-        EXPECT_EQ(db->address().path, (database_.folder() / "data/kestrix/results.sqlite").string());
+        EXPECT_EQ(db->address().path,
+                  (database_.folder() / "data/kestrix/results.sqlite").string());
         EXPECT_TRUE(fs::is_regular_file(database_.folder() / "data/kestrix/results.sqlite"));
         EXPECT_EQ(Mode(database_.folder() / "data/kestrix"), 0700u);
     }
@@ -67,14 +68,16 @@ TEST_F(SqliteConditions, TheDefaultFileIsInTheUsersDataFolder) {
     std::string error;
     auto db = ResultsDatabase::Open("", &error);
     ASSERT_TRUE(db) << error;
-    EXPECT_TRUE(fs::is_regular_file(database_.folder() / "home/.local/share/kestrix/results.sqlite"));
+    EXPECT_TRUE(
+        fs::is_regular_file(database_.folder() / "home/.local/share/kestrix/results.sqlite"));
     EXPECT_EQ(Mode(database_.folder() / "home/.local/share/kestrix"), 0700u);
 }
 
 TEST_F(SqliteConditions, AFolderThatCannotBeMadeIsReported) {
     std::ofstream(database_.folder() / "blocker") << "a file where a folder would go";
     std::string error;
-    EXPECT_FALSE(ResultsDatabase::Open((database_.folder() / "blocker/x/results.sqlite").string(), &error));
+    EXPECT_FALSE(
+        ResultsDatabase::Open((database_.folder() / "blocker/x/results.sqlite").string(), &error));
     EXPECT_NE(error.find("cannot create the folder"), std::string::npos) << error;
     EXPECT_NE(error.find("blocker/x"), std::string::npos) << error;
 }

@@ -28,7 +28,7 @@ constexpr int kLda = 201;
 constexpr float kUntouched = 99.0f;
 
 class FlopsTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         kx::numprocessors = platform::ProcessorCount();
@@ -114,14 +114,10 @@ TEST_F(FlopsTest, IdamaxFindsTheFirstLargestMagnitude) {
         int inc;
         int expected;
     } cases[] = {
-        {{1, -3, 3}, 3, 1, 1},
-        {{1, 2, 3, 4}, 4, 1, 3},
-        {{-4, 1}, 2, 1, 0},
-        {{2, -7, 7, -7}, 4, 1, 1},
-        {{0, 0, 0}, 3, 1, 0},
-        {{-5}, 1, 1, 0},
-        {{1, 2}, 0, 1, -1},
-        {{1, 2}, -3, 1, -1},
+        {{1, -3, 3}, 3, 1, 1},       {{1, 2, 3, 4}, 4, 1, 3},
+        {{-4, 1}, 2, 1, 0},          {{2, -7, 7, -7}, 4, 1, 1},
+        {{0, 0, 0}, 3, 1, 0},        {{-5}, 1, 1, 0},
+        {{1, 2}, 0, 1, -1},          {{1, 2}, -3, 1, -1},
         {{1, 9, -5, 9, 2}, 3, 2, 1},  // looks at 1, -5, 2 only
         {{1, 2}, 2, 0, -1},
     };
@@ -167,11 +163,8 @@ TEST_F(FlopsTest, DdotAndDscal) {
         int inc;
         std::vector<float> expected;
     } cases[] = {
-        {4, -2.0f, 1, {-2, -4, -6, -8}},
-        {2, 3.0f, 1, {3, 6, 3, 4}},
-        {2, 3.0f, 2, {3, 2, 9, 4}},
-        {0, 3.0f, 1, {1, 2, 3, 4}},
-        {4, 3.0f, 0, {1, 2, 3, 4}},
+        {4, -2.0f, 1, {-2, -4, -6, -8}}, {2, 3.0f, 1, {3, 6, 3, 4}}, {2, 3.0f, 2, {3, 2, 9, 4}},
+        {0, 3.0f, 1, {1, 2, 3, 4}},      {4, 3.0f, 0, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         std::vector<float> v = x;
@@ -195,7 +188,8 @@ TEST_F(FlopsTest, DmxpyAddsEveryColumnOnceForEveryWidth) {
             std::vector<float> m(kLdm * std::max(n2, 1)), x(std::max(n2, 1)), y(kLdm);
             for (int j = 0; j < n2; ++j) {
                 x[j] = static_cast<float>(j % 5 + 1);
-                for (int i = 0; i < kLdm; ++i) m[kLdm * j + i] = static_cast<float>((i + 2 * j) % 7 - 3);
+                for (int i = 0; i < kLdm; ++i)
+                    m[kLdm * j + i] = static_cast<float>((i + 2 * j) % 7 - 3);
             }
             for (int i = 0; i < kLdm; ++i) y[i] = static_cast<float>(i + 100);
             std::vector<float> expected = y;
@@ -310,7 +304,8 @@ TEST_F(FlopsTest, AJobChecksItsFirstSolutionAndAddsItsRating) {
     }
     EXPECT_EQ(w->kf, kx::JobRate(static_cast<float>(w->st[3][3]), static_cast<float>(w->st[3][7])));
     EXPECT_EQ(static_cast<int>(rating), w->kflops);
-    EXPECT_EQ(w->kflops, kx::FlopRating(static_cast<float>(w->st[3][3]), static_cast<float>(w->st[3][7])));
+    EXPECT_EQ(w->kflops,
+              kx::FlopRating(static_cast<float>(w->st[3][3]), static_cast<float>(w->st[3][7])));
     EXPECT_GT(rating, 0u);
     EXPECT_EQ(kx::kflopcount.tempflop.load(), rating);
     EXPECT_EQ(kx::kflopcount.flops.load(), 40u + rating);
@@ -420,7 +415,8 @@ TEST_F(FlopsTest, AJobOnAWorkMemorySetComputesTheSame) {
 
 TEST_F(FlopsTest, MeasurementRateIsOpsOverThousandTimesTheTotal) {
     const float ops = 686666.6875f;
-    EXPECT_EQ(kx::MeasurementRate(ops, 0.00023, 0.00001), ops / (1000.0f * static_cast<float>(0.00024)));
+    EXPECT_EQ(kx::MeasurementRate(ops, 0.00023, 0.00001),
+              ops / (1000.0f * static_cast<float>(0.00024)));
     EXPECT_EQ(kx::MeasurementRate(ops, 0.5, 0.5), ops / 1000.0f);
     // Faster than the clock can tell: no rate rather than a division by zero.
     EXPECT_EQ(kx::MeasurementRate(ops, 0.0, 0.0), 0.0f);
@@ -468,7 +464,7 @@ TEST_F(FlopsTest, TheRatingIsTheSmallerRepeatedRateRounded) {
         {1500.0f, 1500.0f, 1500.0f, 1500},
         {1000.5f, 3000.0f, 1000.5f, 1001},
         {0.4f, 5.0f, 0.4f, 0},
-        {-5.0f, 1000.0f, 0.0f, 0},   // a negative measurement 3 rates the job 0
+        {-5.0f, 1000.0f, 0.0f, 0},  // a negative measurement 3 rates the job 0
         {1000.0f, -1.0f, 0.0f, 0},
         {nan, 1000.0f, 0.0f, 0},
         {1000.0f, nan, 0.0f, 0},
@@ -603,8 +599,8 @@ TEST_F(FlopsTest, SingleAndMultiThreadedPassesComputeTheSame) {
             EXPECT_EQ(w.i, 100) << mode << " job " << j;
             EXPECT_GT(w.kflops, 0) << mode << " job " << j;
         }
-        EXPECT_EQ(kx::kflopcount.flops.load(),
-                  static_cast<std::uint64_t>(sets[0].kflops) + static_cast<std::uint64_t>(sets[1].kflops))
+        EXPECT_EQ(kx::kflopcount.flops.load(), static_cast<std::uint64_t>(sets[0].kflops) +
+                                                   static_cast<std::uint64_t>(sets[1].kflops))
             << "mode " << mode;
     }
     EXPECT_TRUE(messages.messages().empty());
@@ -646,7 +642,8 @@ TEST_F(FlopsTest, AWorkerFailingOnALaterPassStillRatesTheRunZero) {
     EXPECT_GT(kx::clicks, 0u);
     EXPECT_GT(kx::kflopcount.flops.load(), 0u);
     EXPECT_EQ(kx::global_flopstruct.flops, 0.0);
-    kxtest::ExpectMessages(messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
 
 }  // namespace

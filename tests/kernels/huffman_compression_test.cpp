@@ -41,7 +41,7 @@ std::vector<std::uint32_t> JobFrequencies() {
 
 // A code table in work memory, built by hufmak from nfreq[1..nch].
 class CodeTable {
-public:
+  public:
     CodeTable(const std::vector<std::uint32_t>& nfreq, std::uint32_t nch) {
         hcode.icod = kx::lvector(1, 1023);
         hcode.ncod = kx::lvector(1, 1023);
@@ -73,8 +73,9 @@ public:
 
 // A code buffer as the encoder expects it: a cvector(0, lcode).
 class CodeBuffer {
-public:
-    explicit CodeBuffer(std::uint32_t bytes) : lcode(bytes), code(kx::cvector(0, static_cast<std::int32_t>(bytes))) {}
+  public:
+    explicit CodeBuffer(std::uint32_t bytes)
+        : lcode(bytes), code(kx::cvector(0, static_cast<std::int32_t>(bytes))) {}
     ~CodeBuffer() { kx::free_cvector(code, 0, static_cast<std::int32_t>(lcode)); }
     CodeBuffer(const CodeBuffer&) = delete;
     CodeBuffer& operator=(const CodeBuffer&) = delete;
@@ -88,7 +89,8 @@ public:
 };
 
 // Decodes as the job does: at most 256 calls, ending on exhausted input.
-std::vector<std::uint32_t> DecodeAll(const unsigned char* code, std::uint32_t lcode, const kx::huffcode& hcode) {
+std::vector<std::uint32_t> DecodeAll(const unsigned char* code, std::uint32_t lcode,
+                                     const kx::huffcode& hcode) {
     std::vector<std::uint32_t> symbols;
     std::uint32_t nb = 0;
     for (int call = 0; call < 256; ++call) {
@@ -117,7 +119,8 @@ std::vector<std::uint32_t> ExpectedDecoding(const std::vector<std::uint32_t>& me
 std::vector<std::uint32_t> CodedSymbolsOf(const char* word) {
     std::vector<std::uint32_t> symbols;
     for (const char* c = word; *c; ++c)
-        if (*c == 'e' || *c == 'o' || *c == 'y') symbols.push_back(static_cast<std::uint32_t>(*c - 32));
+        if (*c == 'e' || *c == 'o' || *c == 'y')
+            symbols.push_back(static_cast<std::uint32_t>(*c - 32));
     return symbols;
 }
 
@@ -131,11 +134,12 @@ struct SeenWords {
 void RecordWord(std::uint32_t word, const unsigned char* symbols, std::uint32_t count) {
     std::lock_guard lock(g_seen.mutex);
     g_seen.order.push_back(word);
-    if (word < g_seen.decodings.size()) g_seen.decodings[word].emplace_back(symbols, symbols + count);
+    if (word < g_seen.decodings.size())
+        g_seen.decodings[word].emplace_back(symbols, symbols + count);
 }
 
 class HuffmanCompressionTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         kx::numprocessors = platform::ProcessorCount();
@@ -165,9 +169,11 @@ protected:
         for (std::size_t w = 0; w < std::size(kx::wordcatarray); ++w) {
             const std::vector<std::uint32_t> message = CodedSymbolsOf(kx::wordcatarray[w]);
             const auto bits = static_cast<std::uint32_t>(3 * message.size());
-            const std::vector<std::uint32_t> expected = ExpectedDecoding(message, bits, bits / 8 + 1);
+            const std::vector<std::uint32_t> expected =
+                ExpectedDecoding(message, bits, bits / 8 + 1);
             ASSERT_EQ(g_seen.decodings[w].size(), jobs) << kx::wordcatarray[w];
-            for (const auto& decoded : g_seen.decodings[w]) EXPECT_EQ(decoded, expected) << kx::wordcatarray[w];
+            for (const auto& decoded : g_seen.decodings[w])
+                EXPECT_EQ(decoded, expected) << kx::wordcatarray[w];
         }
     }
 };
@@ -192,7 +198,8 @@ TEST_F(HuffmanCompressionTest, TheFixedTableCodesNineSymbolsWithSymbol19AsTheEnd
     EXPECT_EQ(table.nlong, 4u);
     for (std::uint32_t symbol = 0; symbol < kAlphabet; ++symbol) {
         auto it = kJobCodes.find(symbol);
-        EXPECT_EQ(table.Code(symbol), it == kJobCodes.end() ? "" : it->second) << "symbol " << symbol;
+        EXPECT_EQ(table.Code(symbol), it == kJobCodes.end() ? "" : it->second)
+            << "symbol " << symbol;
         if (it == kJobCodes.end()) {
             EXPECT_EQ(table.hcode.icod[symbol + 1], 0u) << "symbol " << symbol;
         }
@@ -243,7 +250,8 @@ TEST_F(HuffmanCompressionTest, CodesAreCompleteAndPrefixFreeForOtherTables) {
         twice.insert(twice.end(), message.begin(), message.end());
         std::vector<std::uint32_t> decoded = DecodeAll(buffer.code, (nb + 7) / 8, table.hcode);
         ASSERT_GE(decoded.size(), twice.size());
-        EXPECT_EQ(std::vector<std::uint32_t>(decoded.begin(), decoded.begin() + twice.size()), twice);
+        EXPECT_EQ(std::vector<std::uint32_t>(decoded.begin(), decoded.begin() + twice.size()),
+                  twice);
     }
 }
 
@@ -278,7 +286,8 @@ TEST_F(HuffmanCompressionTest, WordoneEncodesToNineBitsAndDecodesWithTheEndMarkA
     CodeTable table(JobFrequencies(), kAlphabet);
     CodeBuffer buffer(256);
     std::uint32_t nb = 0;
-    for (const char* c = "wordone"; *c; ++c) buffer.Encode(static_cast<std::uint32_t>(*c - 32), &nb, table.hcode);
+    for (const char* c = "wordone"; *c; ++c)
+        buffer.Encode(static_cast<std::uint32_t>(*c - 32), &nb, table.hcode);
     EXPECT_EQ(nb, 9u);
     const std::uint32_t nh = nb / 8 + 1;
     EXPECT_EQ(nh, 2u);
@@ -287,7 +296,8 @@ TEST_F(HuffmanCompressionTest, WordoneEncodesToNineBitsAndDecodesWithTheEndMarkA
     // o 000, o 000, e 001, end mark 1110, least significant bit first.
     EXPECT_EQ(buffer.code[1], 0x00);
     EXPECT_EQ(buffer.code[2], 0x0F);
-    EXPECT_EQ(DecodeAll(buffer.code, nh, table.hcode), (std::vector<std::uint32_t>{kO, kO, kE, kEndMark, kO}));
+    EXPECT_EQ(DecodeAll(buffer.code, nh, table.hcode),
+              (std::vector<std::uint32_t>{kO, kO, kE, kEndMark, kO}));
 }
 
 TEST_F(HuffmanCompressionTest, TheFiftyWordsGive162CodedSymbolsIn486Bits) {
@@ -299,7 +309,8 @@ TEST_F(HuffmanCompressionTest, TheFiftyWordsGive162CodedSymbolsIn486Bits) {
     for (const char* word : kx::wordcatarray) {
         CodeBuffer buffer(256);
         std::uint32_t nb = 0;
-        for (const char* c = word; *c; ++c) buffer.Encode(static_cast<std::uint32_t>(*c - 32), &nb, table.hcode);
+        for (const char* c = word; *c; ++c)
+            buffer.Encode(static_cast<std::uint32_t>(*c - 32), &nb, table.hcode);
         EXPECT_EQ(nb, 3 * CodedSymbolsOf(word).size()) << word;
         symbols += CodedSymbolsOf(word).size();
         total += nb;
@@ -422,7 +433,8 @@ TEST_F(HuffmanCompressionTest, TheCodeBufferGrowsByHalfAndKeepsItsBytes) {
         for (std::uint32_t k = 0; k < c.symbols; ++k) buffer.Encode(kE, &nb, table.hcode);
         EXPECT_EQ(nb, 3 * c.symbols);
         EXPECT_EQ(buffer.lcode, c.lcode_after);
-        const std::vector<std::uint32_t> decoded = DecodeAll(buffer.code, (nb + 7) / 8, table.hcode);
+        const std::vector<std::uint32_t> decoded =
+            DecodeAll(buffer.code, (nb + 7) / 8, table.hcode);
         ASSERT_GE(decoded.size(), c.symbols);
         EXPECT_EQ(std::vector<std::uint32_t>(decoded.begin(), decoded.begin() + c.symbols),
                   std::vector<std::uint32_t>(c.symbols, kE));
@@ -442,13 +454,16 @@ TEST_F(HuffmanCompressionTest, ACodeBufferThatCannotGrowStopsTheEncoderAndShutsD
     buffer.Encode(kY, &nb, table.hcode);
     EXPECT_EQ(nb, 8u);
     EXPECT_EQ(buffer.lcode, 2u);
-    EXPECT_EQ(buffer.code[1], 0xB6);  // 0,1,1, 0,1,1, 0,1 from bit 0 up  // the bits written so far are kept
+    EXPECT_EQ(buffer.code[1],
+              0xB6);  // 0,1,1, 0,1,1, 0,1 from bit 0 up  // the bits written so far are kept
     EXPECT_TRUE(kx::FatalShutdownRequested());
-    kxtest::ExpectMessages(messages, {{"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error}});
 }
 
 TEST_F(HuffmanCompressionTest, UnitOffsetVectorsAreZeroedFromLowToHigh) {
-    const std::pair<std::int32_t, std::int32_t> ranges[] = {{1, 1023}, {0, 256}, {1, 191}, {0, 0}, {-4, 4}};
+    const std::pair<std::int32_t, std::int32_t> ranges[] = {
+        {1, 1023}, {0, 256}, {1, 191}, {0, 0}, {-4, 4}};
     for (auto [nl, nh] : ranges) {
         std::uint32_t* l = kx::lvector(nl, nh);
         unsigned char* c = kx::cvector(nl, nh);
@@ -478,8 +493,9 @@ TEST_F(HuffmanCompressionTest, AVectorThatCannotBeHadShutsTheProgramDown) {
     platform::fault::Arm(platform::fault::Point::Allocation, 0);
     EXPECT_EQ(kx::cvector(0, 256), nullptr);
     EXPECT_TRUE(kx::FatalShutdownRequested());
-    kxtest::ExpectMessages(messages, {{"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error},
-                                      {"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error},
+                   {"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error}});
     kx::free_lvector(nullptr, 1, 1023);
     kx::free_cvector(nullptr, 0, 256);
 }
@@ -520,8 +536,8 @@ TEST_F(HuffmanCompressionTest, AJobStopsAtTheFirstVectorItCannotHave) {
         if (skip < 8) {
             EXPECT_TRUE(kx::FatalShutdownRequested());
             EXPECT_EQ(WordsSeen(), 0u);
-            kxtest::ExpectMessages(messages,
-                                   {{"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error}});
+            kxtest::ExpectMessages(messages, {{"Allocation Error!", "Fatal Memory Exception",
+                                               platform::MessageIcon::Error}});
         } else {
             EXPECT_FALSE(kx::FatalShutdownRequested());
             EXPECT_EQ(WordsSeen(), std::size(kx::wordcatarray));
@@ -565,8 +581,8 @@ TEST_F(HuffmanCompressionTest, MissingHandleArraysShutTheProgramDown) {
         EXPECT_EQ(kx::DoCompIteration(10), kx::kFailedPass);
         EXPECT_TRUE(kx::FatalShutdownRequested());
         EXPECT_EQ(WordsSeen(), 0u);
-        kxtest::ExpectMessages(messages,
-                               {{"Allocation Error!", "Fatal Memory Exception", platform::MessageIcon::Error}});
+        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Fatal Memory Exception",
+                                           platform::MessageIcon::Error}});
     }
     // The test entry under the shutdown stores no rate.
     kx::DoComp();

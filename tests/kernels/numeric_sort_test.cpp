@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t kSize = 8111;
 
 class NumericSortTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         kx::numprocessors = platform::ProcessorCount();
@@ -125,7 +125,8 @@ TEST_F(NumericSortTest, TooFastForThousandAndOneArraysAbortsAndKeepsTheOldRate) 
     EXPECT_EQ(s.adjust, 0);
     EXPECT_EQ(s.sortspersec, 1234.5);
     EXPECT_EQ(lines(), std::vector<std::string>{"Test Aborted!"});
-    kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ std::vector<Bytes> SortedMultiset(std::vector<Bytes> entries) {
 }
 
 class StringSortTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         kx::numprocessors = platform::ProcessorCount();
@@ -133,7 +133,8 @@ TEST_F(StringSortTest, LoadsTheStandardDataIntoEveryArray) {
     for (std::uint32_t j = 1; j < kArrays; ++j) {
         EXPECT_TRUE(std::equal(block.begin(), block.begin() + kSize, block.begin() + j * kStride))
             << "array " << j;
-        EXPECT_TRUE(std::equal(optr, optr + nstrings, optr + j * kx::OffsetStride(nstrings))) << "offsets " << j;
+        EXPECT_TRUE(std::equal(optr, optr + nstrings, optr + j * kx::OffsetStride(nstrings)))
+            << "offsets " << j;
     }
     // The spare bytes after each array are left alone.
     for (std::uint32_t j = 0; j < kArrays; ++j)
@@ -265,7 +266,8 @@ TEST_F(StringSortTest, SmallArraysSort) {
         {{{3, 1, 2, 3}}, {{3, 1, 2, 3}}},
         {{{2, 5, 5}, {1, 9}}, {{1, 9}, {2, 5, 5}}},
         {{{1, 9}, {2, 5, 5}}, {{1, 9}, {2, 5, 5}}},
-        {{{4, 1, 1, 1, 1}, {1, 7}, {3, 2, 2, 2}, {2, 9, 9}}, {{1, 7}, {2, 9, 9}, {3, 2, 2, 2}, {4, 1, 1, 1, 1}}},
+        {{{4, 1, 1, 1, 1}, {1, 7}, {3, 2, 2, 2}, {2, 9, 9}},
+         {{1, 7}, {2, 9, 9}, {3, 2, 2, 2}, {4, 1, 1, 1, 1}}},
         {{{2, 200, 0}, {2, 3, 0}, {2, 100, 0}}, {{2, 3, 0}, {2, 100, 0}, {2, 200, 0}}},
         {{{0}, {2, 1, 1}, {1, 4}}, {{1, 4}, {2, 1, 1}, {0}}},
         {{long1, {1, 1}, long0, {2, 5, 5}}, {{1, 1}, {2, 5, 5}, long0, long1}},
@@ -375,8 +377,8 @@ TEST_F(StringSortTest, EachPassCountsItsArrays) {
         EXPECT_DOUBLE_EQ(s.sortspersec, passes * c.numarrays / kx::TicksToFracSecs(kx::kFailedPass))
             << c.numarrays << " arrays, " << c.good_passes << " good passes";
         EXPECT_EQ(s.adjust, 1);
-        kxtest::ExpectMessages(messages,
-                               {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+        kxtest::ExpectMessages(
+            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
     }
 }
 
@@ -389,8 +391,8 @@ TEST_F(StringSortTest, FailedWorkerEndsCalibration) {
     EXPECT_EQ(s.numarrays, 1);
     EXPECT_EQ(s.adjust, 1);
     EXPECT_NE(s.sortspersec, kRate);
-    kxtest::ExpectMessages(messages,
-                           {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
 
 TEST_F(StringSortTest, WorkBlockThatCannotBeHadDuringCalibrationAbortsTheTest) {
@@ -402,7 +404,8 @@ TEST_F(StringSortTest, WorkBlockThatCannotBeHadDuringCalibrationAbortsTheTest) {
     EXPECT_EQ(kx::global_strsortstruct.adjust, 0);
     EXPECT_EQ(kx::global_strsortstruct.sortspersec, kRate);
     EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
-    kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
 }
 
 TEST_F(StringSortTest, MissingOffsetArrayEndsThePassUnsortedAndTheTest) {
@@ -434,7 +437,8 @@ TEST_F(StringSortTest, MissingOffsetArrayEndsThePassUnsortedAndTheTest) {
         EXPECT_EQ(s.sortspersec, kRate) << c.what;
         EXPECT_EQ(s.adjust, c.adjust) << c.what;
         EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"})) << c.what;
-        kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+        kxtest::ExpectMessages(
+            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
         EXPECT_FALSE(kx::FatalShutdownRequested());
     }
 }

@@ -9,7 +9,8 @@ namespace {
 using UnitVectorsTest = kxtest::EngineTest;
 
 TEST_F(UnitVectorsTest, EveryIndexFromLowToHighIsUsableAndZero) {
-    const std::pair<std::int32_t, std::int32_t> ranges[] = {{1, 5}, {0, 0}, {1, 1024}, {-3, 3}, {7, 20}};
+    const std::pair<std::int32_t, std::int32_t> ranges[] = {
+        {1, 5}, {0, 0}, {1, 1024}, {-3, 3}, {7, 20}};
     for (auto [nl, nh] : ranges) {
         float* v = kx::vector(nl, nh);
         ASSERT_NE(v, nullptr);
@@ -27,7 +28,8 @@ TEST_F(UnitVectorsTest, AVectorThatCannotBeHadShutsTheProgramDown) {
     platform::fault::Arm(platform::fault::Point::Allocation, 0);
     EXPECT_EQ(kx::vector(1, 64), nullptr);
     EXPECT_TRUE(kx::FatalShutdownRequested());
-    kxtest::ExpectMessages(messages, {{"Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error}});
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error}});
     kx::free_vector(nullptr, 1, 64);
 }
 

@@ -22,7 +22,7 @@ constexpr std::uint32_t kNeverMs = 20000;
 
 // A sleeper on its own thread that records whether and how its wait ended.
 class Sleeper {
-public:
+  public:
     explicit Sleeper(FinishLatch& latch)
         : thread_([this, &latch] {
               result_ = latch.Wait(kNeverMs);
@@ -37,7 +37,7 @@ public:
         return result_;
     }
 
-private:
+  private:
     std::atomic<bool> returned_{false};
     bool result_ = false;
     std::thread thread_;

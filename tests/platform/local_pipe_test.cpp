@@ -28,7 +28,7 @@ using platform::PipeError;
 constexpr const char* kName = "\\\\.\\pipe\\kxmpipe";
 
 class LocalPipeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("kx-pipe-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -200,12 +200,13 @@ TEST_F(LocalPipeTest, WhatIsNoProgramIsNotStarted) {
 // runtime directory's name in the temporary directory is a file, and in the temporary
 // directory itself a server listens on the pipe's and the instance channel's names.
 class NoRuntimeDirectoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("kx-noruntime-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "tmp");
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "KESTRIX_RUNTIME_DIR"})
+        for (const char* name :
+             {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "KESTRIX_RUNTIME_DIR"})
             if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
         ::unsetenv("XDG_RUNTIME_DIR");
         ::unsetenv("KESTRIX_RUNTIME_DIR");
@@ -215,11 +216,13 @@ protected:
         ASSERT_NE(pw, nullptr);
         std::ofstream(dir_ / "tmp" / (std::string("runtime-") + pw->pw_name)) << "not yours";
         hostile_.push_back(Listen(dir_ / "tmp" / "kxmpipe"));
-        hostile_.push_back(Listen(dir_ / "tmp" / ("kestrix-test-" + std::to_string(::getuid()) + ".socket")));
+        hostile_.push_back(
+            Listen(dir_ / "tmp" / ("kestrix-test-" + std::to_string(::getuid()) + ".socket")));
     }
     void TearDown() override {
         for (int fd : hostile_) ::close(fd);
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "KESTRIX_RUNTIME_DIR"})
+        for (const char* name :
+             {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "KESTRIX_RUNTIME_DIR"})
             ::unsetenv(name);
         for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
         fs::remove_all(dir_);
@@ -229,7 +232,8 @@ protected:
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0)
+            << path;
         EXPECT_EQ(::listen(fd, 4), 0);
         return fd;
     }
@@ -262,7 +266,8 @@ TEST_F(NoRuntimeDirectoryTest, TheSingleInstanceCheckStillFindsTheFirstCopy) {
     EXPECT_EQ(first.Claim(2000), platform::SingleInstance::Outcome::Primary);
     platform::SingleInstance second("kestrix-test");
     EXPECT_EQ(second.Claim(2000), platform::SingleInstance::Outcome::AnotherRuns);
-    EXPECT_TRUE(fs::exists(dir_ / "cache" / "kestrix" / ("kestrix-test-" + std::to_string(::getuid()) + ".socket")));
+    EXPECT_TRUE(fs::exists(dir_ / "cache" / "kestrix" /
+                           ("kestrix-test-" + std::to_string(::getuid()) + ".socket")));
 }
 
 // A cache directory that is a symbolic link (or not this user's) is never used; the
@@ -278,7 +283,8 @@ TEST_F(NoRuntimeDirectoryTest, OnlyAPrivateDirectoryOfThisUserIsUsed) {
     EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
 
     fs::create_directories(dir_ / "given");
-    fs::permissions(dir_ / "given", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all,
+    fs::permissions(dir_ / "given",
+                    fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all,
                     fs::perm_options::replace);
     ::setenv("KESTRIX_RUNTIME_DIR", (dir_ / "given").c_str(), 1);
     EXPECT_EQ(platform::LocalPipePath(kName), (dir_ / "given" / "kxmpipe").string());

@@ -11,11 +11,13 @@ using platform::MessageIcon;
 TEST(MessageSink, RecorderTakesMessagesFromAnyThreadAndAnswersAsScripted) {
     platform::MessageRecorder recorder;
     recorder.ScriptAnswers({MessageAnswer::No});
-    EXPECT_EQ(platform::ShowMessage("Save?", "Kestrix", MessageIcon::Question, MessageButtons::YesNo),
-              MessageAnswer::No);
+    EXPECT_EQ(
+        platform::ShowMessage("Save?", "Kestrix", MessageIcon::Question, MessageButtons::YesNo),
+        MessageAnswer::No);
     std::thread other([] {
-        EXPECT_EQ(platform::ShowMessage("Operation Failed!", "Thread Exception", MessageIcon::Error),
-                  MessageAnswer::Ok);
+        EXPECT_EQ(
+            platform::ShowMessage("Operation Failed!", "Thread Exception", MessageIcon::Error),
+            MessageAnswer::Ok);
     });
     other.join();
     auto got = recorder.messages();
@@ -52,12 +54,14 @@ TEST(MessageSink, StderrSinkPrintsTheDetailOnTheLineAfterTheText) {
         std::string printed;
     } cases[] = {
         {"", "Pipe Exception: Bad Read Handle!\n"},
-        {"the video program was killed", "Pipe Exception: Bad Read Handle!\n  the video program was killed\n"},
+        {"the video program was killed",
+         "Pipe Exception: Bad Read Handle!\n  the video program was killed\n"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        const MessageAnswer answer = platform::StderrMessageSink(
-            {"Bad Read Handle!", "Pipe Exception", MessageIcon::Error, MessageButtons::Ok, c.detail});
+        const MessageAnswer answer =
+            platform::StderrMessageSink({"Bad Read Handle!", "Pipe Exception", MessageIcon::Error,
+                                         MessageButtons::Ok, c.detail});
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
         EXPECT_EQ(answer, MessageAnswer::Ok);
     }
@@ -65,8 +69,8 @@ TEST(MessageSink, StderrSinkPrintsTheDetailOnTheLineAfterTheText) {
 
 TEST(MessageSink, TheDetailTravelsWithTheMessage) {
     platform::MessageRecorder recorder;
-    platform::ShowMessage("Allocation Error!", "Memory Exception", MessageIcon::Error, MessageButtons::Ok,
-                          "too fast");
+    platform::ShowMessage("Allocation Error!", "Memory Exception", MessageIcon::Error,
+                          MessageButtons::Ok, "too fast");
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].detail, "too fast");
     EXPECT_EQ(recorder.messages()[0].text, "Allocation Error!");
@@ -80,7 +84,8 @@ TEST(MessageSink, TheObserverHearsEveryMessageBeforeTheSinkAnswers) {
         heard.push_back({m, recorder.messages().size()});
     });
     platform::ShowMessage("first", "Disk Exception!", MessageIcon::Warning);
-    platform::ShowMessage("second", "Pipe Exception", MessageIcon::Error, MessageButtons::OkCancel, "its detail");
+    platform::ShowMessage("second", "Pipe Exception", MessageIcon::Error, MessageButtons::OkCancel,
+                          "its detail");
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].first.text, "first");
     EXPECT_EQ(heard[0].second, 0u);

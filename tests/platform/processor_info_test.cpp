@@ -7,8 +7,10 @@ TEST(ProcessorInfo, ProcessorNumberKIsTheKthCpuOfTheAffinitySet) {
     struct Case {
         int k;
         std::optional<int> cpu;
-    } cases[] = {{1, 2}, {2, 3}, {3, 6}, {4, 7}, {0, std::nullopt}, {5, std::nullopt}, {-1, std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(platform::CpuForProcessorNumber(allowed, c.k), c.cpu) << c.k;
+    } cases[] = {
+        {1, 2}, {2, 3}, {3, 6}, {4, 7}, {0, std::nullopt}, {5, std::nullopt}, {-1, std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::CpuForProcessorNumber(allowed, c.k), c.cpu) << c.k;
 }
 
 TEST(ProcessorInfo, CountIsTheSizeOfTheAffinitySet) {
@@ -21,7 +23,8 @@ TEST(ProcessorInfo, ModelNameIsReadFromCpuinfo) {
         const char* text;
         const char* name;
     } cases[] = {
-        {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Xeon(R) CPU @ 2.20GHz\n",
+        {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Xeon(R) CPU @ "
+         "2.20GHz\n",
          "Intel(R) Xeon(R) CPU @ 2.20GHz"},
         {"processor : 0\nmodel name :   AMD EPYC 7B13   \nmodel name : second\n", "AMD EPYC 7B13"},
         {"processor\t: 0\nBogoMIPS\t: 50.00\n", ""},

@@ -1,5 +1,4 @@
 #include "platform/settings_store.h"
-#include "platform/settings_text.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +9,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/settings_text.h"
+
 namespace fs = std::filesystem;
 namespace store = platform::settings;
 
 class SettingsStore : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("kx-store-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -95,7 +96,11 @@ TEST_F(SettingsStore, SerialisedObjectsAreNeverDecoded) {
     ASSERT_TRUE(store::WriteNumber("", "LongTestValue", 0));
     std::ifstream in(dir_ / "Shareware" / "Kestrix.ini", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("YesNoValue=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x10QList<int>\\0\\x7f\\xff\\xff\\xff)\n"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find(
+            "YesNoValue=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x10QList<int>\\0\\x7f\\xff\\xff\\xff)\n"),
+        std::string::npos)
+        << text;
     EXPECT_NE(text.find("Manufacturer=@Rect(0 0 10 10)\n"), std::string::npos) << text;
     EXPECT_EQ(store::ReadNumber("", "LongTestValue"), 0);
 }
@@ -103,18 +108,38 @@ TEST_F(SettingsStore, SerialisedObjectsAreNeverDecoded) {
 // The file stays the one Qt's own INI format reads and writes: what either writes, the
 // other reads back as the same texts and numbers.
 const std::string kTexts[] = {
-    "mail.example.org", "", "Micron; \"P90\" = fast", "  lead and trail ", "@at the start",
-    "@@two", "@Variant(\\0\\0\\0\\x41\\0)", "tab\there", "line\nfeed\r\n", "back\\slash",
-    std::string("\x01" "1abc"), std::string("zero\0" "7 after", 12), "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
-    "a,b,c", "#hash", ";semi", "quote\"", "x=y",
+    "mail.example.org",
+    "",
+    "Micron; \"P90\" = fast",
+    "  lead and trail ",
+    "@at the start",
+    "@@two",
+    "@Variant(\\0\\0\\0\\x41\\0)",
+    "tab\there",
+    "line\nfeed\r\n",
+    "back\\slash",
+    std::string("\x01"
+                "1abc"),
+    std::string("zero\0"
+                "7 after",
+                12),
+    "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+    "a,b,c",
+    "#hash",
+    ";semi",
+    "quote\"",
+    "x=y",
 };
 
 TEST_F(SettingsStore, QtIniFilesReadAsTheTextsQtWrote) {
     {
-        QSettings qt(QString::fromStdString((dir_ / "Shareware" / "Kestrix.ini").string()), QSettings::IniFormat);
+        QSettings qt(QString::fromStdString((dir_ / "Shareware" / "Kestrix.ini").string()),
+                     QSettings::IniFormat);
         for (std::size_t i = 0; i < std::size(kTexts); ++i) {
-            qt.setValue(QString("Text %1").arg(i), QString::fromUtf8(kTexts[i].data(), kTexts[i].size()));
-            qt.setValue(QString("Configuration/Text %1").arg(i), QString::fromUtf8(kTexts[i].data(), kTexts[i].size()));
+            qt.setValue(QString("Text %1").arg(i),
+                        QString::fromUtf8(kTexts[i].data(), kTexts[i].size()));
+            qt.setValue(QString("Configuration/Text %1").arg(i),
+                        QString::fromUtf8(kTexts[i].data(), kTexts[i].size()));
         }
         qt.setValue("YesNoValue", 1);
         qt.setValue("Configuration/Disk1 Type", -7);
@@ -155,12 +180,20 @@ TEST_F(SettingsStore, FilesWrittenHereReadInQtsIniFormat) {
 // (4294967297 once read as 1); a text that is no number still reads as 0.
 TEST_F(SettingsStore, NumbersBeyondThirtyTwoBitsAreMissing) {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-        {"5", 5},           {"-7", -7},         {"+3", 3},
-        {" 12 ", 12},       {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
-        {"4294967297", std::nullopt}, {"99999999999", std::nullopt},
+        {"5", 5},
+        {"-7", -7},
+        {"+3", 3},
+        {" 12 ", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"4294967297", std::nullopt},
+        {"99999999999", std::nullopt},
         {"123456789012345678901234567890", std::nullopt},
-        {"abc", 0},         {"", 0},            {"1e3", 0},
+        {"abc", 0},
+        {"", 0},
+        {"1e3", 0},
     };
     for (const auto& [text, want] : cases) {
         WriteStoreFile(dir_, std::string("[General]\nYesNoValue=") + text + "\n");
@@ -188,13 +221,17 @@ TEST(SettingsText, TheTextWrittenForWhatWasReadReadsBackAlike) {
         continued,
         "a=@Variant(x)\\\r\r\nb=1\n",
         "b=1\na=@Variant(x)\\",
-        "[General]\nSMTP%20server=\"a;b\" ; comment\nx\\y=1\n[%General]\nk=@@v\n[a\\b]\nc=\\x41\\x42\n",
-        "top=before any section\n[Configuration]\nMake=@Variant(\\0\\0)\nOS%20Info=\"  spaced  \"\n",
+        "[General]\nSMTP%20server=\"a;b\" ; "
+        "comment\nx\\y=1\n[%General]\nk=@@v\n[a\\b]\nc=\\x41\\x42\n",
+        "top=before any section\n[Configuration]\nMake=@Variant(\\0\\0)\nOS%20Info=\"  spaced  "
+        "\"\n",
     };
     for (const std::string& text : cases) {
         const auto values = store::ParseStoreText(text);
         EXPECT_FALSE(values.empty());
         EXPECT_EQ(store::ParseStoreText(store::FormatStoreText(values)), values) << text;
     }
-    EXPECT_EQ(store::ParseStoreText(fixture).count("Signiature\x10" "Filemho/"), 1u);
+    EXPECT_EQ(store::ParseStoreText(fixture).count("Signiature\x10"
+                                                   "Filemho/"),
+              1u);
 }

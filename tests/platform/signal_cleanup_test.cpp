@@ -53,7 +53,8 @@ TEST(SignalCleanup, ASignalDuringAChildsStartStopsThatChild) {
     // The program reaped its child before it ended; an orphan would be this process's now.
     const pid_t orphan = ::waitpid(child, nullptr, WNOHANG);
     const int error = errno;
-    EXPECT_TRUE(orphan == -1 && error == ECHILD) << "the child " << child << " outlived the program";
+    EXPECT_TRUE(orphan == -1 && error == ECHILD)
+        << "the child " << child << " outlived the program";
     if (orphan == 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);

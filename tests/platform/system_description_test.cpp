@@ -41,7 +41,8 @@ TEST(SystemDescription, ProcessorClockPrefersCpufreqThenCpuinfoThenTheModelName)
         {"cpu MHz\t\t: \n", "12", std::nullopt},  // 12 kHz is no clock
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::ProcessorClockMhz(c.cpuinfo, c.max_freq_khz), c.mhz) << c.cpuinfo << c.max_freq_khz;
+        EXPECT_EQ(platform::ProcessorClockMhz(c.cpuinfo, c.max_freq_khz), c.mhz)
+            << c.cpuinfo << c.max_freq_khz;
 }
 
 TEST(SystemDescription, MemoryIsMemTotalInWholeMegabytes) {
@@ -71,7 +72,8 @@ TEST(SystemDescription, CacheIsTheLargestDataOrUnifiedCache) {
                                             {"3\n", "Unified\n", "32768K\n"}};
     EXPECT_EQ(platform::LargestCacheKilobytes(caches, kIntelCpuinfo), 32768u);
     // An instruction cache alone does not count; cpuinfo's figure stands in.
-    EXPECT_EQ(platform::LargestCacheKilobytes({{"1", "Instruction", "1024K"}}, kIntelCpuinfo), 12288u);
+    EXPECT_EQ(platform::LargestCacheKilobytes({{"1", "Instruction", "1024K"}}, kIntelCpuinfo),
+              12288u);
     EXPECT_EQ(platform::LargestCacheKilobytes({}, ""), std::nullopt);
 }
 
@@ -93,14 +95,16 @@ TEST(SystemDescription, OperatingSystemIsTheReleaseNameAndTheKernel) {
         const char* text;
     } cases[] = {
         {kOsRelease, "6.1.0-18-amd64\n", 49, "Debian GNU/Linux 12, Linux 6.1.0-18-amd64"},
-        {kOsRelease, "6.1.0-18-amd64\n", 52, "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"},
+        {kOsRelease, "6.1.0-18-amd64\n", 52,
+         "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"},
         {kOsRelease, "6.1.0-18-amd64", 20, "Debian GNU/Linux 12,"},
         {"", "6.1.0", 49, "Linux 6.1.0"},
         {"NAME=Arch\n", "", 49, "Linux"},
         {"PRETTY_NAME=\"Arch Linux\"\n", "6.7.1-arch1-1", 49, "Arch Linux, Linux 6.7.1-arch1-1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::OperatingSystemText(c.os_release, "Linux\n", c.release, c.width), c.text)
+        EXPECT_EQ(platform::OperatingSystemText(c.os_release, "Linux\n", c.release, c.width),
+                  c.text)
             << c.release << " " << c.width;
 }
 
@@ -125,20 +129,24 @@ TEST(SystemDescription, VideoAdapterIsNamedFromThePciDatabaseElseByIdAndDriver) 
          "Intel Corporation CoffeeLake-S GT2 [UHD Graphics 630]"},
         {"DRIVER=amdgpu\nPCI_ID=1002:73BF\n", kPciIds,
          "Advanced Micro Devices, Inc. [AMD/ATI] Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]"},
-        {"DRIVER=i915\nPCI_ID=8086:1234\n", kPciIds, "PCI 8086:1234 (i915)"},  // not in the database
+        {"DRIVER=i915\nPCI_ID=8086:1234\n", kPciIds,
+         "PCI 8086:1234 (i915)"},  // not in the database
         {"DRIVER=i915\nPCI_ID=8086:3E92\n", "", "PCI 8086:3E92 (i915)"},
         {"DRIVER=vc4-drm\n", kPciIds, "vc4-drm"},  // a device on no PCI bus
         {"", kPciIds, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::VideoAdapterText({c.uevent, ""}, c.pci_ids), c.text) << c.uevent;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::VideoAdapterText({c.uevent, ""}, c.pci_ids), c.text) << c.uevent;
     // A device id under another vendor is not taken for this one's.
     EXPECT_EQ(platform::PciDeviceNames(kPciIds, "1002", "3e92").device, "");
-    EXPECT_EQ(platform::PciDeviceNames(kPciIds, "0x8086", "0x3e91").device, "CoffeeLake-S GT2 [UHD Graphics 630]");
+    EXPECT_EQ(platform::PciDeviceNames(kPciIds, "0x8086", "0x3e91").device,
+              "CoffeeLake-S GT2 [UHD Graphics 630]");
 }
 
 TEST(SystemDescription, DiskModelsAndMakerTexts) {
     EXPECT_EQ(platform::DiskModelText("ATA     \n", "Samsung SSD 860 \n"), "Samsung SSD 860");
-    EXPECT_EQ(platform::DiskModelText("", "Samsung SSD 970 EVO Plus 1TB\n"), "Samsung SSD 970 EVO Plus 1TB");
+    EXPECT_EQ(platform::DiskModelText("", "Samsung SSD 970 EVO Plus 1TB\n"),
+              "Samsung SSD 970 EVO Plus 1TB");
     EXPECT_EQ(platform::DiskModelText("SEAGATE \n", "ST4000NM0023\n"), "SEAGATE ST4000NM0023");
     EXPECT_EQ(platform::DiskModelText("WDC\n", "WDC WD10EZEX\n"), "WDC WD10EZEX");
     EXPECT_EQ(platform::DiskModelText("ATA", ""), "");
@@ -148,7 +156,7 @@ TEST(SystemDescription, DiskModelsAndMakerTexts) {
 }
 
 class SystemTreeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("kx-system-" + std::to_string(::getpid()));
         fs::remove_all(root_);
@@ -165,9 +173,10 @@ TEST_F(SystemTreeTest, AWholeTreeIsReadAndDescribed) {
     Put("proc/cpuinfo", kIntelCpuinfo);
     Put("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "4600000\n");
     Put("proc/meminfo", "MemTotal:       16318480 kB\n");
-    for (const auto& [index, level, type, size] :
-         {std::tuple{"index0", "1", "Data", "32K"}, {"index1", "1", "Instruction", "32K"},
-          {"index2", "2", "Unified", "256K"}, {"index3", "3", "Unified", "12288K"}}) {
+    for (const auto& [index, level, type, size] : {std::tuple{"index0", "1", "Data", "32K"},
+                                                   {"index1", "1", "Instruction", "32K"},
+                                                   {"index2", "2", "Unified", "256K"},
+                                                   {"index3", "3", "Unified", "12288K"}}) {
         const std::string dir = std::string("sys/devices/system/cpu/cpu0/cache/") + index;
         Put(dir + "/level", std::string(level) + "\n");
         Put(dir + "/type", std::string(type) + "\n");
@@ -191,7 +200,8 @@ TEST_F(SystemTreeTest, AWholeTreeIsReadAndDescribed) {
     Put("sys/block/sdb/device/model", "Cruzer Blade    \n");
     Put("sys/block/sdb/removable", "1\n");
 
-    const platform::SystemDescription d = platform::DescribeSystem(platform::ReadSystemTexts(root_.string()), 60);
+    const platform::SystemDescription d =
+        platform::DescribeSystem(platform::ReadSystemTexts(root_.string()), 60);
     EXPECT_EQ(d.manufacturer, "Dell Inc.");
     EXPECT_EQ(d.make, "OptiPlex 7060");
     EXPECT_EQ(d.speed_mhz, "4600");
@@ -200,12 +210,14 @@ TEST_F(SystemTreeTest, AWholeTreeIsReadAndDescribed) {
     EXPECT_EQ(d.os, "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64");
     EXPECT_EQ(d.video_adapter, "Intel Corporation CoffeeLake-S GT2 [UHD Graphics 630]");
     EXPECT_EQ(d.video_ram_mb, "");
-    EXPECT_EQ(d.disk_models, (std::vector<std::string>{"Samsung SSD 970 EVO Plus 1TB", "WDC WD10EZEX-08W"}));
+    EXPECT_EQ(d.disk_models,
+              (std::vector<std::string>{"Samsung SSD 970 EVO Plus 1TB", "WDC WD10EZEX-08W"}));
 }
 
 TEST_F(SystemTreeTest, AnEmptyTreeTellsNothing) {
     fs::create_directories(root_);
-    const platform::SystemDescription d = platform::DescribeSystem(platform::ReadSystemTexts(root_.string()), 49);
+    const platform::SystemDescription d =
+        platform::DescribeSystem(platform::ReadSystemTexts(root_.string()), 49);
     EXPECT_EQ(d.speed_mhz, "");
     EXPECT_EQ(d.memory_mb, "");
     EXPECT_EQ(d.cache_kb, "");
@@ -217,7 +229,8 @@ TEST_F(SystemTreeTest, AnEmptyTreeTellsNothing) {
 TEST_F(SystemTreeTest, VideoMemoryOfADriverThatTellsIt) {
     Put("sys/class/drm/card0/device/uevent", "DRIVER=amdgpu\nPCI_ID=1002:73BF\n");
     Put("sys/class/drm/card0/device/mem_info_vram_total", "17163091968\n");
-    const platform::SystemDescription d = platform::DescribeSystem(platform::ReadSystemTexts(root_.string()), 49);
+    const platform::SystemDescription d =
+        platform::DescribeSystem(platform::ReadSystemTexts(root_.string()), 49);
     EXPECT_EQ(d.video_adapter, "PCI 1002:73BF (amdgpu)");
     EXPECT_EQ(d.video_ram_mb, "16368");
 }

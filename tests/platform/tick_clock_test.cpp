@@ -25,7 +25,8 @@ TEST(TickClock, ReadingsNeverGoBackAndShowStepsFinerThanATick) {
     for (int i = 0; i < 10'000'000 && !finer_step_seen; ++i) {
         const std::int64_t now = platform::ClockMicroseconds();
         ASSERT_GE(now, previous);
-        if (now > previous && platform::TickOf(now) == platform::TickOf(previous)) finer_step_seen = true;
+        if (now > previous && platform::TickOf(now) == platform::TickOf(previous))
+            finer_step_seen = true;
         previous = now;
     }
     EXPECT_TRUE(finer_step_seen);

@@ -24,11 +24,14 @@ QJsonObject Parse(const std::string& document) {
     return doc.object();
 }
 
-std::string S(const QJsonValue& v) { return v.toString().toStdString(); }
+std::string S(const QJsonValue& v) {
+    return v.toString().toStdString();
+}
 
 history::StoredRun Stored(std::int64_t id) {
     history::StoredRun run = kx::StoredRunOf(
-        kxtest::FullRun(), kx::ResultFileContents({"Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)", "", "x"}));
+        kxtest::FullRun(),
+        kx::ResultFileContents({"Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)", "", "x"}));
     run.id = id;
     return run;
 }
@@ -39,7 +42,8 @@ void ExpectValid(const std::string& document) {
 }
 
 TEST(HistoryJson, TheListingGivesEachRunsSummary) {
-    const std::vector<history::RunSummary> runs = {kx::SummaryOf(Stored(7)), kx::SummaryOf(Stored(3))};
+    const std::vector<history::RunSummary> runs = {kx::SummaryOf(Stored(7)),
+                                                   kx::SummaryOf(Stored(3))};
     const std::string text = kx::HistoryJson("/srv/results.sqlite", "bench-7", 2, runs);
     ExpectValid(text);
     const QJsonObject doc = Parse(text);
@@ -195,7 +199,8 @@ TEST(HistoryJson, TheSchemaRefusesWhatTheFormatDoesNotAllow) {
     ASSERT_TRUE(kxtest::ValidatesAgainstSchema(text(listing), KESTRIX_RESULTS_SCHEMA).ok);
     ASSERT_TRUE(kxtest::ValidatesAgainstSchema(text(shown), KESTRIX_RESULTS_SCHEMA).ok);
     for (const auto& [what, document] : bad)
-        EXPECT_FALSE(kxtest::ValidatesAgainstSchema(text(document), KESTRIX_RESULTS_SCHEMA).ok) << what;
+        EXPECT_FALSE(kxtest::ValidatesAgainstSchema(text(document), KESTRIX_RESULTS_SCHEMA).ok)
+            << what;
 }
 
 }  // namespace

@@ -61,8 +61,9 @@ TEST(HistoryText, FiguresAndChangesAsTheTablesPrintThem) {
     EXPECT_EQ(kx::ModeText(true, true), "long multi");
 }
 
-history::RunSummary Summary(std::int64_t id, std::int64_t utc_ms, const std::string& host, bool long_test,
-                            bool multi, int processors, std::optional<double> kxm, std::optional<double> video) {
+history::RunSummary Summary(std::int64_t id, std::int64_t utc_ms, const std::string& host,
+                            bool long_test, bool multi, int processors, std::optional<double> kxm,
+                            std::optional<double> video) {
     history::RunSummary s;
     s.id = id;
     s.utc_ms = utc_ms;
@@ -87,8 +88,9 @@ TEST(HistoryText, TheHistoryTableHasAColumnPerFigureAsWideAsItsWidestEntry) {
     };
     EXPECT_EQ(lines, want);
     // No run: the heading alone, each column as wide as its heading.
-    EXPECT_EQ(kx::HistoryTable({}),
-              std::vector<std::string>{"ID  Time (UTC)  Host  Mode  Processors  KXMMarks  VideoMarks"});
+    EXPECT_EQ(
+        kx::HistoryTable({}),
+        std::vector<std::string>{"ID  Time (UTC)  Host  Mode  Processors  KXMMarks  VideoMarks"});
 }
 
 // A host or test name another machine stored is shown with its control bytes escaped:
@@ -96,8 +98,9 @@ TEST(HistoryText, TheHistoryTableHasAColumnPerFigureAsWideAsItsWidestEntry) {
 TEST(HistoryText, ControlBytesOfStoredNamesAreShownEscaped) {
     const std::string host = "evil\x1b]0;owned\x07\nid\tx\x7f";
     const std::string shown = "evil\\x1B]0;owned\\x07\\x0Aid\\x09x\\x7F";
-    const auto lines = kx::HistoryTable({Summary(1, 0, host, false, false, 1, 10.0, std::nullopt),
-                                         Summary(2, 0, "plain", false, false, 1, 20.0, std::nullopt)});
+    const auto lines =
+        kx::HistoryTable({Summary(1, 0, host, false, false, 1, 10.0, std::nullopt),
+                          Summary(2, 0, "plain", false, false, 1, 20.0, std::nullopt)});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[1].find("  " + shown + "  "), std::string::npos) << lines[1];
     // The escaped name sets the column's width, so the next run's mode starts where its own does.
@@ -111,12 +114,15 @@ TEST(HistoryText, ControlBytesOfStoredNamesAreShownEscaped) {
     const std::vector<history::ComparedTest> tests = {
         {history::TestKind::Disk, 0, "/mnt/a\rb", "Megabytes/sec", 1.0, 2.0, 100.0}};
     const auto compared = kx::ComparisonTable(first, second, tests, {});
-    EXPECT_EQ(compared[0], "Run 1: 1970-01-01T00:00:00Z  " + shown + "  short single  0 processors");
+    EXPECT_EQ(compared[0],
+              "Run 1: 1970-01-01T00:00:00Z  " + shown + "  short single  0 processors");
     EXPECT_NE(compared[4].find("/mnt/a\\x0Db"), std::string::npos) << compared[4];
     for (const auto& line : lines)
-        for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+        for (const char c : line)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
     for (const auto& line : compared)
-        for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+        for (const char c : line)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
 }
 
 TEST(HistoryText, TheComparisonGivesBothRunsThenEveryTestAndTheOverallFigures) {
@@ -132,10 +138,11 @@ TEST(HistoryText, TheComparisonGivesBothRunsThenEveryTestAndTheOverallFigures) {
     second.multi_threaded = true;
     second.processor_count = 15;
     const std::vector<history::ComparedTest> tests = {
-        {history::TestKind::Cpu, 7, "modular arithmetic", "Modulation Iterations per second", 50000.0, 55000.0, 10.0},
+        {history::TestKind::Cpu, 7, "modular arithmetic", "Modulation Iterations per second",
+         50000.0, 55000.0, 10.0},
         {history::TestKind::Disk, 0, "/home", "Megabytes/sec", 200.5, std::nullopt, std::nullopt},
-        {history::TestKind::Video, 1, "Figure Drawing Test", "figures drawn per second", std::nullopt, 2400.0,
-         std::nullopt},
+        {history::TestKind::Video, 1, "Figure Drawing Test", "figures drawn per second",
+         std::nullopt, 2400.0, std::nullopt},
     };
     const std::vector<history::ComparedFigure> overall = {{"KXMMarks", 16000.0, 14000.0, -12.5}};
     const std::vector<std::string> want = {
@@ -143,7 +150,8 @@ TEST(HistoryText, TheComparisonGivesBothRunsThenEveryTestAndTheOverallFigures) {
         "Run 9: 2026-12-22T12:01:30Z  vm  long multi  15 processors",
         "",
         "Kind     Test  Name                 Run 4  Run 9   Change  Unit",
-        "cpu         7  modular arithmetic   50000  55000  +10.00%  Modulation Iterations per second",
+        "cpu         7  modular arithmetic   50000  55000  +10.00%  Modulation Iterations per "
+        "second",
         "disk        0  /home                200.5      -        -  Megabytes/sec",
         "video       1  Figure Drawing Test      -   2400        -  figures drawn per second",
         "overall        KXMMarks             16000  14000  -12.50%",

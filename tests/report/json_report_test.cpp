@@ -40,7 +40,9 @@ QJsonObject OnlyRun(const std::string& document) {
     return runs.isEmpty() ? QJsonObject() : runs[0].toObject();
 }
 
-std::string S(const QJsonValue& v) { return v.toString().toStdString(); }
+std::string S(const QJsonValue& v) {
+    return v.toString().toStdString();
+}
 
 TEST(JsonReport, TheHeaderMachineModeAndStatusAreWhereTheFormatPutsThem) {
     const QJsonObject run = OnlyRun(kx::JsonReport({FullRun()}));
@@ -242,7 +244,9 @@ TEST(JsonReport, TextsOfAnyKindComeBackAsTheyWere) {
     const std::string texts[] = {
         "quote \" and backslash \\ and slash /",
         "line\nfeed, tab\t, return\r and a control \x01 byte",
-        "Gr\xc3\xb6\xc3\x9f" "e 10\xe2\x80\xaf" "GB, \xe2\x82\xac",
+        "Gr\xc3\xb6\xc3\x9f"
+        "e 10\xe2\x80\xaf"
+        "GB, \xe2\x82\xac",
         "",
     };
     for (const std::string& text : texts) {
@@ -259,8 +263,12 @@ TEST(JsonReport, TextsOfAnyKindComeBackAsTheyWere) {
     }
     // Bytes that are no UTF-8 become the replacement character; the rest stays.
     kx::RunResults odd;
-    odd.host = std::string("a\xff" "b");
-    EXPECT_EQ(S(OnlyRun(kx::JsonReport({odd}))["host"]), "a\xef\xbf\xbd" "b");
+    odd.host = std::string(
+        "a\xff"
+        "b");
+    EXPECT_EQ(S(OnlyRun(kx::JsonReport({odd}))["host"]),
+              "a\xef\xbf\xbd"
+              "b");
 }
 
 TEST(JsonReport, TheDocumentIsValidAgainstTheSchema) {
@@ -271,8 +279,9 @@ TEST(JsonReport, TheDocumentIsValidAgainstTheSchema) {
     stopped.cpu.emplace();
     stopped.video.emplace();
     stopped.video->ended_early = "no timing record was received";
-    for (const auto& runs : {std::vector<kx::RunResults>{FullRun()}, std::vector<kx::RunResults>{bare},
-                             std::vector<kx::RunResults>{FullRun(), stopped, bare}}) {
+    for (const auto& runs :
+         {std::vector<kx::RunResults>{FullRun()}, std::vector<kx::RunResults>{bare},
+          std::vector<kx::RunResults>{FullRun(), stopped, bare}}) {
         const std::string document = kx::JsonReport(runs);
         const auto parsed = kxtest::ParsesAsJson(document);
         EXPECT_TRUE(parsed.ok) << parsed.output;
@@ -296,7 +305,8 @@ TEST(JsonReport, TheSchemaRefusesWhatTheFormatDoesNotAllow) {
         {"a run without its status", replaced("\"status\": {", "\"state\": {")},
         {"a score that is no whole number", replaced("\"score\": 106", "\"score\": 106.5")},
         {"an unknown mode", replaced("\"kind\": \"all\"", "\"kind\": \"everything\"")},
-        {"a rate text that is no number", replaced("\"rate_text\": \"1500\"", "\"rate_text\": \"1,500\"")},
+        {"a rate text that is no number",
+         replaced("\"rate_text\": \"1500\"", "\"rate_text\": \"1,500\"")},
         {"an unknown icon", replaced("\"icon\": \"warning\"", "\"icon\": \"skull\"")},
     };
     ASSERT_TRUE(kxtest::ValidatesAgainstSchema(good, KESTRIX_RESULTS_SCHEMA).ok);
@@ -312,7 +322,7 @@ std::string FileBytes(const fs::path& path) {
 }
 
 class JsonReportFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("kx-json-" + std::to_string(::getpid()));
         fs::remove_all(dir_);

@@ -87,7 +87,8 @@ inline kx::RunResults FullRun() {
     home.cached = kx::DiskPassResult{412.3456, "412", 497.125};
     home.uncached = kx::DiskPassResult{3.125, "3.1", 65536};
     home.pages_dropped = true;
-    home.total = kx::DiskTotalResult{207.7353, "208", 6074, 6074.1315789, {true, 5974.1315789, "5974.1"}};
+    home.total =
+        kx::DiskTotalResult{207.7353, "208", 6074, 6074.1315789, {true, 5974.1315789, "5974.1"}};
     kx::DriveResult srv;
     srv.root = "/srv";
     srv.cached = kx::DiskPassResult{12.5, "12.5", 1638};
@@ -117,11 +118,13 @@ inline kx::RunResults FullRun() {
     bitmaps.rate_text = "666.7";
     bitmaps.score = 804;
     r.video->tests = {figures, bitmaps};
-    r.video->total = kx::VideoTotalResult{1201, 200, 200.16666666666666, {true, 100.16666666666666, "100.2"}};
+    r.video->total =
+        kx::VideoTotalResult{1201, 200, 200.16666666666666, {true, 100.16666666666666, "100.2"}};
 
-    r.messages.push_back({"Disk Exception!", "Not even disk space to complete test!", "", platform::MessageIcon::Error});
-    r.messages.push_back({"Memory Exception", "Arrays ran out", "1001 arrays were sorted within 60 ms",
-                          platform::MessageIcon::Warning});
+    r.messages.push_back({"Disk Exception!", "Not even disk space to complete test!", "",
+                          platform::MessageIcon::Error});
+    r.messages.push_back({"Memory Exception", "Arrays ran out",
+                          "1001 arrays were sorted within 60 ms", platform::MessageIcon::Warning});
     r.finished = true;
     return r;
 }

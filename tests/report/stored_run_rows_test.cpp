@@ -4,7 +4,6 @@
 #include "main/report/stored_run_rows.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -21,12 +20,13 @@ using history::TestKind;
 
 TEST(StoredRunRows, TheHeaderAndTheMachineDescriptionAreKept) {
     const history::StoredRun run = kx::StoredRunOf(kxtest::FullRun(), "report bytes");
-    EXPECT_EQ(run.id, 0);  // the database gives it
+    EXPECT_EQ(run.id, 0);                  // the database gives it
     EXPECT_EQ(run.utc_ms, 1797940890000);  // 2026-12-22T12:01:30Z
     EXPECT_EQ(run.host, "bench-7");
     EXPECT_EQ(run.program_version, "1.0 beta 3");
-    const history::StoredMachine want{"Micron", "P90", "90", "16", "256", "Windows 95", "Matrox",
-                                      "4", 2, "Quantum", 4, "Seagate", 6};
+    const history::StoredMachine want{"Micron", "P90", "90", "16",      "256", "Windows 95",
+                                      "Matrox", "4",   2,    "Quantum", 4,     "Seagate",
+                                      6};
     EXPECT_EQ(run.machine, want);
     EXPECT_TRUE(run.long_test);
     EXPECT_TRUE(run.multi_threaded);
@@ -49,7 +49,8 @@ TEST(StoredRunRows, EachTestIsARowWithTheFiguresItsLineStates) {
     results.cpu->tests[1].mean = 0.150075;
     const history::StoredRun run = kx::StoredRunOf(results, "");
     ASSERT_EQ(run.tests.size(), 6u);
-    auto cpu = [](int index, const char* name, double rate, const char* unit, double score, int runs) {
+    auto cpu = [](int index, const char* name, double rate, const char* unit, double score,
+                  int runs) {
         StoredTest t;
         t.kind = TestKind::Cpu;
         t.index = index;
@@ -144,8 +145,9 @@ TEST(StoredRunRows, MessagesKeepTheirOrderAndTheirDetail) {
 // The report is kept byte for byte, whatever it holds: the bytes a result file of the
 // lines holds, CR LF and all, zero bytes and bytes that are no UTF-8 included.
 TEST(StoredRunRows, TheReportIsKeptByteForByte) {
-    const std::vector<std::string> lines = {"Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)", "",
-                                            std::string("a\0b", 3), "\xff\xfe caf\xc3\xa9 'x'; DROP TABLE runs;--"};
+    const std::vector<std::string> lines = {"Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)",
+                                            "", std::string("a\0b", 3),
+                                            "\xff\xfe caf\xc3\xa9 'x'; DROP TABLE runs;--"};
     const std::string bytes = kx::ResultFileContents(lines);
     const history::StoredRun run = kx::StoredRunOf(kxtest::FullRun(), bytes);
     EXPECT_EQ(run.report, bytes);
@@ -183,7 +185,8 @@ TEST(StoredRunRows, TheRowsComeBackFromTheDatabaseAsTheyWentIn) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("kx-rows-" + std::to_string(::getpid()));
     fs::remove_all(folder);
-    const std::string report = kx::ResultFileContents({"Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)", ""});
+    const std::string report =
+        kx::ResultFileContents({"Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)", ""});
     history::StoredRun run = kx::StoredRunOf(kxtest::FullRun(), report);
     {
         std::string error;

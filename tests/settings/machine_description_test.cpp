@@ -11,7 +11,7 @@ namespace store = platform::settings;
 const std::string kGroup = "Configuration";
 
 class MachineDescriptionTest : public kxtest::StoreTest {
-protected:
+  protected:
     void SetUp() override {
         StoreTest::SetUp();
         kx::MachineDescription before;
@@ -24,8 +24,8 @@ protected:
     // Writes the thirteen values in store order, leaving out the one named.
     void WriteAllBut(const std::string& left_out) {
         const std::pair<const char*, const char*> texts[] = {
-            {"Manufacturer", "Compaq"}, {"Make", "XL5100"},      {"Video Adapter", "Matrox"},
-            {"Processor Speed", "100"}, {"Memory Size", "32"},   {"Physical Disk1", "Quantum"},
+            {"Manufacturer", "Compaq"},   {"Make", "XL5100"},    {"Video Adapter", "Matrox"},
+            {"Processor Speed", "100"},   {"Memory Size", "32"}, {"Physical Disk1", "Quantum"},
             {"Physical Disk2", "Maxtor"}, {"Video Ram", "4"},    {"OS Info", "NT 3.51"},
             {"CPU Cache Size", "512"}};
         for (auto [name, value] : texts) {
@@ -73,10 +73,10 @@ TEST_F(MachineDescriptionTest, TheFirstMissingValueStopsTheReadWithItsCode) {
     struct Case {
         const char* missing;
         int code;
-    } cases[] = {{"Manufacturer", 2},   {"Make", 3},           {"Video Adapter", 4},
-                 {"Processor Speed", 5}, {"Memory Size", 6},   {"Physical Disk1", 7},
-                 {"Physical Disk2", 8}, {"Video Ram Type", 9}, {"Disk1 Type", 10},
-                 {"Disk2 Type", 11},    {"Video Ram", 12},     {"OS Info", 13},
+    } cases[] = {{"Manufacturer", 2},    {"Make", 3},           {"Video Adapter", 4},
+                 {"Processor Speed", 5}, {"Memory Size", 6},    {"Physical Disk1", 7},
+                 {"Physical Disk2", 8},  {"Video Ram Type", 9}, {"Disk1 Type", 10},
+                 {"Disk2 Type", 11},     {"Video Ram", 12},     {"OS Info", 13},
                  {"CPU Cache Size", 14}};
     for (const Case& c : cases) {
         TearDown();
@@ -108,9 +108,9 @@ TEST_F(MachineDescriptionTest, ANumberOutsideItsFieldCountsAsMissing) {
         const char* name;
         const char* stored;
         int code;
-    } cases[] = {{"Video Ram Type", "4", 9},         {"Video Ram Type", "-1", 9},
-                 {"Disk1 Type", "7", 10},             {"Disk1 Type", "4294967297", 10},
-                 {"Disk1 Type", "-4294967295", 10},   {"Disk2 Type", "99999999999", 11},
+    } cases[] = {{"Video Ram Type", "4", 9},        {"Video Ram Type", "-1", 9},
+                 {"Disk1 Type", "7", 10},           {"Disk1 Type", "4294967297", 10},
+                 {"Disk1 Type", "-4294967295", 10}, {"Disk2 Type", "99999999999", 11},
                  {"Disk2 Type", "-1", 11}};
     for (const Case& c : cases) {
         TearDown();
@@ -121,7 +121,8 @@ TEST_F(MachineDescriptionTest, ANumberOutsideItsFieldCountsAsMissing) {
         const kx::MachineDescription m = kx::CurrentMachineDescription();
         EXPECT_EQ(m.ramvalue, c.code == 9 ? 0 : 3) << c.name << "=" << c.stored;
         EXPECT_EQ(m.disk1value, c.code <= 10 ? 0 : 4) << c.name << "=" << c.stored;
-        EXPECT_EQ(m.disk2value, 5) << c.name << "=" << c.stored;  // the read stops before it or at it
+        EXPECT_EQ(m.disk2value, 5)
+            << c.name << "=" << c.stored;  // the read stops before it or at it
     }
     // The ends of each range are values of the field.
     WriteAllBut("");

@@ -12,7 +12,7 @@ namespace {
 namespace store = platform::settings;
 
 class PreferencesTest : public kxtest::StoreTest {
-protected:
+  protected:
     void SetUp() override {
         StoreTest::SetUp();
         kx::SetPreferences({"old host", "old sender", "old file"});
@@ -83,9 +83,9 @@ TEST_F(PreferencesTest, ASwitchOtherThanZeroOrOneCountsAsMissing) {
         int want_yesno;
         int want_longtest;
     } cases[] = {
-        {"1", "2", 5, 1, 7},           {"0", "-1", 5, 0, 7},       {"1", "4294967297", 5, 1, 7},
-        {"2", "1", 4, 7, 1},           {"-1", "0", 4, 7, 0},       {"99999999999", "1", 4, 7, 1},
-        {"4294967297", "0", 4, 7, 0},  {"2", "2", 5, 7, 7},        {"0", "1", 0, 0, 1},
+        {"1", "2", 5, 1, 7},          {"0", "-1", 5, 0, 7}, {"1", "4294967297", 5, 1, 7},
+        {"2", "1", 4, 7, 1},          {"-1", "0", 4, 7, 0}, {"99999999999", "1", 4, 7, 1},
+        {"4294967297", "0", 4, 7, 0}, {"2", "2", 5, 7, 7},  {"0", "1", 0, 0, 1},
     };
     for (const Case& c : cases) {
         kx::valueyesno = 7;
@@ -101,7 +101,7 @@ TEST_F(PreferencesTest, ASwitchOtherThanZeroOrOneCountsAsMissing) {
 // The results database's two preferences: the address (empty, the default file, until
 // one is stored) and the switch that has the window store its runs (on until stored off).
 class ResultsDatabasePreferencesTest : public kxtest::StoreTest {
-protected:
+  protected:
     platform::MessageRecorder messages;
 };
 
@@ -181,8 +181,9 @@ TEST_F(ResultsDatabasePreferencesTest, WhatCannotBeWrittenIsReported) {
     EXPECT_FALSE(kx::SetStoreCompletedRuns(false));
     const platform::Message database{"Error in setting the results database value in the registry",
                                      "Registry Exception", platform::MessageIcon::Warning};
-    const platform::Message switch_box{"Error in setting the store completed runs value in the registry",
-                                       "Registry Exception", platform::MessageIcon::Warning};
+    const platform::Message switch_box{
+        "Error in setting the store completed runs value in the registry", "Registry Exception",
+        platform::MessageIcon::Warning};
     kxtest::ExpectMessages(messages, {database, database, switch_box});
 }
 

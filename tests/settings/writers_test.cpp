@@ -14,10 +14,12 @@ namespace {
 namespace store = platform::settings;
 
 class WritersTest : public kxtest::StoreTest {
-protected:
+  protected:
     platform::MessageRecorder messages;
     // Makes every write fail: a folder stands where the store file would be.
-    void BlockTheStore() { std::filesystem::create_directories(dir_ / "Shareware" / "Kestrix.ini"); }
+    void BlockTheStore() {
+        std::filesystem::create_directories(dir_ / "Shareware" / "Kestrix.ini");
+    }
 };
 
 TEST_F(WritersTest, TheMachineDescriptionIsWrittenWholeAndReadBackAlike) {
@@ -55,11 +57,10 @@ TEST_F(WritersTest, AnUnwritableStoreIsReportedWithItsCode) {
     BlockTheStore();
     EXPECT_EQ(kx::CreateRegEntry2(), 1);
     EXPECT_EQ(kx::CreateRegEntry(), 10);
-    kxtest::ExpectMessages(messages,
-                           {{"Error in creating Kestrix key in the registry", "Registry Exception",
-                             platform::MessageIcon::Warning},
-                            {"Error in creating Kestrix key in the registry", "Registry Exception",
-                             platform::MessageIcon::Warning}});
+    kxtest::ExpectMessages(messages, {{"Error in creating Kestrix key in the registry",
+                                       "Registry Exception", platform::MessageIcon::Warning},
+                                      {"Error in creating Kestrix key in the registry",
+                                       "Registry Exception", platform::MessageIcon::Warning}});
 }
 
 TEST_F(WritersTest, ThePreferencesAreWrittenAndReadBack) {

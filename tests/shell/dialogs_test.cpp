@@ -39,7 +39,7 @@ class DialogsTest : public QObject, ShellFixture {
         return d->findChild<T*>(id);
     }
 
-private slots:
+  private slots:
     void init() {
         MakeWindow();
         platform::settings::WriteString("", "SMTP server", "mail.example.org");
@@ -72,15 +72,19 @@ private slots:
         QCOMPARE(kx::valuelongtest.load(), 1);
         Control<QLineEdit>(d, "10")->setText("smtp.other.org");
         Control<QPushButton>(d, "1")->click();
-        QCOMPARE(platform::settings::ReadString("", "SMTP server"), std::optional<std::string>("smtp.other.org"));
+        QCOMPARE(platform::settings::ReadString("", "SMTP server"),
+                 std::optional<std::string>("smtp.other.org"));
         QCOMPARE(platform::settings::ReadNumber("", "YesNoValue"), std::optional<std::int32_t>(1));
-        QCOMPARE(platform::settings::ReadNumber("", "LongTestValue"), std::optional<std::int32_t>(1));
+        QCOMPARE(platform::settings::ReadNumber("", "LongTestValue"),
+                 std::optional<std::int32_t>(1));
     }
 
     void theYesAndNoButtonsOfBothSettingsStandInColumns() {
         QDialog* d = Preferences();
         QVERIFY(d);
-        auto x = [&](const char* id) { return Control<QRadioButton>(d, id)->mapTo(d, QPoint(0, 0)).x(); };
+        auto x = [&](const char* id) {
+            return Control<QRadioButton>(d, id)->mapTo(d, QPoint(0, 0)).x();
+        };
         QCOMPARE(x("11"), x("15"));  // Yes
         QCOMPARE(x("13"), x("14"));  // No
         QCOMPARE(x("11"), Control<QLineEdit>(d, "10")->mapTo(d, QPoint(0, 0)).x());
@@ -106,7 +110,8 @@ private slots:
         QString title;
         WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QDialog*>(modal);
-            page_setup = qobject_cast<QPageSetupDialog*>(modal) || modal->objectName() == "PageLayout";
+            page_setup =
+                qobject_cast<QPageSetupDialog*>(modal) || modal->objectName() == "PageLayout";
             if (!page_setup) {
                 dialog->reject();
                 return true;
@@ -124,11 +129,12 @@ private slots:
         });
         static QStringList qt_messages;
         qt_messages.clear();
-        const QtMessageHandler before =
-            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
                 // The offscreen platform of these tests says this of every dialog it shows.
-                const bool offscreen_only = QGuiApplication::platformName() == "offscreen" &&
-                                            text == "This plugin does not support propagateSizeHints()";
+                const bool offscreen_only =
+                    QGuiApplication::platformName() == "offscreen" &&
+                    text == "This plugin does not support propagateSizeHints()";
                 if (type != QtDebugMsg && type != QtInfoMsg && !offscreen_only) qt_messages << text;
             });
         window->Command(kx::cmd::PrinterSetup);
@@ -159,7 +165,8 @@ private slots:
         window->Command(kx::cmd::HelpIndex);
         auto* browser = window->findChild<QTextBrowser*>();
         QVERIFY(browser);
-        QVERIFY2(browser->toPlainText().contains("Kestrix Help"), qPrintable(browser->toPlainText()));
+        QVERIFY2(browser->toPlainText().contains("Kestrix Help"),
+                 qPrintable(browser->toPlainText()));
         window->help()->ShowContext(260);
         QVERIFY(browser->toPlainText().contains("Multi - Thread Test On"));
         window->help()->ShowContext(262);
@@ -174,7 +181,8 @@ private slots:
         platform::MessageAnswer answer = platform::MessageAnswer::Cancel;
         bool done = false;
         std::thread kernel([&] {
-            answer = platform::ShowMessage("Operation Failed!", "Thread Exception", platform::MessageIcon::Error);
+            answer = platform::ShowMessage("Operation Failed!", "Thread Exception",
+                                           platform::MessageIcon::Error);
             done = true;
         });
         QVERIFY(WaitUntil([&] { return done; }, 5000));
@@ -206,8 +214,9 @@ private slots:
         kernel.join();
         QCOMPARE(title, QString("Memory Exception"));
         QCOMPARE(text, QString("Allocation Error!"));
-        QCOMPARE(detail, QString("1001 arrays were sorted within 60 ms; this machine is too fast for the "
-                                 "multi-threaded numeric sort; a single-threaded run times it"));
+        QCOMPARE(detail,
+                 QString("1001 arrays were sorted within 60 ms; this machine is too fast for the "
+                         "multi-threaded numeric sort; a single-threaded run times it"));
     }
 
     // With nothing stored the dialog offers the system's description; what OK stores is
@@ -227,27 +236,38 @@ private slots:
         system.harddisk1 = "Samsung SSD 970 EVO Plus 1TB";
         const auto detect = [&] { return system; };
         {
-            kx::ConfigurationDialog d(window.get(), [](int) {}, detect);
-            const std::pair<const char*, std::string> offered[] = {
-                {"10", system.manufacturer}, {"11", system.make},      {"12", system.videoadapter},
-                {"18", system.speed},        {"19", system.memory},    {"35", system.cachesize},
-                {"20", system.os},           {"21", system.harddisk1}, {"22", ""},
-                {"24", ""}};
+            kx::ConfigurationDialog d(
+                window.get(), [](int) {}, detect);
+            const std::pair<const char*, std::string> offered[] = {{"10", system.manufacturer},
+                                                                   {"11", system.make},
+                                                                   {"12", system.videoadapter},
+                                                                   {"18", system.speed},
+                                                                   {"19", system.memory},
+                                                                   {"35", system.cachesize},
+                                                                   {"20", system.os},
+                                                                   {"21", system.harddisk1},
+                                                                   {"22", ""},
+                                                                   {"24", ""}};
             for (const auto& [id, text] : offered)
                 QCOMPARE(Control<QLineEdit>(&d, id)->text().toStdString(), text);
             Control<QLineEdit>(&d, "11")->setText("OptiPlex 7060 Micro");
             Control<QRadioButton>(&d, "28")->click();  // disk 1: IDE
             Control<QPushButton>(&d, "1")->click();
         }
-        QCOMPARE(platform::settings::ReadString("Configuration", "Manufacturer"), std::optional<std::string>("Dell Inc."));
-        QCOMPARE(platform::settings::ReadString("Configuration", "Make"), std::optional<std::string>("OptiPlex 7060 Micro"));
-        QCOMPARE(platform::settings::ReadString("Configuration", "Memory Size"), std::optional<std::string>("15936"));
-        QCOMPARE(platform::settings::ReadNumber("Configuration", "Disk1 Type"), std::optional<std::int32_t>(4));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Manufacturer"),
+                 std::optional<std::string>("Dell Inc."));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Make"),
+                 std::optional<std::string>("OptiPlex 7060 Micro"));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Memory Size"),
+                 std::optional<std::string>("15936"));
+        QCOMPARE(platform::settings::ReadNumber("Configuration", "Disk1 Type"),
+                 std::optional<std::int32_t>(4));
 
         // Stored: a field the user emptied stays empty, whatever the system tells.
         platform::settings::WriteString("Configuration", "Video Adapter", "");
         kx::SetMachineDescription({});
-        kx::ConfigurationDialog again(window.get(), [](int) {}, detect);
+        kx::ConfigurationDialog again(
+            window.get(), [](int) {}, detect);
         QCOMPARE(Control<QLineEdit>(&again, "12")->text(), QString());
         QCOMPARE(Control<QLineEdit>(&again, "11")->text(), QString("OptiPlex 7060 Micro"));
         platform::settings::UseDirectory(store->path().toStdString());
@@ -260,8 +280,8 @@ private slots:
         QOpenGLContext context;
         if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
             QSKIP("no OpenGL context can be had here");
-        const QString renderer =
-            QString::fromLatin1(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
+        const QString renderer = QString::fromLatin1(
+            reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
         context.doneCurrent();
         QVERIFY(!renderer.isEmpty());
 
@@ -270,7 +290,8 @@ private slots:
         kx::SetMachineDescription({});
         kx::MachineDescription system;
         system.memory = "15936";
-        kx::ConfigurationDialog d(window.get(), [](int) {}, [&] { return system; });
+        kx::ConfigurationDialog d(
+            window.get(), [](int) {}, [&] { return system; });
         QCOMPARE(Control<QLineEdit>(&d, "12")->text(), renderer.left(99));
         QCOMPARE(Control<QLineEdit>(&d, "19")->text(), QString("15936"));
         platform::settings::UseDirectory(store->path().toStdString());

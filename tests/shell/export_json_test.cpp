@@ -1,6 +1,8 @@
 // File > Export JSON... through the menu: offered once a run has completed in the
 // window, refused during a run and while a result file is shown; the file it writes is
 // the run's results document, with the figures of the lines the window shows.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
-#include <unistd.h>
 
 #include "main/engine/run_results.h"
 #include "main/report/json_report.h"
@@ -66,7 +67,7 @@ class ExportJsonTest : public QObject, ShellFixture {
         QVERIFY2(text.contains("no run to export"), qPrintable(text));
     }
 
-private slots:
+  private slots:
     void init() { MakeWindow(); }
     void cleanup() { DropWindow(); }
 
@@ -88,14 +89,16 @@ private slots:
         QCOMPARE(document, kx::JsonReport({kx::CurrentRunResults()}));
         const ToolResult valid = ValidatesAgainstSchema(document, KESTRIX_RESULTS_SCHEMA);
         QVERIFY2(valid.ok, valid.output.c_str());
-        const QJsonArray runs = QJsonDocument::fromJson(QByteArray::fromStdString(document)).object()["runs"].toArray();
+        const QJsonArray runs =
+            QJsonDocument::fromJson(QByteArray::fromStdString(document)).object()["runs"].toArray();
         QCOMPARE(runs.size(), 1);
         const QJsonObject run = runs[0].toObject();
         QCOMPARE(Joined(ReportMismatches(run, lines())), std::string());
         QCOMPARE(run["cpu"]["tests"].toArray().size(), 1);
         QCOMPARE(run["cpu"]["tests"][0]["index"].toInt(), 7);
         QCOMPARE(run["mode"]["kind"].toString(), QString("cpu"));
-        QCOMPARE(run["machine"]["manufacturer"].toString(), QString("Test"));  // the stored description
+        QCOMPARE(run["machine"]["manufacturer"].toString(),
+                 QString("Test"));  // the stored description
         QVERIFY(run["status"]["finished"].toBool());
         // The document is of the run shown, not of what the record holds later.
         kx::StartRunResults({});
@@ -135,7 +138,8 @@ private slots:
         const QString source = store->filePath("source");
         QDir().mkpath(source);
         Write(source + "/old.json", "old");
-        ScopedMount mount = ScopedMount::ReadOnlyBind(source.toStdString(), store->filePath("ro").toStdString());
+        ScopedMount mount =
+            ScopedMount::ReadOnlyBind(source.toStdString(), store->filePath("ro").toStdString());
         if (!mount.ok()) QSKIP(mount.reason().c_str());
         QString title, text;
         ChooseFile(store->filePath("ro") + "/new.json");
@@ -171,10 +175,12 @@ private slots:
         QVERIFY(window->running());
         QVERIFY(!Enabled());
         ActedSinceLastAsked();
-        WhenModal([](QWidget* modal) {
-            modal->close();
-            return true;
-        }, 500);
+        WhenModal(
+            [](QWidget* modal) {
+                modal->close();
+                return true;
+            },
+            500);
         window->Command(kx::cmd::ExportJson);
         QTest::qWait(700);
         QVERIFY(!ActedSinceLastAsked());

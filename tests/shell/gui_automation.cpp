@@ -3,18 +3,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <memory>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <memory>
 
 namespace kxtest {
 namespace {
 
 bool g_acted = false;
 
-QString Plain(QString text) { return text.remove('&'); }
+QString Plain(QString text) {
+    return text.remove('&');
+}
 
 }  // namespace
 
@@ -51,7 +53,9 @@ void AnswerBox(const QString& button, QString* title, QString* text) {
     });
 }
 
-void AnswerBox(const QString& button) { AnswerBox(button, nullptr, nullptr); }
+void AnswerBox(const QString& button) {
+    AnswerBox(button, nullptr, nullptr);
+}
 
 void ChooseFile(const QString& path) {
     WhenModal([path](QWidget* modal) {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "main/resources/menu_table.h"
-#include "main/settings/machine_description.h"
 #include "main/settings/detected_description.h"
+#include "main/settings/machine_description.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"
 
@@ -198,8 +198,10 @@ class MenuCommandsTest : public QObject, ShellFixture {
         QCOMPARE(kx::GetRegEntry2(), 0);
         QCOMPARE(platform::settings::ReadString("Configuration", "Manufacturer"),
                  std::optional<std::string>("Micron"));
-        QCOMPARE(platform::settings::ReadString("Configuration", "Processor Speed"), std::optional<std::string>("90"));
-        QCOMPARE(platform::settings::ReadString("Configuration", "Memory Size"), std::optional<std::string>(system.memory));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Processor Speed"),
+                 std::optional<std::string>("90"));
+        QCOMPARE(platform::settings::ReadString("Configuration", "Memory Size"),
+                 std::optional<std::string>(system.memory));
 
         // A second start finds the description and opens nothing.
         const std::string dir = store->path().toStdString();

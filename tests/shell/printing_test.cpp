@@ -30,14 +30,17 @@ class PrintingTest : public QObject {
         const int count = n < 0 ? layout->LinesPerPage - 2 + (-n - 1) : n;
         std::vector<std::string> lines;
         for (int i = 0; i < count; ++i) lines.push_back("line\t" + std::to_string(i));
-        int pages = kx::PrintTextFile(printer, painter, lines, "report.bmf", when, [] { return true; });
+        int pages =
+            kx::PrintTextFile(printer, painter, lines, "report.bmf", when, [] { return true; });
         painter.end();
         for (const std::string& line : lines) EXPECT_TAB_FREE(line);
         return pages;
     }
-    static void EXPECT_TAB_FREE(const std::string& line) { QVERIFY(line.find('\t') == std::string::npos); }
+    static void EXPECT_TAB_FREE(const std::string& line) {
+        QVERIFY(line.find('\t') == std::string::npos);
+    }
 
-private slots:
+  private slots:
     void headerNamesTheFileDateAndTime() {
         const QDateTime when(QDate(2026, 3, 7), QTime(9, 5, 2));
         QCOMPARE(kx::PageHeaderText("Kestrix", when), QString("Kestrix, 03/07/26, 09:05:02"));
@@ -54,7 +57,8 @@ private slots:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         QPainter painter(&printer);
-        std::vector<std::string> lines{"Total Disk I/O performance for drive /srv/files is: 12 Megabytes/sec."};
+        std::vector<std::string> lines{
+            "Total Disk I/O performance for drive /srv/files is: 12 Megabytes/sec."};
         const std::vector<std::string> printed = lines;
         kx::PrintTextFile(printer, painter, lines, file, when, [] { return true; });
         painter.end();
@@ -80,7 +84,8 @@ private slots:
             const QString pdf = dir.filePath(QString("p%1.pdf").arg(c.lines));
             QCOMPARE(Print(pdf, c.lines, when, &layout), c.pages);
             const QString info = Run("pdfinfo", {pdf});
-            QVERIFY2(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(c.pages))), qPrintable(info));
+            QVERIFY2(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(c.pages))),
+                     qPrintable(info));
             const QString text = Run("pdftotext", {"-layout", pdf, "-"});
             QCOMPARE(text.count("report.bmf, 12/22/26, 04:30:00"), c.pages);
             QVERIFY(text.contains("line 0"));

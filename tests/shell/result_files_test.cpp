@@ -1,5 +1,7 @@
 // Result files through the menu: Save with its overwrite question, Close, Open and
 // drops, and the menu states each leaves.
+#include <unistd.h>
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -10,12 +12,11 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 #include "main/engine/result_file.h"
 #include "shell_fixture.h"
-#include "support/scoped_mount.h"
 #include "shell_tests.h"
+#include "support/scoped_mount.h"
 
 namespace kxtest {
 
@@ -53,10 +54,11 @@ class ResultFilesTest : public QObject, ShellFixture {
         QApplication::sendEvent(target, &enter);
         QApplication::sendEvent(target, &move);
         QApplication::sendEvent(target, &drop);
-        return {enter.proposedAction(), enter.isAccepted(), move.isAccepted(), drop.isAccepted(), drop.dropAction()};
+        return {enter.proposedAction(), enter.isAccepted(), move.isAccepted(), drop.isAccepted(),
+                drop.dropAction()};
     }
 
-private slots:
+  private slots:
     void init() {
         MakeWindow();
         QVERIFY(RunNewTest());
@@ -115,7 +117,8 @@ private slots:
         QCOMPARE(lines().size(), count);
         for (const std::string& line : lines()) QVERIFY(line.empty());
         QCOMPARE(caption(), QString("KESTRIX"));
-        for (int c : {kx::cmd::Save, kx::cmd::SaveAs, kx::cmd::Print, kx::cmd::Mail, kx::cmd::Close})
+        for (int c :
+             {kx::cmd::Save, kx::cmd::SaveAs, kx::cmd::Print, kx::cmd::Mail, kx::cmd::Close})
             QVERIFY(!Enabled(c));
     }
 
@@ -133,7 +136,8 @@ private slots:
         QCOMPARE(lines(), expected);
         QCOMPARE(caption(), path);
         QVERIFY(!Enabled(kx::cmd::Save));
-        for (int c : {kx::cmd::SaveAs, kx::cmd::Print, kx::cmd::Mail, kx::cmd::Close}) QVERIFY(Enabled(c));
+        for (int c : {kx::cmd::SaveAs, kx::cmd::Print, kx::cmd::Mail, kx::cmd::Close})
+            QVERIFY(Enabled(c));
 
         kx::szGreeting().Clear();
         window->HandleDrop({QUrl::fromLocalFile(path)});
@@ -202,7 +206,8 @@ private slots:
             if (!mount->ok()) QSKIP(mount->reason().c_str());
             dir = where;
         } else {
-            QVERIFY(QFile::setPermissions(source + "/kept.bmf", QFile::ReadOwner | QFile::ReadGroup));
+            QVERIFY(
+                QFile::setPermissions(source + "/kept.bmf", QFile::ReadOwner | QFile::ReadGroup));
         }
         const QString path = dir + "/kept.bmf";
         QFile probe(path);

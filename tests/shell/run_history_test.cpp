@@ -58,13 +58,15 @@ history::StoredRun SeededRun(const std::string& host, std::int64_t utc_ms, doubl
     run.float_index = 1100 * scale;
     run.video_total = 150 * scale;
     for (int k = 0; k <= 10; ++k)
-        run.tests.push_back({history::TestKind::Cpu, k, "cpu test", 10.5 * scale * (k + 1), "units per second",
-                             std::trunc(100 * scale + k), 1, std::nullopt, std::nullopt, std::nullopt});
-    run.tests.push_back({history::TestKind::Disk, 0, "/", 40 * scale, "Megabytes/sec", std::trunc(500 * scale), 0,
-                         50 * scale, 30 * scale, std::nullopt});
+        run.tests.push_back({history::TestKind::Cpu, k, "cpu test", 10.5 * scale * (k + 1),
+                             "units per second", std::trunc(100 * scale + k), 1, std::nullopt,
+                             std::nullopt, std::nullopt});
+    run.tests.push_back({history::TestKind::Disk, 0, "/", 40 * scale, "Megabytes/sec",
+                         std::trunc(500 * scale), 0, 50 * scale, 30 * scale, std::nullopt});
     for (int t = 1; t <= 6; ++t)
-        run.tests.push_back({history::TestKind::Video, t, "video test", 20.5 * scale * t, "per second",
-                             std::trunc(120 * scale + t), 0, std::nullopt, std::nullopt, 1000.0 * t});
+        run.tests.push_back({history::TestKind::Video, t, "video test", 20.5 * scale * t,
+                             "per second", std::trunc(120 * scale + t), 0, std::nullopt,
+                             std::nullopt, 1000.0 * t});
     run.report = "Report of " + host + "\r\n";
     return run;
 }
@@ -121,7 +123,7 @@ class RunHistoryTest : public QObject, ShellFixture {
         return {};
     }
 
-private slots:
+  private slots:
     void init() { MakeWindow(); }
     void cleanup() { DropWindow(); }
 
@@ -134,7 +136,8 @@ private slots:
         std::string error;
         const auto stored = db->Show(runs[0].id, &error);
         QVERIFY2(stored, error.c_str());
-        history::StoredRun expected = kx::StoredRunOf(*window->shown_run(), kx::ResultFileContents(lines()));
+        history::StoredRun expected =
+            kx::StoredRunOf(*window->shown_run(), kx::ResultFileContents(lines()));
         expected.id = stored->id;
         QCOMPARE(stored->report, expected.report);
         QVERIFY(*stored == expected);
@@ -189,7 +192,8 @@ private slots:
             history::StoredRun seeded = SeededRun("other", 1000, 1.0);
             std::string error;
             QVERIFY2(Database()->Store(seeded, &error).has_value(), error.c_str());
-            read_only = std::make_unique<ReadOnlyFolder>(QFileInfo(DatabasePath()).path().toStdString());
+            read_only =
+                std::make_unique<ReadOnlyFolder>(QFileInfo(DatabasePath()).path().toStdString());
             if (!read_only->ok()) QSKIP(read_only->reason().c_str());
         }
         const QByteArray before = [&] {
@@ -202,7 +206,8 @@ private slots:
         CompleteARun();
         QVERIFY(WaitUntil([&] { return !text.isEmpty(); }, 60000));
         QCOMPARE(title, QString("Database Exception"));
-        QVERIFY2(text.contains("could not be kept in the results database") && text.contains(DatabasePath()),
+        QVERIFY2(text.contains("could not be kept in the results database") &&
+                     text.contains(DatabasePath()),
                  qPrintable(text));
         QVERIFY2(text.contains("File > Save"), qPrintable(text));
         // The database is as it was; the run is in the window and saves as a result file.
@@ -210,7 +215,8 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         const std::vector<std::string> shown = lines();
-        QVERIFY(std::any_of(shown.begin(), shown.end(), [](const std::string& l) { return l.starts_with("test 7.)"); }));
+        QVERIFY(std::any_of(shown.begin(), shown.end(),
+                            [](const std::string& l) { return l.starts_with("test 7.)"); }));
         const QString saved = store->filePath("kept.bmf");
         ChooseFile(saved);
         window->Command(kx::cmd::Save);
@@ -230,7 +236,8 @@ private slots:
             while (QTcpSocket* s = silent.nextPendingConnection()) held.push_back(s);
         });
         const std::string address =
-            "postgresql://127.0.0.1:" + std::to_string(silent.serverPort()) + "/kestrix?connect_timeout=3";
+            "postgresql://127.0.0.1:" + std::to_string(silent.serverPort()) +
+            "/kestrix?connect_timeout=3";
         QVERIFY(kx::SetResultsDatabaseAddress(address));
         CompleteARun();
         // The store is under way on its own thread; the window shows no box yet and still
@@ -242,7 +249,8 @@ private slots:
         AnswerBox("OK", &title, &text);
         QVERIFY(WaitUntil([&] { return !text.isEmpty(); }, 60000));
         QCOMPARE(title, QString("Database Exception"));
-        QVERIFY2(text.contains("could not be kept in the results database") && text.contains("127.0.0.1"),
+        QVERIFY2(text.contains("could not be kept in the results database") &&
+                     text.contains("127.0.0.1"),
                  qPrintable(text));
         QVERIFY2(text.contains("File > Save"), qPrintable(text));
         QVERIFY(Settled());
@@ -268,7 +276,8 @@ private slots:
         QCOMPARE(runs.size(), std::size_t{3});
         QStringList expected;
         for (const std::string& line : kx::scores()) expected << QString::fromStdString(line);
-        for (const history::RunSummary& run : runs) expected << QString::fromStdString(kx::StoredRunEntry(run));
+        for (const history::RunSummary& run : runs)
+            expected << QString::fromStdString(kx::StoredRunEntry(run));
         QVERIFY(WaitUntil([&] { return ListTexts() == expected; }, 10000));
         QCOMPARE(runs[1].host, std::string("beta"));
         QVERIFY(expected[8].startsWith(QString("Run %1 - beta - ").arg(seeded[1].id)));
@@ -277,21 +286,25 @@ private slots:
         // Choosing alpha shows its sheet against this run and its figures in the chart.
         const int alpha = 9;
         list()->setCurrentRow(alpha);
-        const history::StoredRun this_run = kx::StoredRunOf(*window->shown_run(), kx::ResultFileContents(lines()));
+        const history::StoredRun this_run =
+            kx::StoredRunOf(*window->shown_run(), kx::ResultFileContents(lines()));
         const QStringList sheet_rows = Texts(kx::StoredRunSheet(seeded[0], this_run));
         QVERIFY2(WaitUntil([&] { return SheetLines() == sheet_rows; }, 10000),
                  qPrintable(SheetLines().join("\n") + "\n----\n" + sheet_rows.join("\n")));
         QCOMPARE(sheet_rows.size(), kx::kSheetRows);
-        QVERIFY2(sheet_rows[2].startsWith("KXMMarks:  1000  (this run:  "), qPrintable(sheet_rows[2]));
-        QCOMPARE(sheet_rows[14], QString("test 7.) units per second:  84;  Score:  107  (this run:  %1)")
-                                     .arg(static_cast<long>(this_run.tests[0].score)));
+        QVERIFY2(sheet_rows[2].startsWith("KXMMarks:  1000  (this run:  "),
+                 qPrintable(sheet_rows[2]));
+        QCOMPARE(sheet_rows[14],
+                 QString("test 7.) units per second:  84;  Score:  107  (this run:  %1)")
+                     .arg(static_cast<long>(this_run.tests[0].score)));
         QVERIFY(WaitUntil([&] { return !ChosenBars().first.isEmpty(); }, 10000));
         QCOMPARE(ChosenBars().first, QString("Run %1 - alpha").arg(seeded[0].id));
         QCOMPARE(ChosenBars().second, (QList<double>{1000, 900, 1100}));
 
         // A reference machine again: its own sheet, and the chart's chosen bars are its own.
         list()->setCurrentRow(3);
-        QVERIFY(WaitUntil([&] { return SheetLines() == Texts(*kx::SheetForEntry(3, kx::valueyesno)); }, 10000));
+        QVERIFY(WaitUntil(
+            [&] { return SheetLines() == Texts(*kx::SheetForEntry(3, kx::valueyesno)); }, 10000));
         QCOMPARE(ChosenBars().first, QString::fromStdString(kx::scores()[3]));
     }
 
@@ -299,14 +312,19 @@ private slots:
         history::StoredRun disk_only;
         disk_only.processor_count = 1;
         disk_only.processor_name = "Test CPU";
-        disk_only.tests.push_back({history::TestKind::Disk, 0, "/data", 40, "Megabytes/sec", 500, 0, 50, 30, std::nullopt});
+        disk_only.tests.push_back({history::TestKind::Disk, 0, "/data", 40, "Megabytes/sec", 500, 0,
+                                   50, 30, std::nullopt});
         const kx::ResultSheet sheet = kx::StoredRunSheet(disk_only, std::nullopt);
         QCOMPARE(QString::fromStdString(sheet[2]), QString("KXMMarks:  not measured"));
         QCOMPARE(QString::fromStdString(sheet[3]), QString("DizaVidur:  500"));
-        QCOMPARE(QString::fromStdString(sheet[8]), QString("test 1.) Sorts/Hashes per second:  not measured"));
-        QCOMPARE(QString::fromStdString(sheet[19]), QString("Cached Disk I/O performance:  50 MB/s"));
-        QCOMPARE(QString::fromStdString(sheet[21]), QString("Total Disk I/O performance:  40 MB/s  (drive /data)"));
-        QCOMPARE(QString::fromStdString(sheet[23]), QString("1.) Figures drawn per second: not measured"));
+        QCOMPARE(QString::fromStdString(sheet[8]),
+                 QString("test 1.) Sorts/Hashes per second:  not measured"));
+        QCOMPARE(QString::fromStdString(sheet[19]),
+                 QString("Cached Disk I/O performance:  50 MB/s"));
+        QCOMPARE(QString::fromStdString(sheet[21]),
+                 QString("Total Disk I/O performance:  40 MB/s  (drive /data)"));
+        QCOMPARE(QString::fromStdString(sheet[23]),
+                 QString("1.) Figures drawn per second: not measured"));
         QVERIFY(!kx::StoredOverallFigures(disk_only));
         history::RunSummary summary;
         summary.id = 4;

@@ -23,8 +23,8 @@
 
 #include "main/engine/report_lines.h"
 #include "main/engine/run_mode.h"
-#include "main/shell/comparison_sheets.h"
 #include "main/shell/comparison_layout.h"
+#include "main/shell/comparison_sheets.h"
 #include "main/shell/score_chart_data.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"

@@ -1,14 +1,15 @@
 // A fresh main window over a fresh settings store, with runs that finish at once (no
 // CPU test selected) unless a test selects some. The default results database is a
-// file in the store's folder (XDG_DATA_HOME), so runs kept there stay in the test. The screen counts as 1280 x 1024, and
-// the real kxscope (beside the test program) draws the video test offscreen.
+// file in the store's folder (XDG_DATA_HOME), so runs kept there stay in the test. The screen
+// counts as 1280 x 1024, and the real kxscope (beside the test program) draws the video test
+// offscreen.
 #pragma once
 
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
-#include <QtGlobal>
 #include <QTest>
+#include <QtGlobal>
 #include <array>
 #include <initializer_list>
 #include <memory>
@@ -27,14 +28,15 @@
 namespace kxtest {
 
 class ShellFixture {
-protected:
+  protected:
     // A configuration is stored so the Configuration dialog stays shut, unless asked.
     void MakeWindow(bool with_configuration = true) {
         window.reset();
         store = std::make_unique<QTemporaryDir>();
         platform::settings::UseDirectory(store->path().toStdString());
         qputenv("XDG_DATA_HOME", (store->path() + "/data").toUtf8());
-        if (with_configuration) platform::settings::WriteString("Configuration", "Manufacturer", "Test");
+        if (with_configuration)
+            platform::settings::WriteString("Configuration", "Manufacturer", "Test");
         kx::SelectTests({});
         window = std::make_unique<kx::MainWindow>();
         kx::SetScreenSizeSource([] { return kx::ScreenSize{1280, 1024}; });
@@ -56,7 +58,8 @@ protected:
     // New Test with whatever the boxes are told to answer; waits for the run's end.
     bool RunNewTest() {
         bool finished = false;
-        auto connection = QObject::connect(window.get(), &kx::MainWindow::runFinished, [&] { finished = true; });
+        auto connection =
+            QObject::connect(window.get(), &kx::MainWindow::runFinished, [&] { finished = true; });
         window->Command(kx::cmd::NewTest);
         bool ok = WaitUntil([&] { return finished; }, 120000);
         QObject::disconnect(connection);

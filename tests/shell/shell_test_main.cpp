@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     const QByteArray only = qgetenv("KX_TEST_CLASS");
     for (auto& make : kxtest::ShellTestClasses()) {
         std::unique_ptr<QObject> test = make();
-        if (!only.isEmpty() && !QByteArray(test->metaObject()->className()).endsWith(only)) continue;
+        if (!only.isEmpty() && !QByteArray(test->metaObject()->className()).endsWith(only))
+            continue;
         failures += QTest::qExec(test.get(), argc, argv);
     }
     return failures == 0 ? 0 : 1;

@@ -13,7 +13,9 @@ std::vector<TestFactory>& ShellTestClasses();
 
 template <typename T>
 struct RegisterShellTest {
-    RegisterShellTest() { ShellTestClasses().push_back([] { return std::make_unique<T>(); }); }
+    RegisterShellTest() {
+        ShellTestClasses().push_back([] { return std::make_unique<T>(); });
+    }
 };
 
 inline std::vector<TestFactory>& ShellTestClasses() {

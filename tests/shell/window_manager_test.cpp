@@ -19,30 +19,36 @@ class WindowManagerTest : public QObject, ShellFixture {
     // Runs xdotool with these arguments; false when it failed or is missing.
     static bool Xdotool(const QStringList& args) { return QProcess::execute("xdotool", args) == 0; }
     static bool Click(QPoint global) {
-        return Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
-                        "1"});
+        return Xdotool({"mousemove", "--sync", QString::number(global.x()),
+                        QString::number(global.y()), "click", "1"});
     }
     // The colour the screen shows at a point, whatever window is there.
     static QColor ScreenColor(QPoint global) {
-        return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, global.x(), global.y(), 1, 1)
+            .toImage()
+            .pixelColor(0, 0);
     }
     // Waits until the window manager has framed the window and Qt knows the frame.
     static bool Framed(QWidget* w) {
-        return QTest::qWaitForWindowExposed(w) && WaitUntil([w] { return w->frameGeometry() != w->geometry(); }, 5000);
+        return QTest::qWaitForWindowExposed(w) &&
+               WaitUntil([w] { return w->frameGeometry() != w->geometry(); }, 5000);
     }
     // Opens the progress window with a full bar (black from side to side) and waits for it.
     QWidget* ShowFullProgressBar() {
         kx::globalpercent = 1.0f;
         kx::OpenProgressWindow("Performing Bitwise Operations - 20% finished");
         QWidget* bar = nullptr;
-        if (!WaitUntil([&] { return (bar = progressBar()) != nullptr; }, 5000) || !Framed(bar)) return nullptr;
+        if (!WaitUntil([&] { return (bar = progressBar()) != nullptr; }, 5000) || !Framed(bar))
+            return nullptr;
         QTest::qWait(200);  // the bar's first paint
         return bar;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
-        if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X display with a window manager");
+        if (QGuiApplication::platformName() != "xcb")
+            QSKIP("needs an X display with a window manager");
         if (QProcess::execute("xdotool", {"version"}) != 0) QSKIP("xdotool is missing");
     }
     void init() {
@@ -88,7 +94,8 @@ private slots:
         // The next caption opens a window again.
         kx::OpenProgressWindow("Performing Flops algorithms - 0% finished");
         QVERIFY(WaitUntil([&] { return progressBar() != nullptr; }, 5000));
-        QCOMPARE(progressBar()->windowTitle(), QString("Performing Flops algorithms - 0% finished"));
+        QCOMPARE(progressBar()->windowTitle(),
+                 QString("Performing Flops algorithms - 0% finished"));
     }
 };
 

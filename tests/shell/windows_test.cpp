@@ -19,7 +19,7 @@ class WindowsTest : public QObject, ShellFixture {
     QListWidget* list() const { return window->findChild<QListWidget*>("Other Results"); }
     QWidget* sheet() const { return window->findChild<QWidget*>("ScrollClass"); }
 
-private slots:
+  private slots:
     void init() { MakeWindow(); }
     void cleanup() {
         kx::CloseProgressWindow();
@@ -75,12 +75,12 @@ private slots:
         struct Case {
             int pos, max, last, visible, expected;
         } cases[] = {
-            {0, 100, 3, 10, 0},    // the text fits: no move
-            {0, 100, 8, 10, 0},    // line 8 sits in row 9 of 10
-            {0, 100, 9, 10, 1},    // line 9 would be cut: one line on
-            {0, 100, 30, 10, 22},  //
-            {25, 100, 30, 10, 25}, // already further on: never back
-            {0, 5, 30, 10, 5},     // never past the limit
+            {0, 100, 3, 10, 0},     // the text fits: no move
+            {0, 100, 8, 10, 0},     // line 8 sits in row 9 of 10
+            {0, 100, 9, 10, 1},     // line 9 would be cut: one line on
+            {0, 100, 30, 10, 22},   //
+            {25, 100, 30, 10, 25},  // already further on: never back
+            {0, 5, 30, 10, 5},      // never past the limit
         };
         for (const Case& c : cases)
             QCOMPARE(kx::FollowingPosition(c.pos, c.max, c.last, c.visible), c.expected);
@@ -121,12 +121,15 @@ private slots:
     void theSheetFollowsTheListEntryAndTheMultiThreadSetting() {
         QCOMPARE(kx::SheetForEntry(2, 1), &kx::specifics(0));
         QCOMPARE(kx::SheetForEntry(2, 0), &kx::specifics(1));
-        for (int entry = 3; entry <= 6; ++entry) QCOMPARE(kx::SheetForEntry(entry, 0), &kx::specifics(entry - 1));
+        for (int entry = 3; entry <= 6; ++entry)
+            QCOMPARE(kx::SheetForEntry(entry, 0), &kx::specifics(entry - 1));
         QVERIFY(!kx::SheetForEntry(0, 1));
         QVERIFY(!kx::SheetForEntry(1, 1));
         QVERIFY(!kx::SheetForEntry(-1, 1));
-        QCOMPARE(QString::fromStdString(kx::specifics(0)[6]), QString("Multi-Threaded Test Specific Results"));
-        QCOMPARE(QString::fromStdString(kx::specifics(1)[6]), QString("Single-Threaded Test Specific Results"));
+        QCOMPARE(QString::fromStdString(kx::specifics(0)[6]),
+                 QString("Multi-Threaded Test Specific Results"));
+        QCOMPARE(QString::fromStdString(kx::specifics(1)[6]),
+                 QString("Single-Threaded Test Specific Results"));
         QCOMPARE(kx::specifics(5)[31], std::string(47, '-'));
 
         window->Command(kx::cmd::ResultComparisons);
@@ -162,11 +165,13 @@ private slots:
 
         kx::OpenProgressWindow("Performing Bitwise Operations - 20% finished");
         QWidget* bar = nullptr;
-        QVERIFY(WaitUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == "Scroller" && w->isVisible()) bar = w;
-            return bar != nullptr;
-        }, 2000));
+        QVERIFY(WaitUntil(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == "Scroller" && w->isVisible()) bar = w;
+                return bar != nullptr;
+            },
+            2000));
         QCOMPARE(bar->windowTitle(), QString("Performing Bitwise Operations - 20% finished"));
         bar->resize(400, 60);
         const std::pair<float, std::vector<std::pair<int, QColor>>> cases[] = {
@@ -181,11 +186,13 @@ private slots:
                 QCOMPARE(image.pixelColor(x, 30).rgb(), color.rgb());
         }
         kx::CloseProgressWindow();
-        QVERIFY(WaitUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == "Scroller" && w->isVisible()) return false;
-            return true;
-        }, 2000));
+        QVERIFY(WaitUntil(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == "Scroller" && w->isVisible()) return false;
+                return true;
+            },
+            2000));
     }
 
     void aProgressWindowClosedDuringARunComesBackWithTheNextTest() {
@@ -201,10 +208,12 @@ private slots:
         QVERIFY(!kx::ProgressWindowExists());
 
         QString caption;
-        QVERIFY(WaitUntil([&] {
-            if (QWidget* bar = progressBar()) caption = bar->windowTitle();
-            return !caption.isEmpty() || finished;
-        }, 120000));
+        QVERIFY(WaitUntil(
+            [&] {
+                if (QWidget* bar = progressBar()) caption = bar->windowTitle();
+                return !caption.isEmpty() || finished;
+            },
+            120000));
         QCOMPARE(caption, QString("Performing Modular algorithms - 0% finished"));
         QVERIFY(WaitUntil([&] { return finished; }, 120000));
         QVERIFY(WaitUntil([&] { return progressBar() == nullptr; }, 2000));

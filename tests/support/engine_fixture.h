@@ -18,7 +18,7 @@
 namespace kxtest {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::fault::DisarmAll();
         kx::ClearFatalShutdown();
@@ -44,7 +44,7 @@ protected:
 
     platform::MessageRecorder messages;
 
-private:
+  private:
     int saved_processors_ = 1;
 };
 

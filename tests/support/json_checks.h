@@ -43,12 +43,14 @@ inline ToolResult ParsesAsJson(const std::string& document) {
 
 // Validates the document against the schema file with python3-jsonschema (draft 7);
 // the output names the first error.
-inline ToolResult ValidatesAgainstSchema(const std::string& document, const std::string& schema_path) {
+inline ToolResult ValidatesAgainstSchema(const std::string& document,
+                                         const std::string& schema_path) {
     static const char* const kValidate =
         "import json, sys, jsonschema\n"
         "schema = json.load(open(sys.argv[1]))\n"
         "jsonschema.Draft7Validator.check_schema(schema)\n"
-        "errors = sorted(jsonschema.Draft7Validator(schema).iter_errors(json.load(sys.stdin)), key=str)\n"
+        "errors = sorted(jsonschema.Draft7Validator(schema).iter_errors(json.load(sys.stdin)), "
+        "key=str)\n"
         "for e in errors[:3]: print(list(e.absolute_path), e.message)\n"
         "sys.exit(1 if errors else 0)\n";
     return RunPython({"-c", kValidate, QString::fromStdString(schema_path)}, document);

@@ -27,8 +27,9 @@ class ReadOnlyFolder {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     }
     ~ReadOnlyFolder() {
-        if (!mount_) std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
-                                                  std::filesystem::perm_options::add);
+        if (!mount_)
+            std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add);
     }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;

@@ -27,7 +27,8 @@ class ScopedMount {
             reason_ = std::string("cannot mount ") + type + " here: " + std::strerror(errno);
     }
     // A read-only bind of `source` on `where`.
-    static ScopedMount ReadOnlyBind(const std::filesystem::path& source, const std::filesystem::path& where) {
+    static ScopedMount ReadOnlyBind(const std::filesystem::path& source,
+                                    const std::filesystem::path& where) {
         ScopedMount m(where);
         if (::mount(source.c_str(), where.c_str(), nullptr, MS_BIND, nullptr) != 0) {
             m.reason_ = std::string("cannot bind-mount here: ") + std::strerror(errno);
@@ -53,7 +54,9 @@ class ScopedMount {
     std::string str() const { return where_.string(); }
 
   private:
-    explicit ScopedMount(const std::filesystem::path& where) : where_(where) { std::filesystem::create_directories(where_); }
+    explicit ScopedMount(const std::filesystem::path& where) : where_(where) {
+        std::filesystem::create_directories(where_);
+    }
     std::filesystem::path where_;
     bool mounted_ = false;
     std::string reason_;

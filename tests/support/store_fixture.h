@@ -11,10 +11,10 @@
 namespace kxtest {
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kx-settings-" + std::to_string(::getpid()));
+        dir_ =
+            std::filesystem::temp_directory_path() / ("kx-settings-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         platform::settings::UseDirectory(dir_.string());
     }

@@ -22,8 +22,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/message_sink.h"
 #include "pipe_main_end.h"
+#include "platform/message_sink.h"
 #include "video/bitmap_drawing.h"
 #include "video/bitmaps.h"
 #include "video/font_drawing.h"
@@ -74,11 +74,14 @@ TEST_F(ClientAreaTest, TestSixStartsOnAWindowClearOfTestFivesWindows) {
     QObject::connect(w, &ScopeWindow::testSixStarts, w, [&] {
         const QRect client = w->ClientRectangle();  // without test 2's scroll bar
         const QImage shown =
-            w->screen()->grabWindow(w->winId(), client.x(), client.y(), client.width(), client.height()).toImage();
+            w->screen()
+                ->grabWindow(w->winId(), client.x(), client.y(), client.width(), client.height())
+                .toImage();
         not_white = 0;
         pixels = static_cast<long>(shown.width()) * shown.height();
         for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) not_white += shown.pixel(x, y) != QColor(Qt::white).rgb();
+            for (int x = 0; x < shown.width(); ++x)
+                not_white += shown.pixel(x, y) != QColor(Qt::white).rgb();
     });
     QEventLoop loop;
     bool ended = false;

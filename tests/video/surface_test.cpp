@@ -120,7 +120,8 @@ TEST(SurfaceTest, AWindowPaintsThePartsItAsksForAndOnlyThose) {
     }
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 100; ++x)
-            ASSERT_EQ(shown.pixel(x, y), strips.contains(QPoint(x, y)) ? qRgb(255, 0, 0) : qRgb(0, 0, 0))
+            ASSERT_EQ(shown.pixel(x, y),
+                      strips.contains(QPoint(x, y)) ? qRgb(255, 0, 0) : qRgb(0, 0, 0))
                 << "at " << x << ", " << y;
     // Placed at an offset (a bordered child): window (1, 1) shows image (0, 0).
     shown.fill(Qt::black);

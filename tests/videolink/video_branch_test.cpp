@@ -1,6 +1,8 @@
 // The video branch without a video program: the screen-size check in both forms of the
 // branch, and the run that receives no record. (This test program's directory holds
 // no kxscope, so the exchange cannot start one.)
+#include "main/videolink/video_branch.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/run_results.h"
-#include "main/videolink/video_branch.h"
 #include "main/videolink/video_exchange.h"
 #include "support/engine_fixture.h"
 
@@ -20,12 +21,13 @@ namespace {
 using platform::MessageIcon;
 
 class VideoBranchTest : public kxtest::EngineTest {
-protected:
+  protected:
     // A runtime directory of its own, so that the pipe this test opens never meets the
     // pipe of another test's video run at the same time.
     void SetUp() override {
         EngineTest::SetUp();
-        run_dir_ = std::filesystem::temp_directory_path() / ("kx-branch-" + std::to_string(::getpid()));
+        run_dir_ =
+            std::filesystem::temp_directory_path() / ("kx-branch-" + std::to_string(::getpid()));
         std::filesystem::remove_all(run_dir_);
         std::filesystem::create_directories(run_dir_);
         std::filesystem::permissions(run_dir_, std::filesystem::perms::owner_all,
@@ -41,7 +43,7 @@ protected:
         kx::SetScreenSizeSource([w, h] { return kx::ScreenSize{w, h}; });
     }
 
-private:
+  private:
     std::filesystem::path run_dir_;
 };
 
@@ -49,7 +51,8 @@ TEST_F(VideoBranchTest, TooSmallAScreenShowsTwoBoxesAndWritesNoLine) {
     Screen(1024, 600);
     EXPECT_FALSE(kx::VideoBranch(false));
     kxtest::ExpectMessages(messages,
-                           {{"Need at least 1024x768 video resolution for this test!", "Exception", MessageIcon::Error},
+                           {{"Need at least 1024x768 video resolution for this test!", "Exception",
+                             MessageIcon::Error},
                             {"Your's is set at 1024x600.", "Exception", MessageIcon::Information}});
     EXPECT_TRUE(lines().empty());
     EXPECT_TRUE(kx::TestAbortedThisRun());
@@ -105,11 +108,13 @@ TEST_F(VideoBranchTest, NoVideoProgramMeansNoRecordAndTestAboarted) {
     Screen(1280, 1024);
     const kx::TIMES before = kx::times;
     EXPECT_FALSE(kx::VideoBranch(false));
-    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Video Test...", "", "Test aboarted!"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Video Test...", "",
+                                                 "Test aboarted!"}));
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].caption, "Operation Failed");
     EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Warning);
-    EXPECT_NE(messages.messages()[0].text.find("kxscope"), std::string::npos) << messages.messages()[0].text;
+    EXPECT_NE(messages.messages()[0].text.find("kxscope"), std::string::npos)
+        << messages.messages()[0].text;
     EXPECT_EQ(kx::times, before);
     EXPECT_FALSE(kx::RecordReceived());
 }

@@ -146,7 +146,8 @@ QJsonObject OnlyRunOf(const std::string& document) {
     EXPECT_TRUE(parsed.ok) << parsed.output;
     const auto valid = kxtest::ValidatesAgainstSchema(document, KESTRIX_RESULTS_SCHEMA);
     EXPECT_TRUE(valid.ok) << valid.output;
-    const QJsonArray runs = QJsonDocument::fromJson(QByteArray::fromStdString(document)).object()["runs"].toArray();
+    const QJsonArray runs =
+        QJsonDocument::fromJson(QByteArray::fromStdString(document)).object()["runs"].toArray();
     EXPECT_EQ(runs.size(), 1);
     return runs.isEmpty() ? QJsonObject() : runs[0].toObject();
 }
@@ -156,7 +157,8 @@ TEST_F(VideoCliTest, TheResultsDocumentHoldsTheVideoLinesAndTotal) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "kxscope needs a display";
     const fs::path json = home_ / "video.json";
-    CliResult run = Run({"--video", "--short", "--json", QString::fromStdString(json.string())}, true);
+    CliResult run =
+        Run({"--video", "--short", "--json", QString::fromStdString(json.string())}, true);
     ASSERT_EQ(run.status, 0) << run.err;
     const QJsonObject r = OnlyRunOf(FileBytes(json));
     EXPECT_EQ(kxtest::Joined(kxtest::ReportMismatches(r, run.out)), "");
@@ -290,8 +292,8 @@ TEST_F(VideoCliTest, AVideoProgramWithoutItsGluLibraryEndsTheTestWithABrokenPipe
         }
     });
     const fs::path json = home_ / "broken.json";
-    CliResult run = Run({"--video", "--short", "--json", QString::fromStdString(json.string())}, true, {},
-                        {{"LD_LIBRARY_PATH", QString::fromStdString(libs.string())}});
+    CliResult run = Run({"--video", "--short", "--json", QString::fromStdString(json.string())},
+                        true, {}, {{"LD_LIBRARY_PATH", QString::fromStdString(libs.string())}});
     done = true;
     user.join();
     EXPECT_TRUE(box_seen) << "kxscope showed its box";
@@ -314,7 +316,8 @@ TEST_F(VideoCliTest, AVideoProgramWithoutItsGluLibraryEndsTheTestWithABrokenPipe
               "no timing record was received from the video program (Test aboarted!)");
     bool pipe_message = false;
     for (const QJsonValue& m : r["messages"].toArray())
-        pipe_message |= m["caption"].toString() == "Pipe Exception" && m["text"].toString() == "Bad Read Handle!";
+        pipe_message |= m["caption"].toString() == "Pipe Exception" &&
+                        m["text"].toString() == "Bad Read Handle!";
     EXPECT_TRUE(pipe_message) << FileBytes(json);
 }
 
@@ -326,7 +329,9 @@ TEST_F(VideoCliTest, WithoutADisplayTheVideoTestSaysSoAndExitsOne) {
         EXPECT_TRUE(run.out.empty()) << kind;
     }
     // No run started, so no results document is written.
-    CliResult run = Run({"--video", "--short", "--json", QString::fromStdString((home_ / "none.json").string())}, false);
+    CliResult run = Run(
+        {"--video", "--short", "--json", QString::fromStdString((home_ / "none.json").string())},
+        false);
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(home_ / "none.json"));
 }

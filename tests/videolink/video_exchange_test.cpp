@@ -16,8 +16,8 @@
 #include <sstream>
 #include <thread>
 
-#include "main/engine/results_text.h"
 #include "main/engine/report_lines.h"
+#include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/run_results.h"
 #include "main/videolink/test_announcement.h"
@@ -245,7 +245,8 @@ TEST_F(VideoExchangeTest, WholeSuiteFormOverTheRealPipe) {
     }
     ASSERT_TRUE(r.video->total.has_value());
     EXPECT_EQ(r.video->total->sum, sum);
-    EXPECT_EQ(text[11], "Total Video Score:  " + std::to_string(r.video->total->videomarks) + " VideoMarks");
+    EXPECT_EQ(text[11],
+              "Total Video Score:  " + std::to_string(r.video->total->videomarks) + " VideoMarks");
     EXPECT_EQ(text[12], "This Video Card is " + r.video->total->comparison.percent_text +
                             (r.video->total->comparison.faster ? "% faster" : "% slower") +
                             " than a Matrox Impression Plus/220 4 MB VRAM");
@@ -325,7 +326,8 @@ long ChildNamed(const std::string& name) {
         char state = 0;
         long ppid = 0;
         rest >> state >> ppid;
-        if (ppid == ::getpid() && line.substr(open + 1, close - open - 1) == name) return std::stol(pid);
+        if (ppid == ::getpid() && line.substr(open + 1, close - open - 1) == name)
+            return std::stol(pid);
     }
     return 0;
 }
@@ -340,8 +342,10 @@ TEST_F(VideoExchangeTest, VideoProgramKilledDuringATestIsNamedWithTheTestAndTheS
         const char* detail;
     } cases[] = {
         {2, SIGKILL, "The video program ended during test 2; it was killed by signal 9 (SIGKILL)."},
-        {4, SIGTERM, "The video program ended during test 4; it was killed by signal 15 (SIGTERM)."},
-        {5, SIGSEGV, "The video program ended during test 5; it was killed by signal 11 (SIGSEGV)."},
+        {4, SIGTERM,
+         "The video program ended during test 4; it was killed by signal 15 (SIGTERM)."},
+        {5, SIGSEGV,
+         "The video program ended during test 5; it was killed by signal 11 (SIGSEGV)."},
     };
     for (const auto& c : cases) {
         messages.clear();

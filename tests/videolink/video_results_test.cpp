@@ -1,5 +1,7 @@
 // The video result lines, the total and the comparison, and the byte layout of the two
 // messages on the pipe.
+#include "main/videolink/video_results.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "main/engine/run_results.h"
 #include "main/videolink/times_record.h"
 #include "main/videolink/video_exchange.h"
-#include "main/videolink/video_results.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -33,20 +34,16 @@ TEST(TimesRecordTest, RecordIsSixLongDurationsThenTwoCountsLittleEndianInOrder) 
     const auto bytes = kx::EncodeTimes(t);
     ASSERT_EQ(bytes.size(), 56u);
     const std::uint8_t expected[56] = {
-        0x11, 0, 0, 0, 0, 0, 0, 0,
-        0x22, 0x22, 0, 0, 0, 0, 0, 0,
-        0x33, 0x33, 0x33, 0, 0, 0, 0, 0,
-        8, 7, 6, 5, 4, 3, 2, 1,
-        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-        0x01, 0xf9, 0x02, 0x95, 0, 0, 0, 0,
-        0xc0, 0x12, 0, 0,
-        0xff, 0xff, 0xff, 0x7f};
+        0x11, 0,    0,    0,    0,    0,    0,    0,    0x22, 0x22, 0,    0,    0,    0,
+        0,    0,    0x33, 0x33, 0x33, 0,    0,    0,    0,    0,    8,    7,    6,    5,
+        4,    3,    2,    1,    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01, 0xf9,
+        0x02, 0x95, 0,    0,    0,    0,    0xc0, 0x12, 0,    0,    0xff, 0xff, 0xff, 0x7f};
     EXPECT_EQ(std::memcmp(bytes.data(), expected, 56), 0);
     EXPECT_EQ(kx::DecodeTimes(expected), t);
 }
 
 class VideoInputTest : public kxtest::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         saved_ = kx::times;
@@ -66,13 +63,14 @@ TEST_F(VideoInputTest, ScoresAgainstTheReferenceDurationTruncated) {
         std::int64_t e;
         long score;
     };
-    for (const Case& c : {Case{9153, 9153000, 100}, Case{9153, 4576000, 200}, Case{9153, 18306000, 50},
-                          Case{17182, 17183000, 99}, Case{42180, 1000, 4218000},
-                          // 4576.999 ms is not 4576 ms: 199.98, truncated.
-                          Case{9153, 4576999, 199},
-                          // Shorter than one tick.
-                          Case{24125, 400, 6031250}, Case{24125, 2500, 965000}, Case{24125, 1, 2412500000},
-                          Case{9153, 0, 0}, Case{9153, -5, 0}}) {
+    for (const Case& c :
+         {Case{9153, 9153000, 100}, Case{9153, 4576000, 200}, Case{9153, 18306000, 50},
+          Case{17182, 17183000, 99}, Case{42180, 1000, 4218000},
+          // 4576.999 ms is not 4576 ms: 199.98, truncated.
+          Case{9153, 4576999, 199},
+          // Shorter than one tick.
+          Case{24125, 400, 6031250}, Case{24125, 2500, 965000}, Case{24125, 1, 2412500000},
+          Case{9153, 0, 0}, Case{9153, -5, 0}}) {
         EXPECT_EQ(kx::VideoScore(c.ref, c.e), c.score) << c.ref << "/" << c.e;
     }
 }
@@ -130,9 +128,11 @@ TEST_F(VideoInputTest, EachLineIsRecordedWithItsDurationRateAndScore) {
     } expected[] = {
         {"Figure Drawing Test", "figures drawn per second", 2500.0, 4800, 1920.0, "1920", 366},
         {"Font Scrolling Test", "screens drawn per second", 2000.0, 200, 100.0, "100.0", 391},
-        {"Line/Arc Drawing Test", "lines drawn per second", 2500.123, 5000, 5000.0 / 2.500123, "1999", 687},
+        {"Line/Arc Drawing Test", "lines drawn per second", 2500.123, 5000, 5000.0 / 2.500123,
+         "1999", 687},
         {"BMP Drawing Test", "BMPs drawn per second", 3000.0, 2000, 2000.0 / 3.0, "666.7", 804},
-        {"Window Invocation Test", "windows drawn per second", 1999.0, 200, 200.0 / 1.999, "100.1", 1154},
+        {"Window Invocation Test", "windows drawn per second", 1999.0, 200, 200.0 / 1.999, "100.1",
+         1154},
         {"3-D Rendering Test", "3-D renders per second", 36242.0, 170, 170.0 / 36.242, "4.7", 100},
     };
     for (std::size_t k = 0; k < 6; ++k) {
@@ -190,15 +190,21 @@ TEST(VideoTotalTest, TotalAndComparisonOnTheEdges) {
         const char* comparison;
     };
     for (const Case& c : {
-             Case{600, 99, "This Video Card is 0.0% slower than a Matrox Impression Plus/220 4 MB VRAM"},
-             Case{606, 100, "This Video Card is 1.0% faster than a Matrox Impression Plus/220 4 MB VRAM"},
-             Case{599, 99, "This Video Card is 0.2% slower than a Matrox Impression Plus/220 4 MB VRAM"},
-             Case{0, 0, "This Video Card is 100.0% slower than a Matrox Impression Plus/220 4 MB VRAM"},
-             Case{1200, 199, "This Video Card is 100.0% faster than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{600, 99,
+                  "This Video Card is 0.0% slower than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{606, 100,
+                  "This Video Card is 1.0% faster than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{599, 99,
+                  "This Video Card is 0.2% slower than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{0, 0,
+                  "This Video Card is 100.0% slower than a Matrox Impression Plus/220 4 MB VRAM"},
+             Case{1200, 199,
+                  "This Video Card is 100.0% faster than a Matrox Impression Plus/220 4 MB VRAM"},
          }) {
         const kx::VideoTotal t = kx::ComputeVideoTotal(c.sum);
         EXPECT_EQ(t.total, c.total) << c.sum;
-        EXPECT_EQ(kx::VideoTotalLine(t), "Total Video Score:  " + std::to_string(c.total) + " VideoMarks");
+        EXPECT_EQ(kx::VideoTotalLine(t),
+                  "Total Video Score:  " + std::to_string(c.total) + " VideoMarks");
         EXPECT_EQ(kx::VideoComparisonLine(t), c.comparison) << c.sum;
     }
 }
