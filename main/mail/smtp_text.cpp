@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/terminal.h"
+
 namespace kx {
 
 SmtpServer ParseSmtpServer(const std::string& field) {
@@ -156,18 +158,7 @@ int ReplyCode(const std::string& line) {
 }
 
 std::string ShownReply(const std::string& line) {
-    std::string shown;
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            shown += escape;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return platform::EscapedControlBytes(line, false);
 }
 
 std::string TransformMessage(const std::string& message) {

@@ -7,41 +7,12 @@
 #include <cstdio>
 
 #include "main/history/whole_number.h"
+#include "platform/terminal.h"
 
 namespace kx {
 namespace {
 
 enum class Align { Left, Right };
-
-// Control bytes as \xNN: those below 0x20, DEL, and the C1 controls as UTF-8 writes them
-// (C2 80 to C2 9F), which some terminals also obey. With `keep_line_ends`, a line feed and
-// the carriage return before one stay as they are.
-std::string Escaped(const std::string& text, bool keep_line_ends) {
-    std::string shown;
-    shown.reserve(text.size());
-    auto escape = [&shown](unsigned char byte) {
-        char code[5];
-        std::snprintf(code, sizeof code, "\\x%02X", byte);
-        shown += code;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool line_end =
-            byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
-        if (keep_line_ends && line_end) {
-            shown += text[i];
-        } else if (byte < 0x20 || byte == 0x7F) {
-            escape(byte);
-        } else if (byte == 0xC2 && i + 1 < text.size() &&
-                   (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
-            escape(byte);
-            escape(static_cast<unsigned char>(text[++i]));
-        } else {
-            shown += text[i];
-        }
-    }
-    return shown;
-}
 
 // Lines of cells, each column padded to its widest cell; the last column is not padded
 // on the right, so no line ends in blanks.
@@ -87,11 +58,11 @@ std::string RunLine(const history::StoredRun& run) {
 }  // namespace
 
 std::string ShownText(const std::string& text) {
-    return Escaped(text, false);
+    return platform::EscapedControlBytes(text, false);
 }
 
 std::string ShownReport(const std::string& report) {
-    return Escaped(report, true);
+    return platform::EscapedControlBytes(report, true);
 }
 
 std::string UtcTextOf(std::int64_t utc_ms) {
