@@ -7,6 +7,8 @@
 set -uo pipefail
 command -v strace >/dev/null || { echo "strace is missing"; exit 77; }
 work="$(mktemp -d)"
+# LeakSanitizer cannot work under ptrace; a sanitizer build's programs are traced without it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 trap 'rm -rf "$work"' EXIT
 failed=0
 fail() {
