@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.text().size() > kx::ReplyLine::kKept) __builtin_trap();
             (void)kx::IsContinuation(line.text());
             if (kx::ReplyCode(line.text()) < 0) __builtin_trap();
-            for (const char c : kx::ShownReply(line.text()))
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
+            for (const char shown : kx::ShownReply(line.text()))
+                if (static_cast<unsigned char>(shown) < 0x20 || shown == 0x7F) __builtin_trap();
             line.Clear();
         }
     }
