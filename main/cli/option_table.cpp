@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "main/cli/number_argument.h"
+#include "main/mail/smtp_text.h"
 
 namespace kx::cli {
 namespace {
@@ -37,6 +38,12 @@ std::string SelectTests(ParseState& s, const std::string& list) {
     }
     s.options.tests = flags;
     return {};
+}
+
+// The mail's texts go into its header and commands, where a line break would start
+// another line: refused before the run, by the sender's own rule.
+std::string LineBreakError(const char* option, const std::string& text) {
+    return HasLineBreak(text) ? std::string(option) + " may not hold line breaks" : std::string();
 }
 
 std::string Kind(ParseState& s, unsigned value) {
@@ -224,7 +231,7 @@ const std::vector<OptionSpec> kTable = {
      .action =
          [](ParseState& s, const std::string& to) {
              s.options.mail_to = to;
-             return std::string();
+             return LineBreakError("--mail", to);
          }},
     {.names = {"cc"},
      .value = "CC",
@@ -237,7 +244,7 @@ const std::vector<OptionSpec> kTable = {
          [](ParseState& s, const std::string& cc) {
              s.cc_given = true;
              s.options.mail_cc = cc;
-             return std::string();
+             return LineBreakError("--cc", cc);
          }},
     {.names = {"subject"},
      .value = "TEXT",
@@ -250,7 +257,7 @@ const std::vector<OptionSpec> kTable = {
          [](ParseState& s, const std::string& subject) {
              s.subject_given = true;
              s.options.mail_subject = subject;
-             return std::string();
+             return LineBreakError("--subject", subject);
          }},
     {.names = {"store"},
      .group = G::Database,

@@ -152,6 +152,9 @@ void MailDialog::Ok() {
                               platform::MessageIcon::Warning);
         return;
     }
+    // Refused here, before the sender's thread starts, so the box comes up over the
+    // dialog and the fields stay as typed for the user to mend.
+    if (RefuseLineBreaks(f) || RefuseStoredSenderLineBreaks(CurrentPreferences().Sender)) return;
     try {
         sender_->Start(f);
     } catch (const std::system_error&) {

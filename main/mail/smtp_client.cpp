@@ -62,10 +62,8 @@ void SendCommand(const MailSettings& settings, int command) {
     if (settings.send_command) settings.send_command(command);
 }
 
-// Every text that goes into a command or a header passes here before the first byte is
-// sent: a line break would end the line and start another header or command. True (after
-// the box) when one holds a line break.
-bool RefuseLineBreaks(const std::vector<NamedText>& texts) {
+// The box for the first of `texts` that holds a line break; true when one does.
+bool RefuseFirstWithLineBreak(const std::vector<NamedText>& texts) {
     const NamedText* broken = FirstWithLineBreak(texts);
     if (!broken) return false;
     platform::ShowMessage("The " + broken->name + " may not hold line breaks.  Mail not sent!",
@@ -322,7 +320,7 @@ int SmtpSession::prepare_smtp_message(const SmtpServer& server, const std::strin
         return -1;
     }
     // The HELO name is checked as the fields were, before the first byte goes out.
-    if (RefuseLineBreaks({{"host name given in HELO", my_hostname}})) return socket_fault();
+    if (RefuseFirstWithLineBreak({{"host name given in HELO", my_hostname}})) return socket_fault();
     if (expect_reply(220, "SMTP server error 1") != 0) return -1;
     if (put_smtp_line("HELO " + my_hostname + "\r\n") != 0) return socket_fault();
     if (expect_reply(250, "SMTP server error 2") != 0) return -1;
@@ -372,14 +370,25 @@ struct SendingGuard {
     ~SendingGuard() { g_sending = false; }
 };
 
+}  // namespace
+
+bool RefuseLineBreaks(const MailRequest& request) {
+    return RefuseFirstWithLineBreak({{"To field", request.to},
+                                     {"Cc field", request.cc},
+                                     {"From field", request.from},
+                                     {"Subject field", request.sub}});
+}
+
+bool RefuseStoredSenderLineBreaks(const std::string& sender) {
+    return RefuseFirstWithLineBreak({{"stored Sender address", sender}});
+}
+
+namespace {
+
 MailResult SendOne(const MailRequest& request, const std::atomic<bool>* stop) {
     const MailSettings settings = Settings();
     const std::string subject = request.sub, cc_list = request.cc, destination = request.to;
-    if (RefuseLineBreaks({{"To field", request.to},
-                          {"Cc field", request.cc},
-                          {"From field", request.from},
-                          {"Subject field", request.sub}}))
-        return MailResult::Refused;
+    if (RefuseLineBreaks(request)) return MailResult::Refused;
     Preferences stored = CurrentPreferences();
     stored.Sender.clear();
     stored.SMTPHost.clear();
@@ -394,8 +403,7 @@ MailResult SendOne(const MailRequest& request, const std::atomic<bool>* stop) {
     Preferences preferences = CurrentPreferences();
     std::string senderid, loginname;
     if (!preferences.Sender.empty()) {
-        if (RefuseLineBreaks({{"stored Sender address", preferences.Sender}}))
-            return MailResult::Refused;
+        if (RefuseStoredSenderLineBreaks(preferences.Sender)) return MailResult::Refused;
         senderid = loginname = preferences.Sender;
     } else {
         senderid = loginname = request.from;

@@ -44,6 +44,14 @@ enum class MailResult {
 // progress runs to its time-out).
 MailResult mainmail(const MailRequest& request, const std::atomic<bool>* stop = nullptr);
 
+// Every text of the request that goes into a command or a header (To, Cc, From, Subject)
+// and the stored Sender address are checked before the first byte is sent: a line break
+// would end the line and start another header or command. True (after the box that
+// names the field) when one holds a line break. The mail dialog asks before it lets the
+// sender start, so the box comes up while the typed fields are still there.
+bool RefuseLineBreaks(const MailRequest& request);
+bool RefuseStoredSenderLineBreaks(const std::string& sender);
+
 // The window's sender: one send at a time on a thread of its own, which the sender's
 // owner outlives. Destroying it asks a running send to stop and waits for its thread.
 class MailSender {

@@ -11,6 +11,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/results_window.h"
 #include "main/shell/shell_parts.h"
+#include "main/shell/typed_file_name.h"
 
 namespace kx {
 namespace {
@@ -27,9 +28,11 @@ void ExportJson(MainWindow* host, const RunResults& results) {
     QWidget* owner = host->results();
     const QString start =
         g_last_folder.isEmpty() ? kDefaultName : g_last_folder + "/" + kDefaultName;
-    const QString path = QFileDialog::getSaveFileName(
-        owner, "Export JSON", start, kFilters, nullptr,
-        QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    const QString path = WithDefaultExtension(
+        QFileDialog::getSaveFileName(
+            owner, "Export JSON", start, kFilters, nullptr,
+            QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog),
+        ".json");
     if (path.isEmpty()) return;
     g_last_folder = QFileInfo(path).absolutePath();
     if (QFile::exists(path) &&

@@ -12,6 +12,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/results_window.h"
 #include "main/shell/shell_parts.h"
+#include "main/shell/typed_file_name.h"
 #include "platform/file_replace.h"
 
 namespace kx {
@@ -110,9 +111,11 @@ void ResultFiles::Drop(const QString& path) {
 }
 
 void ResultFiles::Save() {
-    QString path = QFileDialog::getSaveFileName(
-        d_->owner(), "File Save", d_->FileName2, kFilters, nullptr,
-        QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    const QString path = WithDefaultExtension(
+        QFileDialog::getSaveFileName(
+            d_->owner(), "File Save", d_->FileName2, kFilters, nullptr,
+            QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog),
+        ".BMF");
     d_->filetest = path.isEmpty() ? 0 : 1;
     if (path.isEmpty()) return;
     d_->FileName2 = Clip(path);

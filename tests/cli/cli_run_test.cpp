@@ -259,6 +259,13 @@ TEST_F(CliRunTest, UsageErrorsRunNothing) {
         {{"--tests"}, "--tests needs a list of test indexes"},
         {{"--cpu=yes"}, "--cpu takes no value"},
         {{"--", "--cpu"}, "unexpected argument \"--cpu\""},
+        // A line break would add a header line or a command to the mail: refused before
+        // the run (a short one, should the check be missing).
+        {{"--tests", "0", "--mail", "a@x.org\r\nBcc: b@x.org"}, "--mail may not hold line breaks"},
+        {{"--tests", "0", "--mail", "a@x.org", "--cc", "c@x.org\n"},
+         "--cc may not hold line breaks"},
+        {{"--tests", "0", "--mail", "a@x.org", "--subject", "Scores\rDATA"},
+         "--subject may not hold line breaks"},
     };
     for (const auto& [args, reason] : bad) {
         CliResult run = Start(args);

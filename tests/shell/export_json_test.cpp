@@ -108,6 +108,21 @@ class ExportJsonTest : public QObject, ShellFixture {
         QCOMPARE(Read(again).toStdString(), document);
     }
 
+    // A name typed without an extension is written as a .json file; one with an
+    // extension keeps it.
+    void aNameTypedWithoutAnExtensionIsWrittenAsAJsonFile() {
+        CompleteARun();
+        const std::pair<QString, QString> cases[] = {{"run1", "run1.json"},
+                                                     {"run1.txt", "run1.txt"}};
+        for (const auto& [typed, written] : cases) {
+            ChooseFile(store->filePath(typed));
+            window->Command(kx::cmd::ExportJson);
+            QCOMPARE(Read(store->filePath(written)).toStdString(),
+                     kx::JsonReport({*window->shown_run()}));
+        }
+        QVERIFY(!QFile::exists(store->filePath("run1")));
+    }
+
     void anExistingFileIsReplacedOnlyWhenTheUserAgrees() {
         CompleteARun();
         const QString path = store->filePath("kept.json");

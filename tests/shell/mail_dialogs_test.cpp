@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "main/mail/address_book_dialog.h"
@@ -150,6 +153,65 @@ class MailDialogsTest : public QObject, ShellFixture {
         QCOMPARE(Control<QLineEdit>(d, "10")->text(), QString("a@x.org"));
         QCOMPARE(kx::MailDialog::Fields().to, std::string("a@x.org"));
         Control<QPushButton>(d, "2")->click();
+    }
+
+    // A line break in a typed field or in the stored Sender is refused before the sender
+    // starts: the box comes up while the dialog is open, and after it the dialog is still
+    // there with the fields as typed.
+    void aLineBreakIsRefusedOverTheOpenDialog() {
+        struct Case {
+            const char* stored_sender;
+            const char* to;
+            const char* refusal;
+        };
+        const Case cases[] = {
+            {"me@example.org", "you@example.org\r\nBcc: evil@example.org",
+             "The To field may not hold line breaks.  Mail not sent!"},
+            {"me@example.org\nBcc: evil@example.org", "you@example.org",
+             "The stored Sender address may not hold line breaks.  Mail not sent!"},
+        };
+        messages_.reset();  // the window's own boxes
+        StoreMailSettings("127.0.0.1:1");
+        QVERIFY(RunNewTest());
+        for (const Case& c : cases) {
+            platform::settings::WriteString("", "Sender", c.stored_sender);
+            QPointer<QDialog> d = OpenMail();
+            QVERIFY(d);
+            Control<QLineEdit>(d, "11")->setText("me@example.org");
+            Control<QLineEdit>(d, "10")->setText(c.to);
+            Control<QLineEdit>(d, "14")->setText("Scores");
+            QCOMPARE(Control<QLineEdit>(d, "10")->text(), QString(c.to));
+            const QString body = Control<QPlainTextEdit>(d, "13")->toPlainText();
+            struct Seen {
+                QString title, text;
+                bool dialog_open = false;
+            };
+            auto seen = std::make_shared<Seen>();
+            WhenModal([seen, d](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box) return false;
+                seen->title = box->windowTitle();
+                seen->text = box->text();
+                seen->dialog_open = d && d->isVisible();
+                box->accept();
+                return true;
+            });
+            Control<QPushButton>(d, "1")->click();
+            QVERIFY(WaitUntil([&] { return !seen->text.isEmpty(); }, 10000));
+            QCOMPARE(seen->text, QString(c.refusal));
+            QCOMPARE(seen->title, QString("Mail Exception"));
+            QVERIFY(seen->dialog_open);
+            QApplication::processEvents();
+            QVERIFY(d && d->isVisible());
+            QCOMPARE(Control<QLineEdit>(d, "11")->text(), QString("me@example.org"));
+            QCOMPARE(Control<QLineEdit>(d, "10")->text(), QString(c.to));
+            QCOMPARE(Control<QLineEdit>(d, "14")->text(), QString("Scores"));
+            QCOMPARE(Control<QPlainTextEdit>(d, "13")->toPlainText(), body);
+            QCOMPARE(kx::MailDialog::Fields().to, std::string(c.to));
+            QVERIFY(!window->mail()->busy());
+            Control<QPushButton>(d, "2")->click();
+            QVERIFY(WaitUntil([&] { return !d; }, 10000));
+        }
     }
 
     void okMailsTheReportToARealServer() {

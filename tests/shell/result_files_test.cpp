@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "main/engine/result_file.h"
+#include "main/shell/typed_file_name.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"
 #include "support/scoped_mount.h"
@@ -90,6 +91,37 @@ class ResultFilesTest : public QObject, ShellFixture {
         AnswerBox("Yes");
         window->Command(kx::cmd::SaveAs);
         QCOMPARE(Read(path).toStdString(), kx::ResultFileContents(lines()));
+    }
+
+    // A name typed without an extension is saved as a .BMF file, which the Open dialog's
+    // filter lists; a name with an extension keeps it.
+    void aNameTypedWithoutAnExtensionIsSavedAsABenchmarkFile() {
+        const std::pair<QString, QString> cases[] = {{"run1", "run1.BMF"},
+                                                     {"run1.txt", "run1.txt"}};
+        for (const auto& [typed, saved] : cases) {
+            ChooseFile(store->filePath(typed));
+            window->Command(kx::cmd::SaveAs);
+            QCOMPARE(Read(store->filePath(saved)).toStdString(), kx::ResultFileContents(lines()));
+            QCOMPARE(caption(), store->filePath(saved));
+        }
+        QVERIFY(!QFile::exists(store->filePath("run1")));
+        QCOMPARE(QDir(store->path()).entryList({"*.BMF"}, QDir::Files), QStringList{"run1.BMF"});
+    }
+
+    void theDefaultExtensionGoesOnlyOnANameWithoutOne() {
+        const std::pair<QString, QString> cases[] = {
+            {"/d/run1", "/d/run1.BMF"},
+            {"/d/run1.txt", "/d/run1.txt"},
+            {"/d/run1.bmf", "/d/run1.bmf"},
+            {"/d/a.b.c", "/d/a.b.c"},
+            {"/d/run1.", "/d/run1."},
+            {"/d/.hidden", "/d/.hidden.BMF"},
+            {"/d.x/run1", "/d.x/run1.BMF"},
+            {"run1", "run1.BMF"},
+            {"", ""},
+        };
+        for (const auto& [typed, completed] : cases)
+            QCOMPARE(kx::WithDefaultExtension(typed, ".BMF"), completed);
     }
 
     void aCancelledSaveChangesNothing() {
