@@ -24,14 +24,16 @@ void PrintLines(std::FILE* out, const std::vector<std::string>& lines) {
     std::fflush(out);
 }
 
-// The database opened, or null after saying why.
-std::unique_ptr<history::ResultsDatabase> OpenOrSay(const ChosenDatabase& database) {
+// The database opened, or null after saying why. Only storing makes a SQLite file.
+std::unique_ptr<history::ResultsDatabase> OpenOrSay(const ChosenDatabase& database,
+                                                    history::ResultsDatabase::Missing missing) {
     if (!database.address) {
         Say(database.error);
         return nullptr;
     }
     std::string error;
-    auto db = history::ResultsDatabase::Open(*database.address, &error);
+    auto db = history::ResultsDatabase::Open(
+        *database.address, &error, history::ResultsDatabase::kDefaultBusyTimeoutMs, missing);
     if (!db) Say(error);
     return db;
 }
@@ -148,7 +150,7 @@ bool RunStore::Store(const RunResults& results, const std::string& report) {
         Say("the run ended early and was not stored in the results database");
         return false;
     }
-    if (!db_) db_ = OpenOrSay(database_);
+    if (!db_) db_ = OpenOrSay(database_, history::ResultsDatabase::Missing::Create);
     if (!db_) {
         Say("the run was not stored");
         return false;
@@ -166,7 +168,7 @@ bool RunStore::Store(const RunResults& results, const std::string& report) {
 }
 
 int RunQuery(const Options& options, const ChosenDatabase& database, std::FILE* text_out) {
-    auto db = OpenOrSay(database);
+    auto db = OpenOrSay(database, history::ResultsDatabase::Missing::Refuse);
     if (!db) return 1;
     if (options.history) return History(options, *db, text_out);
     if (options.show) return Show(options, *db, text_out);

@@ -72,6 +72,10 @@ int ReportLineNumber(int i) {
     return i == 0 ? 1 : i;
 }
 
+int VideoRateDecimals(int i) {
+    return i == 0 || i == 2 ? 0 : 1;
+}
+
 void DoStringInput(int i, float theMean, float theIndex) {
     if (!InTable(i)) return;
     const float index100 = theIndex * 100.0f;

@@ -44,6 +44,10 @@ std::string ReportedFigureText(const ReportFigure& figure);
 // The number of the report line test i is written on ("test N.)"): the sorts share 1.
 int ReportLineNumber(int i);
 
+// The digits after the point video test i's line (0-5) prints its rate with: the figure
+// and line tests count what they drew and are truncated, the others have one decimal.
+int VideoRateDecimals(int i);
+
 // Writes test i's line (if it has one) and accumulates its index.
 void DoStringInput(int i, float theMean, float theIndex);
 // The combined sort line, numbered 1.

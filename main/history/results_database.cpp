@@ -174,6 +174,10 @@ RunSummary SummaryOf(const QSqlQuery& row) {
     summary.processor_name = TextOf(row.value(7));
     summary.overall_index = OptionalRealOf(row.value(8));
     summary.video_total = OptionalRealOf(row.value(9));
+    summary.cpu_tests = IntegerOf<int>(row.value(10));
+    summary.drives = IntegerOf<int>(row.value(11));
+    summary.video_tests = IntegerOf<int>(row.value(12));
+    summary.disk_score = OptionalRealOf(row.value(13));
     return summary;
 }
 
@@ -246,8 +250,14 @@ std::unique_ptr<ResultsDatabase> ResultsDatabase::Open(const std::string& addres
     return Open(*address, error);
 }
 
+bool ResultsDatabase::IsMissing(const DatabaseAddress& address) {
+    return address.driver == Driver::Sqlite &&
+           !QFileInfo::exists(QString::fromStdString(address.path));
+}
+
 std::unique_ptr<ResultsDatabase> ResultsDatabase::Open(const DatabaseAddress& address,
-                                                       std::string* error, int busy_timeout_ms) {
+                                                       std::string* error, int busy_timeout_ms,
+                                                       Missing missing) {
     auto connection = std::make_unique<Connection>();
     Connection& c = *connection;
     c.address = address;
@@ -260,8 +270,13 @@ std::unique_ptr<ResultsDatabase> ResultsDatabase::Open(const DatabaseAddress& ad
         return nullptr;
     }
     const QString file = QString::fromStdString(address.path);
+    const bool create = missing == Missing::Create;
+    if (!create && IsMissing(address)) {
+        *error = "no such results database: " + address.path;
+        return nullptr;
+    }
     SqlFailure folder_failure;
-    if (sqlite && !MakeFolderFor(file, &folder_failure)) {
+    if (sqlite && create && !MakeFolderFor(file, &folder_failure)) {
         *error = FailureText(address, folder_failure);
         return nullptr;
     }
@@ -411,7 +426,14 @@ std::optional<std::vector<RunSummary>> ResultsDatabase::List(const std::string& 
     if (!c.Usable("listing the runs", error)) return std::nullopt;
     QString sql =
         "SELECT id, utc_ms, host, program_version, test_length, threading, processor_count,"
-        " processor_name, overall_index, video_total FROM runs";
+        " processor_name, overall_index, video_total,"
+        " (SELECT COUNT(*) FROM run_tests t WHERE t.run_id = runs.id AND t.kind = 'cpu'),"
+        " (SELECT COUNT(*) FROM run_tests t WHERE t.run_id = runs.id AND t.kind = 'disk'),"
+        " (SELECT COUNT(*) FROM run_tests t WHERE t.run_id = runs.id AND t.kind = 'video'),"
+        // The first drive with a measured total (a NaN is kept as NULL), as DiskScoreOf.
+        " (SELECT t.score FROM run_tests t WHERE t.run_id = runs.id AND t.kind = 'disk'"
+        " AND t.score IS NOT NULL ORDER BY t.test_index LIMIT 1)"
+        " FROM runs";
     if (!host.empty()) sql += " WHERE host = ?";
     sql += " ORDER BY utc_ms DESC, id DESC";
     if (limit > 0) sql += " LIMIT ?";

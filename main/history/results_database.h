@@ -25,11 +25,19 @@ class ResultsDatabase {
     // How long a SQLite writer waits for another program's write lock.
     static constexpr int kDefaultBusyTimeoutMs = 15000;
 
+    // Whether opening a SQLite file that is not there makes it. Only storing does: a
+    // listing of a mistyped path is to say so, not to leave an empty database behind.
+    enum class Missing { Create, Refuse };
+
     // Opens the database and migrates its schema to the current version. A SQLite file
-    // and its folder (mode 0700) are created where missing. Null and the reason in
-    // `error` when it cannot be used.
+    // and its folder (mode 0700) are created where missing, or refused as "no such
+    // results database" with nothing made. Null and the reason in `error` when it cannot
+    // be used.
     static std::unique_ptr<ResultsDatabase> Open(const DatabaseAddress& address, std::string* error,
-                                                 int busy_timeout_ms = kDefaultBusyTimeoutMs);
+                                                 int busy_timeout_ms = kDefaultBusyTimeoutMs,
+                                                 Missing missing = Missing::Create);
+    // A SQLite address whose file is not there (a server's address never is).
+    static bool IsMissing(const DatabaseAddress& address);
     // The same for an address text (a setting or an option; empty for the default).
     static std::unique_ptr<ResultsDatabase> Open(const std::string& address_text,
                                                  std::string* error);

@@ -1,6 +1,7 @@
 // Matching two runs' tests and the percentage of change between their rates.
 #include "main/history/run_comparison.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace history {
@@ -44,22 +45,34 @@ std::vector<ComparedTest> CompareTests(const std::vector<StoredTest>& first,
     return rows;
 }
 
+std::vector<int> TestIndexes(const std::vector<StoredTest>& tests, TestKind kind) {
+    std::vector<int> indexes;
+    for (const StoredTest& t : tests)
+        if (t.kind == kind) indexes.push_back(t.index);
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
 std::vector<ComparedFigure> CompareOverallFigures(const StoredRun& first, const StoredRun& second) {
     const struct {
         const char* name;
         std::optional<double> StoredRun::*figure;
+        TestKind part;
     } figures[] = {
-        {"KXMMarks", &StoredRun::overall_index},
-        {"RidavovIdar", &StoredRun::integer_index},
-        {"VERArar", &StoredRun::float_index},
-        {"VideoMarks", &StoredRun::video_total},
+        {"KXMMarks", &StoredRun::overall_index, TestKind::Cpu},
+        {"RidavovIdar", &StoredRun::integer_index, TestKind::Cpu},
+        {"VERArar", &StoredRun::float_index, TestKind::Cpu},
+        {"VideoMarks", &StoredRun::video_total, TestKind::Video},
     };
     std::vector<ComparedFigure> rows;
     for (const auto& f : figures) {
         const std::optional<double>& a = first.*f.figure;
         const std::optional<double>& b = second.*f.figure;
         if (!a && !b) continue;
-        rows.push_back({f.name, a, b, a && b ? PercentChange(*a, *b) : std::nullopt});
+        const bool same_tests =
+            TestIndexes(first.tests, f.part) == TestIndexes(second.tests, f.part);
+        rows.push_back({f.name, a, b, a && b && same_tests ? PercentChange(*a, *b) : std::nullopt,
+                        same_tests});
     }
     return rows;
 }

@@ -35,8 +35,14 @@ struct ComparedFigure {
     std::string name;  // "KXMMarks", "RidavovIdar", "VERArar", "VideoMarks"
     std::optional<double> first;
     std::optional<double> second;
-    std::optional<double> change_percent;
+    std::optional<double> change_percent;  // only where `compared`
+    // Both runs ran the same tests of the figure's part (CPU for the first three, video
+    // for VideoMarks): a figure over other tests is no measure of the change.
+    bool compared = true;
 };
+
+// The indexes of a run's tests of one kind, in order.
+std::vector<int> TestIndexes(const std::vector<StoredTest>& tests, TestKind kind);
 
 // The overall figures of two runs, in that order, those that neither run has left out.
 std::vector<ComparedFigure> CompareOverallFigures(const StoredRun& first, const StoredRun& second);

@@ -1,5 +1,7 @@
-// The names of the test kinds as the database holds them.
+// The names of the test kinds as the database holds them, and a run's disk total.
 #include "main/history/stored_run.h"
+
+#include <cmath>
 
 namespace history {
 
@@ -19,6 +21,12 @@ std::optional<TestKind> KindFromName(const std::string& name) {
     if (name == "cpu") return TestKind::Cpu;
     if (name == "disk") return TestKind::Disk;
     if (name == "video") return TestKind::Video;
+    return std::nullopt;
+}
+
+std::optional<double> DiskScoreOf(const std::vector<StoredTest>& tests) {
+    for (const StoredTest& t : tests)
+        if (t.kind == TestKind::Disk && std::isfinite(t.score)) return t.score;
     return std::nullopt;
 }
 

@@ -94,8 +94,17 @@ struct RunSummary {
     std::string processor_name;
     std::optional<double> overall_index;
     std::optional<double> video_total;
+    // What the run holds: its CPU tests, drives and video tests, and its disk total.
+    int cpu_tests = 0;
+    int drives = 0;
+    int video_tests = 0;
+    std::optional<double> disk_score;  // DizaVidur
 
     bool operator==(const RunSummary&) const = default;
 };
+
+// A run's DizaVidur, as its report's "Total Disk Score": the score of its first drive
+// with a measured total; missing where no drive has one.
+std::optional<double> DiskScoreOf(const std::vector<StoredTest>& tests);
 
 }  // namespace history

@@ -32,7 +32,11 @@ QJsonObject SummaryObject(const history::RunSummary& s) {
         {"length", s.long_test ? "long" : "short"},
         {"threads", s.multi_threaded ? "multi" : "single"},
         {"processors", QJsonObject{{"count", s.processor_count}, {"text", Text(s.processor_name)}}},
+        {"parts",
+         QJsonObject{
+             {"cpu_tests", s.cpu_tests}, {"drives", s.drives}, {"video_tests", s.video_tests}}},
         {"kxmmarks", Optional(s.overall_index)},
+        {"dizavidur", Optional(s.disk_score)},
         {"videomarks", Optional(s.video_total)},
     };
 }
@@ -70,6 +74,12 @@ history::RunSummary SummaryOf(const history::StoredRun& run) {
     s.processor_name = run.processor_name;
     s.overall_index = run.overall_index;
     s.video_total = run.video_total;
+    for (const history::StoredTest& t : run.tests) {
+        s.cpu_tests += t.kind == history::TestKind::Cpu;
+        s.drives += t.kind == history::TestKind::Disk;
+        s.video_tests += t.kind == history::TestKind::Video;
+    }
+    s.disk_score = history::DiskScoreOf(run.tests);
     return s;
 }
 
@@ -114,13 +124,17 @@ std::string ComparisonJson(const std::string& database, const history::StoredRun
                                 {"unit", Text(t.unit)},
                                 {"first_rate", Optional(t.first_rate)},
                                 {"second_rate", Optional(t.second_rate)},
-                                {"change_percent", Optional(t.change_percent)}});
+                                {"change_percent", Optional(t.change_percent)},
+                                {"only_in", !t.first_rate    ? QJsonValue("second")
+                                            : !t.second_rate ? QJsonValue("first")
+                                                             : QJsonValue()}});
     QJsonArray figures;
     for (const history::ComparedFigure& f : overall)
         figures.append(QJsonObject{{"name", Text(f.name)},
                                    {"first", Optional(f.first)},
                                    {"second", Optional(f.second)},
-                                   {"change_percent", Optional(f.change_percent)}});
+                                   {"change_percent", Optional(f.change_percent)},
+                                   {"compared", f.compared}});
     QJsonObject document = Document("comparison", database);
     document["first"] = SummaryObject(SummaryOf(first));
     document["second"] = SummaryObject(SummaryOf(second));

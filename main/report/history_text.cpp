@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "main/engine/test_table.h"
 #include "main/history/whole_number.h"
+#include "main/report/stored_rate_text.h"
 #include "platform/terminal.h"
 
 namespace kx {
 namespace {
 
 enum class Align { Left, Right };
+
+constexpr int kVideoTestCount = 6;
 
 // Lines of cells, each column padded to its widest cell; the last column is not padded
 // on the right, so no line ends in blanks.
@@ -53,6 +57,28 @@ std::string RunLine(const history::StoredRun& run) {
            ShownText(run.host) + "  " + ModeText(run.long_test, run.multi_threaded) + "  " +
            std::to_string(run.processor_count) +
            (run.processor_count == 1 ? " processor" : " processors");
+}
+
+// A compared test's rate in one run as that run's report printed it.
+std::string RateText(const history::ComparedTest& test, const std::optional<double>& rate) {
+    if (!rate) return "-";
+    history::StoredTest stored;
+    stored.kind = test.kind;
+    stored.index = test.index;
+    stored.rate = *rate;
+    return StoredRateText(stored).value_or("-");
+}
+
+// Why a part's overall figures are not compared: the runs did not run the same tests.
+std::string NotComparedLine(const char* figures, const char* part, int of,
+                            const history::StoredRun& first, const history::StoredRun& second,
+                            history::TestKind kind) {
+    const std::size_t a = history::TestIndexes(first.tests, kind).size();
+    const std::size_t b = history::TestIndexes(second.tests, kind).size();
+    return std::string(figures) + " not compared: run " + std::to_string(first.id) + " ran " +
+           std::to_string(a) + " of " + std::to_string(of) + " " + part + " tests, run " +
+           std::to_string(second.id) + " ran " + std::to_string(b) +
+           (a == b ? ", not the same ones" : "") + ".";
 }
 
 }  // namespace
@@ -96,15 +122,29 @@ std::string ChangeText(const std::optional<double>& percent) {
     return Format("%+.2f%%", *percent);
 }
 
+std::string PartsText(const history::RunSummary& run) {
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (run.cpu_tests > 0)
+        add("cpu " + std::to_string(run.cpu_tests) + "/" + std::to_string(kNumTests));
+    if (run.drives == 1) add("disk");
+    if (run.drives > 1) add(std::to_string(run.drives) + " drives");
+    if (run.video_tests == kVideoTestCount) add("video");
+    if (run.video_tests > 0 && run.video_tests != kVideoTestCount)
+        add("video " + std::to_string(run.video_tests) + "/" + std::to_string(kVideoTestCount));
+    return text.empty() ? "-" : text;
+}
+
 std::vector<std::string> HistoryTable(const std::vector<history::RunSummary>& runs) {
-    std::vector<std::vector<std::string>> rows = {
-        {"ID", "Time (UTC)", "Host", "Mode", "Processors", "KXMMarks", "VideoMarks"}};
+    std::vector<std::vector<std::string>> rows = {{"ID", "Time (UTC)", "Host", "Mode", "Processors",
+                                                   "Parts", "KXMMarks", "DizaVidur", "VideoMarks"}};
     for (const history::RunSummary& r : runs)
         rows.push_back({std::to_string(r.id), UtcTextOf(r.utc_ms), r.host,
                         ModeText(r.long_test, r.multi_threaded), std::to_string(r.processor_count),
-                        FigureText(r.overall_index), FigureText(r.video_total)});
-    return Table({Align::Right, Align::Left, Align::Left, Align::Left, Align::Right, Align::Right,
-                  Align::Right},
+                        PartsText(r), FigureText(r.overall_index), FigureText(r.disk_score),
+                        FigureText(r.video_total)});
+    return Table({Align::Right, Align::Left, Align::Left, Align::Left, Align::Right, Align::Left,
+                  Align::Right, Align::Right, Align::Right},
                  rows);
 }
 
@@ -117,17 +157,30 @@ std::vector<std::string> ComparisonTable(const history::StoredRun& first,
     const std::string second_head = "Run " + std::to_string(second.id);
     std::vector<std::vector<std::string>> rows = {
         {"Kind", "Test", "Name", first_head, second_head, "Change", "Unit"}};
-    for (const history::ComparedTest& t : tests)
+    for (const history::ComparedTest& t : tests) {
+        const std::string change = !t.first_rate    ? "only " + second_head
+                                   : !t.second_rate ? "only " + first_head
+                                                    : ChangeText(t.change_percent);
         rows.push_back({history::KindName(t.kind), std::to_string(t.index), t.name,
-                        FigureText(t.first_rate), FigureText(t.second_rate),
-                        ChangeText(t.change_percent), t.unit});
-    for (const history::ComparedFigure& f : overall)
+                        RateText(t, t.first_rate), RateText(t, t.second_rate), change, t.unit});
+    }
+    bool cpu_apart = false, video_apart = false;
+    for (const history::ComparedFigure& f : overall) {
         rows.push_back({"overall", "", f.name, FigureText(f.first), FigureText(f.second),
-                        ChangeText(f.change_percent), ""});
+                        f.compared ? ChangeText(f.change_percent) : "not compared", ""});
+        if (f.compared) continue;
+        (f.name == "VideoMarks" ? video_apart : cpu_apart) = true;
+    }
     for (std::string& line : Table({Align::Left, Align::Right, Align::Left, Align::Right,
                                     Align::Right, Align::Right, Align::Left},
                                    rows))
         lines.push_back(std::move(line));
+    if (cpu_apart)
+        lines.push_back(NotComparedLine("KXMMarks, RidavovIdar and VERArar", "CPU", kNumTests,
+                                        first, second, history::TestKind::Cpu));
+    if (video_apart)
+        lines.push_back(NotComparedLine("VideoMarks", "video", kVideoTestCount, first, second,
+                                        history::TestKind::Video));
     return lines;
 }
 

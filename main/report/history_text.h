@@ -37,13 +37,19 @@ std::string FigureText(const std::optional<double>& value);
 // (or it is not finite or too large, as for a figure).
 std::string ChangeText(const std::optional<double>& percent);
 
+// What a run holds: "cpu 11/11, disk, video", "cpu 1/11", "disk" ("2 drives" for more
+// than one), "video 3/6"; "-" for none.
+std::string PartsText(const history::RunSummary& run);
+
 // The heading line, then one line per run in the order given: id, time (UTC), host,
-// mode, processors, KXMMarks and VideoMarks.
+// mode, processors, the parts it holds, KXMMarks, DizaVidur and VideoMarks.
 std::vector<std::string> HistoryTable(const std::vector<history::RunSummary>& runs);
 
 // The two runs, one line each ("Run ID: time  host  mode  N processors"), an empty line,
-// then a table of every test (kind, index, name, the rate in each run, the change, the
-// unit) with the overall figures after the tests.
+// then a table of every test (kind, index, name, the rate in each run as its report
+// printed it, the change or which run alone has the test, the unit) with the overall
+// figures after the tests; where the runs did not run the same tests of a part, a last
+// line says so for that part's figures, whose change is not given.
 std::vector<std::string> ComparisonTable(const history::StoredRun& first,
                                          const history::StoredRun& second,
                                          const std::vector<history::ComparedTest>& tests,

@@ -1,7 +1,6 @@
 // The window's results database requests, served in order on the archive's own thread.
 #include "main/shell/run_archive.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <memory>
 
@@ -29,10 +28,12 @@ class RunArchive::Worker : public QObject {
         *where = history::DescribeAddress(*address);
         if (db_ && address == address_) return db_.get();
         db_.reset();
-        if (!create && address->driver == history::Driver::Sqlite &&
-            !QFileInfo::exists(QString::fromStdString(address->path)))
+        if (!create && history::ResultsDatabase::IsMissing(*address))
             return nullptr;  // nothing stored yet; no error
-        db_ = history::ResultsDatabase::Open(*address, error);
+        db_ = history::ResultsDatabase::Open(*address, error,
+                                             history::ResultsDatabase::kDefaultBusyTimeoutMs,
+                                             create ? history::ResultsDatabase::Missing::Create
+                                                    : history::ResultsDatabase::Missing::Refuse);
         address_ = address;
         return db_.get();
     }

@@ -8,6 +8,7 @@
 
 #include "main/engine/test_table.h"
 #include "main/history/whole_number.h"
+#include "main/report/stored_rate_text.h"
 
 namespace kx {
 namespace {
@@ -20,23 +21,16 @@ std::string Printf(const char* format, double value) {
     return text;
 }
 
-// A figure with `decimals` digits after the point, 0 truncating it as the report prints
-// whole numbers; "not measured" where it is not finite or its whole part does not fit.
-std::string Figure(double value, int decimals = 0) {
+// A figure truncated to a whole number, as the report prints scores; "not measured"
+// where it is not finite or its whole part does not fit.
+std::string Figure(double value) {
     const auto whole = history::WholeNumber<long long>(value);
-    if (!whole) return kNotMeasured;
-    if (decimals == 0) return std::to_string(*whole);
-    return Printf(decimals == 1 ? "%.1f" : "%.2f", value);
+    return whole ? std::to_string(*whole) : kNotMeasured;
 }
 
-// A CPU test's rate with the digits its report line prints.
-std::string CpuRate(int index, double rate) {
-    return Figure(rate, kCpuTests[index].decimals);
-}
-
-// A video rate: whole from 100 up, else to one decimal, as the sheets give them.
-std::string VideoRate(double rate) {
-    return Figure(rate, rate >= 100 ? 0 : 1);
+// A CPU or video test's rate as its report line printed it.
+std::string Rate(const history::StoredTest& test) {
+    return StoredRateText(test).value_or(kNotMeasured);
 }
 
 std::string Megabytes(double mb_per_s) {
@@ -69,7 +63,7 @@ std::optional<double> ScoreOf(const history::StoredTest* test) {
 }
 
 std::optional<double> DriveScore(const history::StoredRun& run) {
-    return ScoreOf(FirstDrive(run));
+    return history::DiskScoreOf(run.tests);
 }
 
 std::string OverallRow(const char* name, const std::optional<double>& figure,
@@ -117,11 +111,16 @@ std::string StoredRunEntry(const history::RunSummary& run) {
     const auto whole = [](const std::optional<double>& figure) {
         return figure ? history::WholeNumber<long long>(*figure) : std::nullopt;
     };
-    std::string figure = "no overall figures";
-    if (const auto marks = whole(run.overall_index))
-        figure = std::to_string(*marks) + " KXMMarks";
-    else if (const auto video = whole(run.video_total))
-        figure = std::to_string(*video) + " VideoMarks";
+    // Each part's total the run has: a disk-only run's is its DizaVidur.
+    std::string figure;
+    const std::pair<const std::optional<double>&, const char*> totals[] = {
+        {run.overall_index, " KXMMarks"},
+        {run.disk_score, " DizaVidur"},
+        {run.video_total, " VideoMarks"}};
+    for (const auto& [total, name] : totals)
+        if (const auto value = whole(total))
+            figure += (figure.empty() ? "" : ", ") + std::to_string(*value) + name;
+    if (figure.empty()) figure = "no overall figures";
     return "Run " + std::to_string(run.id) + " - " + run.host + " - " + when.toStdString() + " - " +
            figure;
 }
@@ -157,7 +156,7 @@ ResultSheet StoredRunSheet(const history::StoredRun& s,
             const history::StoredTest* t = Find(s, TestKind::Cpu, index);
             if (!t) continue;
             const std::string sep = rates.empty() ? "" : " and ";
-            rates += sep + CpuRate(index, t->rate);
+            rates += sep + Rate(*t);
             scores += sep + Figure(t->score);
             const auto m = cpu_score(index);
             const auto mine_whole = m ? history::WholeNumber<long long>(*m) : std::nullopt;
@@ -177,8 +176,7 @@ ResultSheet StoredRunSheet(const history::StoredRun& s,
             rows.push_back(head + kCpuTests[index].unit + ":  " + kNotMeasured);
         else
             rows.push_back(head + (t->unit.empty() ? kCpuTests[index].unit : t->unit) + ":  " +
-                           CpuRate(index, t->rate) + ";  Score:  " + Figure(t->score) +
-                           Against(cpu_score(index)));
+                           Rate(*t) + ";  Score:  " + Figure(t->score) + Against(cpu_score(index)));
     }
     rows.push_back("");
 
@@ -201,7 +199,7 @@ ResultSheet StoredRunSheet(const history::StoredRun& s,
         if (!t)
             rows.push_back(head + kNotMeasured);
         else
-            rows.push_back(head + VideoRate(t->rate) + "; Score " + Figure(t->score) +
+            rows.push_back(head + Rate(*t) + "; Score " + Figure(t->score) +
                            Against(my([test](const auto& r) {
                                return ScoreOf(Find(r, TestKind::Video, test));
                            })));
@@ -211,7 +209,8 @@ ResultSheet StoredRunSheet(const history::StoredRun& s,
     const history::StoredMachine& m = s.machine;
     rows.push_back("System Configuration:");
     rows.push_back(std::string(41, '-'));
-    rows.push_back("Processor:  " + std::to_string(s.processor_count) + " " + s.processor_name +
+    // The processor text holds the count already ("2 AMD EPYCs"), as the report header.
+    rows.push_back("Processor:  " + s.processor_name +
                    (m.speed.empty() ? "" : " " + m.speed + " MHz"));
     rows.push_back("OS:  " + m.os);
     rows.push_back("Ram:  " + m.memory + " MB");

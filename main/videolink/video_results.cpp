@@ -76,10 +76,6 @@ long double VideoRate(int i, const TIMES& r, long vidtest) {
     return items / secs;
 }
 
-int VideoRateDecimals(int i) {
-    return i == 0 || i == 2 ? 0 : 1;
-}
-
 std::string VideoRateText(int i, const TIMES& r, long vidtest) {
     const long double rate = VideoRate(i, r, vidtest);
     return VideoRateDecimals(i) == 0 ? std::to_string(static_cast<long>(rate))

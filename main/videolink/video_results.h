@@ -32,10 +32,9 @@ long VideoScore(std::int32_t ref, std::int64_t e);
 // 0 for a test that did not run.
 long double RateSeconds(std::int64_t e);
 
-// Test i's rate as its line states it (what it drew per second of RateSeconds), and the
-// digits after the point the line prints it with.
+// Test i's rate as its line states it (what it drew per second of RateSeconds); the
+// digits after the point are VideoRateDecimals (main/engine/report_lines.h).
 long double VideoRate(int i, const TIMES& record, long vidtest);
-int VideoRateDecimals(int i);
 // The rate as the line prints it.
 std::string VideoRateText(int i, const TIMES& record, long vidtest);
 // What test i drew: the record's count for the figure and line tests, else `vidtest`.

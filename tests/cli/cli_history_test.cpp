@@ -91,7 +91,7 @@ void ExpectValid(const std::string& document) {
 // A row of the --history table.
 struct Listed {
     std::int64_t id;
-    std::string time, host, mode, processors, kxmmarks, videomarks;
+    std::string time, host, mode, processors, parts, kxmmarks, dizavidur, videomarks;
 };
 
 std::vector<Listed> ListedRuns(const std::vector<std::string>& out) {
@@ -99,15 +99,16 @@ std::vector<Listed> ListedRuns(const std::vector<std::string>& out) {
     EXPECT_FALSE(out.empty());
     if (out.empty()) return rows;
     EXPECT_TRUE(std::regex_match(
-        out[0], std::regex(R"(ID  Time \(UTC\) +Host +Mode +Processors  KXMMarks  VideoMarks)")))
+        out[0], std::regex(R"(ID  Time \(UTC\) +Host +Mode +Processors  Parts +KXMMarks  )"
+                           R"(DizaVidur  VideoMarks)")))
         << out[0];
-    const std::regex row(
-        R"( *(\d+)  (\S+Z)  (.*?) +((?:short|long) (?:single|multi)) +(\d+) +(\S+) +(\S+))");
+    const std::regex row(R"( *(\d+)  (\S+Z)  (.*?) +((?:short|long) (?:single|multi)) +(\d+))"
+                         R"(  (.*?) +(\S+) +(\S+) +(\S+))");
     for (std::size_t i = 1; i < out.size(); ++i) {
         std::smatch m;
         EXPECT_TRUE(std::regex_match(out[i], m, row)) << out[i];
         if (m.empty()) continue;
-        rows.push_back({std::stoll(m[1]), m[2], m[3], m[4], m[5], m[6], m[7]});
+        rows.push_back({std::stoll(m[1]), m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9]});
     }
     return rows;
 }
@@ -123,9 +124,11 @@ QJsonObject ModularTest(const QJsonObject& run) {
     return run["cpu"]["tests"][0].toObject();
 }
 
-// The change --compare prints for modular arithmetic, and the two rates beside it.
+// The change --compare prints for modular arithmetic, and the two rates beside it as
+// printed.
 struct PrintedChange {
-    double first = 0, second = 0, percent = 0;
+    std::string first, second;
+    double percent = 0;
     bool found = false;
 };
 
@@ -136,7 +139,7 @@ PrintedChange ModularChange(const std::vector<std::string>& out) {
     for (const std::string& line : out) {
         std::smatch m;
         if (!std::regex_match(line, m, row)) continue;
-        change = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), true};
+        change = {m[1], m[2], std::stod(m[3]), true};
     }
     return change;
 }
@@ -210,8 +213,10 @@ TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
         EXPECT_EQ(rows[i].host, platform::HostName());
         EXPECT_EQ(rows[i].mode, "short single");
         EXPECT_EQ(rows[i].processors, std::to_string(by_row[i]["processors"]["count"].toInt()));
+        EXPECT_EQ(rows[i].parts, "cpu 1/11");
         EXPECT_EQ(rows[i].kxmmarks,
                   std::to_string(by_row[i]["cpu"]["overall"]["kxmmarks"].toInt()));
+        EXPECT_EQ(rows[i].dizavidur, "-");
         EXPECT_EQ(rows[i].videomarks, "-");
     }
     EXPECT_EQ(
@@ -279,8 +284,10 @@ TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
     const PrintedChange change = ModularChange(compared.out);
     ASSERT_TRUE(change.found) << compared.out_bytes;
     EXPECT_NEAR(change.percent, expected, 0.005 + 1e-9) << compared.out_bytes;
-    EXPECT_NEAR(change.first, rate1, 0.051) << compared.out_bytes;
-    EXPECT_NEAR(change.second, rate2, 0.051) << compared.out_bytes;
+    // The rates as each run's report printed them.
+    EXPECT_EQ(change.first, ModularTest(a_run)["rate_text"].toString().toStdString());
+    EXPECT_EQ(change.second,
+              ModularTest(b_runs[1].toObject())["rate_text"].toString().toStdString());
     EXPECT_EQ(compared.out.at(0).rfind("Run " + std::to_string(first) + ": ", 0), 0u)
         << compared.out_bytes;
     EXPECT_EQ(compared.out.at(1).rfind("Run " + std::to_string(last) + ": ", 0), 0u)
@@ -303,6 +310,59 @@ TEST_P(CliHistoryBothDrivers, StoredRunsAreListedShownAndCompared) {
     EXPECT_EQ(row["second_rate"].toDouble(), rate2);
     EXPECT_NEAR(row["change_percent"].toDouble(), expected, 1e-9 * std::fabs(expected) + 1e-12);
     EXPECT_EQ(comparison["overall"][0]["name"].toString(), "KXMMarks");
+    EXPECT_TRUE(comparison["overall"][0]["compared"].toBool());
+    EXPECT_TRUE(comparison["tests"][0]["only_in"].isNull());
+    EXPECT_EQ(comparison["first"]["parts"]["cpu_tests"].toInt(), 1);
+    for (const std::string& line : compared.out)
+        EXPECT_EQ(line.find("not compared"), std::string::npos) << line;
+
+    // A run of other tests: each test that only one of the runs ran is marked, and the
+    // overall figures are given without a change, with the line that says why.
+    CliResult other_tests = Start(QStringList{"--cpu", "--tests", "4,7", "--short", "--single",
+                                              "--store", "--json", Q(home_ / "c.json")} +
+                                  database_args_);
+    ASSERT_EQ(other_tests.status, 0) << other_tests.err;
+    const auto c_ids = StoredIds(other_tests.err);
+    ASSERT_EQ(c_ids.size(), 1u) << other_tests.err;
+    const QJsonObject c_run = Json(FileBytes(home_ / "c.json"))["runs"][0].toObject();
+    CliResult apart =
+        Start(QStringList{"--compare", QString::number(first), QString::number(c_ids[0])} +
+              database_args_);
+    ASSERT_EQ(apart.status, 0) << apart.err;
+    const std::string c_head = "Run " + std::to_string(c_ids[0]);
+    const std::regex integration(R"(cpu +4  integration +- +(\S+) +only )" + c_head +
+                                 R"(  Integrations per second)");
+    const std::regex kxmmarks(R"(overall +KXMMarks +\d+ +\d+  not compared)");
+    const std::string why = "KXMMarks, RidavovIdar and VERArar not compared: run " +
+                            std::to_string(first) + " ran 1 of 11 CPU tests, run " +
+                            std::to_string(c_ids[0]) + " ran 2.";
+    bool integration_found = false, kxmmarks_found = false;
+    for (const std::string& line : apart.out) {
+        std::smatch m;
+        if (std::regex_match(line, m, integration)) {
+            integration_found = true;
+            EXPECT_EQ(m[1], c_run["cpu"]["tests"][0]["rate_text"].toString().toStdString());
+        }
+        kxmmarks_found = kxmmarks_found || std::regex_match(line, kxmmarks);
+    }
+    EXPECT_TRUE(integration_found) << apart.out_bytes;
+    EXPECT_TRUE(kxmmarks_found) << apart.out_bytes;
+    EXPECT_EQ(apart.out.back(), why) << apart.out_bytes;
+    CliResult apart_json = Start(
+        QStringList{"--compare", QString::number(first), QString::number(c_ids[0]), "--json", "-"} +
+        database_args_);
+    ASSERT_EQ(apart_json.status, 0) << apart_json.err;
+    ExpectValid(apart_json.out_bytes);
+    const QJsonObject apart_doc = Json(apart_json.out_bytes);
+    EXPECT_EQ(apart_doc["tests"][1]["index"].toInt(), 4);
+    EXPECT_EQ(apart_doc["tests"][1]["only_in"].toString(), "second");
+    EXPECT_FALSE(apart_doc["overall"][0]["compared"].toBool());
+    EXPECT_TRUE(apart_doc["overall"][0]["change_percent"].isNull());
+    EXPECT_EQ(apart_doc["second"]["parts"]["cpu_tests"].toInt(), 2);
+    EXPECT_EQ(ListedRuns(Start(QStringList{"--history", "--limit", "1"} + database_args_).out)
+                  .at(0)
+                  .parts,
+              "cpu 2/11");
 
     // A run the database does not hold.
     CliResult missing = Start(QStringList{"--show", "999999"} + database_args_);
@@ -436,7 +496,7 @@ TEST_F(CliHistoryTest, ADatabaseThatCannotTakeTheRunCostsNoRun) {
     fs::create_directories(no_server);
     std::ofstream(damaged.address_text(), std::ios::binary) << std::string(8192, '\x55');
     // The databases made (their schema current) before they are made read-only.
-    ASSERT_EQ(Start({"--history", "--database", Q(read_only_sqlite.address_text())}).status, 0);
+    ASSERT_TRUE(read_only_sqlite.Open());
     kxtest::ReadOnlyFolder read_only(read_only_sqlite.folder());
     if (!read_only.ok()) GTEST_SKIP() << read_only.reason();
     struct Case {
@@ -601,10 +661,8 @@ TEST_F(CliHistoryTest, TheAddressInTheSettingsIsUsedUnlessTheOptionNamesAnother)
     EXPECT_FALSE(fs::exists(DefaultFile()));
     EXPECT_EQ(IdsOf(ListedRuns(Start({"--history"}).out)), std::vector<std::int64_t>{1});
     CliResult other = Start({"--history", "--database", Q(named)});
-    EXPECT_EQ(other.status, 0);
-    EXPECT_TRUE(ListedRuns(other.out).empty());
-    EXPECT_NE(other.err.find("the results database " + named.string() + " holds no run"),
-              std::string::npos)
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("no such results database: " + named.string()), std::string::npos)
         << other.err;
 
     // An address in the settings that cannot be used is told when the database is used.
@@ -645,11 +703,50 @@ TEST_F(CliHistoryTest, ListingsRunNoTestAndTakeNoRunOptions) {
     EXPECT_FALSE(fs::exists(home_ / "x.sqlite"));
     EXPECT_FALSE(fs::exists(DefaultFile()));
     // A listing of an empty database: no test ran, nothing but the heading.
-    CliResult empty = Start({"--history"});
+    FreshDatabase fresh(Backend::Sqlite);
+    ASSERT_TRUE(fresh.Open());
+    CliResult empty = Start({"--history", "--database", Q(fresh.address_text())});
     EXPECT_EQ(empty.status, 0) << empty.err;
     EXPECT_EQ(empty.out.size(), 1u);
     EXPECT_EQ(empty.err.find("Performing"), std::string::npos) << empty.err;
     EXPECT_EQ(empty.err.find("Detected"), std::string::npos) << empty.err;
+}
+
+// The listings read a database that is there: a SQLite file that is not (a mistyped
+// path, or the default before any run was stored) is told, and nothing is made, neither
+// the file nor a folder on its way.
+TEST_F(CliHistoryTest, ListingsOfADatabaseThatIsNotThereMakeNothing) {
+    const fs::path typo = home_ / "typo" / "deeper" / "results.sqlite";
+    const fs::path json = home_ / "listing.json";
+    struct Case {
+        QStringList args;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {{"--history", "--database", Q(typo)}, typo},
+        {{"--history", "--json", Q(json), "--database", Q(typo)}, typo},
+        {{"--show", "1", "--database", Q(typo)}, typo},
+        {{"--compare", "1", "2", "--database", Q(typo)}, typo},
+        {{"--compare", "1"}, DefaultFile()},
+        {{"--history"}, DefaultFile()},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args.join(' ').toStdString();
+        CliResult run = Start(c.args);
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_TRUE(run.out.empty()) << what;
+        EXPECT_NE(run.err.find("kestrix-cli: no such results database: " + c.file.string() + "\n"),
+                  std::string::npos)
+            << what << ": " << run.err;
+        EXPECT_FALSE(fs::exists(home_ / "typo")) << what;
+        EXPECT_FALSE(fs::exists(home_ / "data")) << what;
+        EXPECT_FALSE(fs::exists(json)) << what;
+    }
+    // Storing makes it; the listing then reads it.
+    ASSERT_EQ(Start(kShortRun + QStringList{"--store", "--database", Q(typo)}).status, 0);
+    CliResult listed = Start({"--history", "--database", Q(typo)});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(ListedRuns(listed.out).size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -204,6 +205,54 @@ TEST_P(ResultsDatabaseTest, ListsNewestFirstByHostAndUpToTheLimit) {
     EXPECT_EQ(summary.processor_name, full.processor_name);
     EXPECT_EQ(summary.overall_index, full.overall_index);
     EXPECT_EQ(summary.video_total, full.video_total);
+}
+
+// Each listed run says what it holds and its disk total: the first drive with a measured
+// total (a drive that could not be measured is stored without one).
+TEST_P(ResultsDatabaseTest, TheListingSaysWhatEachRunHolds) {
+    const StoredRun full = SampleRun("full", 3000);
+    StoredRun disk_only;
+    disk_only.utc_ms = 2000;
+    disk_only.host = "disk";
+    for (const double score : {std::numeric_limits<double>::quiet_NaN(), 10175.0, 9000.0}) {
+        history::StoredTest drive;
+        drive.kind = history::TestKind::Disk;
+        drive.index = static_cast<int>(disk_only.tests.size());
+        drive.name = "/d" + std::to_string(drive.index);
+        drive.score = score;
+        disk_only.tests.push_back(drive);
+    }
+    StoredRun one_test = SampleRun("one", 1000);
+    std::erase_if(one_test.tests, [](const history::StoredTest& t) {
+        return t.kind != history::TestKind::Cpu || t.index != 7;
+    });
+    Store(full);
+    Store(disk_only);
+    Store(one_test);
+    std::string error;
+    const auto runs = db_->List("", 0, &error);
+    ASSERT_TRUE(runs) << error;
+    ASSERT_EQ(runs->size(), 3u);
+    const struct {
+        const StoredRun& run;
+        std::optional<double> disk_score;
+    } want[] = {{full, history::DiskScoreOf(full.tests)}, {disk_only, 10175.0}, {one_test, {}}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const history::RunSummary& listed = (*runs)[i];
+        const auto count = [&](history::TestKind kind) {
+            return static_cast<int>(
+                std::count_if(want[i].run.tests.begin(), want[i].run.tests.end(),
+                              [kind](const history::StoredTest& t) { return t.kind == kind; }));
+        };
+        EXPECT_EQ(listed.host, want[i].run.host);
+        EXPECT_EQ(listed.cpu_tests, count(history::TestKind::Cpu)) << listed.host;
+        EXPECT_EQ(listed.drives, count(history::TestKind::Disk)) << listed.host;
+        EXPECT_EQ(listed.video_tests, count(history::TestKind::Video)) << listed.host;
+        EXPECT_EQ(listed.disk_score, want[i].disk_score) << listed.host;
+        EXPECT_EQ(history::DiskScoreOf(Show(listed.id).tests), want[i].disk_score);
+    }
+    EXPECT_EQ((*runs)[2].cpu_tests, 1);
+    EXPECT_TRUE((*runs)[0].disk_score);
 }
 
 TEST_P(ResultsDatabaseTest, ComparesTwoStoredRunsTestByTest) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -128,6 +129,31 @@ TEST(CompareOverallFigures, GivesEachFigureEitherRunHasWithItsChange) {
     EXPECT_FALSE(rows[3].first);
     EXPECT_EQ(rows[3].second, 300.0);
     EXPECT_FALSE(rows[3].change_percent);
+
+    // Runs of other CPU tests (a full run against one of test 7): their CPU figures are
+    // given but not compared; the video figure, over the same (no) video tests, is.
+    history::StoredTest cpu_test;
+    for (int i = 0; i < 11; ++i) {
+        cpu_test.index = i;
+        first.tests.push_back(cpu_test);
+    }
+    cpu_test.index = 7;
+    second.tests.push_back(cpu_test);
+    first.video_total = 200.0;
+    const auto apart = history::CompareOverallFigures(first, second);
+    ASSERT_EQ(apart.size(), 4u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(apart[k].compared) << apart[k].name;
+        EXPECT_FALSE(apart[k].change_percent) << apart[k].name;
+        EXPECT_TRUE(apart[k].first && apart[k].second) << apart[k].name;
+    }
+    EXPECT_TRUE(apart[3].compared);
+    EXPECT_EQ(apart[3].change_percent, 50.0);
+    // The same tests in another order are the same tests.
+    second.tests = first.tests;
+    std::reverse(second.tests.begin(), second.tests.end());
+    for (const auto& row : history::CompareOverallFigures(first, second))
+        EXPECT_TRUE(row.compared) << row.name;
 
     // A disk run against a disk run: no overall figure at all.
     EXPECT_TRUE(history::CompareOverallFigures(history::StoredRun{}, history::StoredRun{}).empty());

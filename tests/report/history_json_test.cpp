@@ -67,6 +67,13 @@ TEST(HistoryJson, TheListingGivesEachRunsSummary) {
     EXPECT_EQ(S(r["processors"]["text"]), "2 Pentiums");
     EXPECT_EQ(r["kxmmarks"].toDouble(), 107.0);
     EXPECT_EQ(r["videomarks"].toDouble(), 200.0);
+    // What the run holds, and its disk total: the drive that was measured.
+    EXPECT_EQ(r["parts"]["cpu_tests"].toInt(),
+              static_cast<int>(kxtest::FullRun().cpu->tests.size()));
+    EXPECT_EQ(r["parts"]["drives"].toInt(), 2);
+    EXPECT_EQ(r["parts"]["video_tests"].toInt(),
+              static_cast<int>(kxtest::FullRun().video->tests.size()));
+    EXPECT_EQ(r["dizavidur"].toDouble(), 6074.0);
 
     // Every host, no limit, no run.
     const std::string empty = kx::HistoryJson("x", "", 0, {});

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
 
 namespace {
 
@@ -77,20 +78,55 @@ history::RunSummary Summary(std::int64_t id, std::int64_t utc_ms, const std::str
 }
 
 TEST(HistoryText, TheHistoryTableHasAColumnPerFigureAsWideAsItsWidestEntry) {
-    const auto lines = kx::HistoryTable({
-        Summary(12, 1797940890000, "bench-7", false, true, 15, 16109.0, std::nullopt),
-        Summary(3, 1709251199000, "o'brien", true, false, 1, std::nullopt, 200.0),
-    });
+    history::RunSummary full =
+        Summary(12, 1797940890000, "bench-7", false, true, 15, 16109.0, std::nullopt);
+    full.cpu_tests = 11;
+    full.drives = 1;
+    full.disk_score = 10175.0;
+    // A disk-only run has its own total, as its report's "Total Disk Score".
+    history::RunSummary disk_only =
+        Summary(5, 1797940800000, "bench-7", false, true, 15, std::nullopt, std::nullopt);
+    disk_only.drives = 1;
+    disk_only.disk_score = 10175.0;
+    history::RunSummary video_only =
+        Summary(3, 1709251199000, "o'brien", true, false, 1, std::nullopt, 200.0);
+    video_only.video_tests = 6;
+    const auto lines = kx::HistoryTable({full, disk_only, video_only});
     const std::vector<std::string> want = {
-        "ID  Time (UTC)            Host     Mode         Processors  KXMMarks  VideoMarks",
-        "12  2026-12-22T12:01:30Z  bench-7  short multi          15     16109           -",
-        " 3  2024-02-29T23:59:59Z  o'brien  long single           1         -         200",
+        "ID  Time (UTC)            Host     Mode         Processors  Parts            KXMMarks  "
+        "DizaVidur  VideoMarks",
+        "12  2026-12-22T12:01:30Z  bench-7  short multi          15  cpu 11/11, disk     16109  "
+        "    10175           -",
+        " 5  2026-12-22T12:00:00Z  bench-7  short multi          15  disk                    -  "
+        "    10175           -",
+        " 3  2024-02-29T23:59:59Z  o'brien  long single           1  video                   -  "
+        "        -         200",
     };
     EXPECT_EQ(lines, want);
     // No run: the heading alone, each column as wide as its heading.
-    EXPECT_EQ(
-        kx::HistoryTable({}),
-        std::vector<std::string>{"ID  Time (UTC)  Host  Mode  Processors  KXMMarks  VideoMarks"});
+    EXPECT_EQ(kx::HistoryTable({}),
+              std::vector<std::string>{"ID  Time (UTC)  Host  Mode  Processors  Parts  KXMMarks  "
+                                       "DizaVidur  VideoMarks"});
+}
+
+TEST(HistoryText, ThePartsSayWhatTheRunHolds) {
+    const struct {
+        int cpu, drives, video;
+        const char* text;
+    } cases[] = {
+        {11, 1, 6, "cpu 11/11, disk, video"},
+        {1, 0, 0, "cpu 1/11"},
+        {0, 2, 0, "2 drives"},
+        {0, 0, 3, "video 3/6"},
+        {0, 0, 0, "-"},
+    };
+    for (const auto& c : cases) {
+        history::RunSummary run;
+        run.cpu_tests = c.cpu;
+        run.drives = c.drives;
+        run.video_tests = c.video;
+        EXPECT_EQ(kx::PartsText(run), c.text);
+    }
 }
 
 // A host or test name another machine stored is shown with its control bytes escaped:
@@ -144,19 +180,78 @@ TEST(HistoryText, TheComparisonGivesBothRunsThenEveryTestAndTheOverallFigures) {
         {history::TestKind::Video, 1, "Figure Drawing Test", "figures drawn per second",
          std::nullopt, 2400.0, std::nullopt},
     };
-    const std::vector<history::ComparedFigure> overall = {{"KXMMarks", 16000.0, 14000.0, -12.5}};
+    const std::vector<history::ComparedFigure> overall = {
+        {"KXMMarks", 16000.0, 14000.0, -12.5, true}};
     const std::vector<std::string> want = {
         "Run 4: 2024-02-29T23:59:59Z  vm  short single  1 processor",
         "Run 9: 2026-12-22T12:01:30Z  vm  long multi  15 processors",
         "",
-        "Kind     Test  Name                 Run 4  Run 9   Change  Unit",
-        "cpu         7  modular arithmetic   50000  55000  +10.00%  Modulation Iterations per "
+        "Kind     Test  Name                 Run 4  Run 9      Change  Unit",
+        "cpu         7  modular arithmetic   50000  55000     +10.00%  Modulation Iterations per "
         "second",
-        "disk        0  /home                200.5      -        -  Megabytes/sec",
-        "video       1  Figure Drawing Test      -   2400        -  figures drawn per second",
-        "overall        KXMMarks             16000  14000  -12.50%",
+        "disk        0  /home                  200      -  only Run 4  Megabytes/sec",
+        "video       1  Figure Drawing Test      -   2400  only Run 9  figures drawn per second",
+        "overall        KXMMarks             16000  14000     -12.50%",
     };
     EXPECT_EQ(kx::ComparisonTable(first, second, tests, overall), want);
+}
+
+// Rates as each run's report printed them: truncated where the line prints whole
+// numbers, else with its decimals; a drive's to three digits.
+TEST(HistoryText, TheComparisonPrintsRatesAsTheReports) {
+    using history::TestKind;
+    const struct {
+        TestKind kind;
+        int index;
+        double rate;
+        const char* text;
+    } cases[] = {
+        {TestKind::Cpu, 7, 55899.9, "55899"},   // modular arithmetic: whole
+        {TestKind::Cpu, 4, 3.14159, "3.14"},    // integration: two decimals
+        {TestKind::Cpu, 5, 23.456, "23.5"},     // transformation: one
+        {TestKind::Video, 1, 1234.9, "1234"},   // figures: whole
+        {TestKind::Video, 2, 228.84, "228.8"},  // bitmaps: one decimal
+        {TestKind::Video, 3, 61.5, "61"},       // lines: whole
+        {TestKind::Disk, 0, 345.67, "346"},
+    };
+    history::StoredRun first, second;
+    first.id = 1;
+    second.id = 2;
+    for (const auto& c : cases) {
+        const std::vector<history::ComparedTest> tests = {
+            {c.kind, c.index, "t", "u", c.rate, c.rate, 0.0}};
+        const auto lines = kx::ComparisonTable(first, second, tests, {});
+        ASSERT_EQ(lines.size(), 5u);
+        const std::string rate = std::regex_replace(c.text, std::regex(R"(\.)"), R"(\.)");
+        EXPECT_TRUE(
+            std::regex_search(lines[4], std::regex(" " + rate + " +" + rate + R"(  \+0\.00%)")))
+            << lines[4];
+    }
+}
+
+// Overall figures over other tests are not compared: the change is left out and one line
+// says why, with how many tests each run ran.
+TEST(HistoryText, OverallFiguresOfRunsOfOtherTestsAreNotCompared) {
+    history::StoredRun full, one;
+    full.id = 1;
+    one.id = 2;
+    history::StoredTest cpu_test;
+    for (int i = 0; i < 11; ++i) {
+        cpu_test.index = i;
+        full.tests.push_back(cpu_test);
+    }
+    cpu_test.index = 7;
+    one.tests.push_back(cpu_test);
+    const std::vector<history::ComparedFigure> overall = {
+        {"KXMMarks", 16000.0, 616.0, std::nullopt, false},
+        {"VideoMarks", 150.0, 160.0, 6.666, true}};
+    const auto lines = kx::ComparisonTable(full, one, {}, overall);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[4], "overall        KXMMarks    16000    616  not compared");
+    EXPECT_EQ(lines[5], "overall        VideoMarks    150    160        +6.67%");
+    EXPECT_EQ(lines[6],
+              "KXMMarks, RidavovIdar and VERArar not compared: run 1 ran 11 of 11 CPU tests, run 2 "
+              "ran 1.");
 }
 
 // A stored report as a terminal is given it: its lines stay lines, and what would act on

@@ -51,7 +51,7 @@ history::StoredRun SeededRun(const std::string& host, std::int64_t utc_ms, doubl
     run.machine.os = "Linux";
     run.machine.memory = "64";
     run.processor_count = 2;
-    run.processor_name = "Test CPU";
+    run.processor_name = "2 Test CPUs";  // the header's text, the count in it
     run.multi_threaded = true;
     run.overall_index = 1000 * scale;
     run.integer_index = 900 * scale;
@@ -281,7 +281,8 @@ class RunHistoryTest : public QObject, ShellFixture {
         QVERIFY(WaitUntil([&] { return ListTexts() == expected; }, 10000));
         QCOMPARE(runs[1].host, std::string("beta"));
         QVERIFY(expected[8].startsWith(QString("Run %1 - beta - ").arg(seeded[1].id)));
-        QVERIFY(expected[8].endsWith(" - 2000 KXMMarks"));
+        QVERIFY2(expected[8].endsWith(" - 2000 KXMMarks, 1000 DizaVidur, 300 VideoMarks"),
+                 qPrintable(expected[8]));
 
         // Choosing alpha shows its sheet against this run and its figures in the chart.
         const int alpha = 9;
@@ -333,6 +334,33 @@ class RunHistoryTest : public QObject, ShellFixture {
         QVERIFY(kx::StoredRunEntry(summary).ends_with(" - 151 VideoMarks"));
         summary.video_total.reset();
         QVERIFY(kx::StoredRunEntry(summary).ends_with(" - no overall figures"));
+        // A disk-only run's total is its DizaVidur, as in its report.
+        summary.drives = 1;
+        summary.disk_score = 10175.0;
+        QVERIFY(kx::StoredRunEntry(summary).ends_with(" - 10175 DizaVidur"));
+    }
+
+    // The sheet gives a stored run's figures as its report did: the processor as the
+    // header names it (its count once) and each video rate truncated or with the one
+    // decimal of its report line.
+    void theSheetGivesTheProcessorAndTheRatesAsTheReport() {
+        history::StoredRun run = SeededRun("five", 1000, 1.0);
+        run.processor_count = 5;
+        run.processor_name = "5 AMD EPYCs";
+        run.machine.speed = "2596";
+        const double video_rates[] = {1234.9, 228.84, 61.5, 9.96, 100.04, 0.25};
+        const char* const shown[] = {"1234", "228.8", "61", "10.0", "100.0", "0.2"};
+        for (history::StoredTest& t : run.tests)
+            if (t.kind == history::TestKind::Video)
+                t.rate = video_rates[static_cast<std::size_t>(t.index - 1)];
+        const QStringList sheet = Texts(kx::StoredRunSheet(run, std::nullopt));
+        for (int test = 1; test <= 6; ++test) {
+            const QString row = sheet[22 + test];
+            QVERIFY2(row.startsWith(QString("%1.) ").arg(test)) &&
+                         row.contains(QString(": %1; Score ").arg(shown[test - 1])),
+                     qPrintable(row));
+        }
+        QCOMPARE(sheet[32], QString("Processor:  5 AMD EPYCs 2596 MHz"));
     }
 
     // A shared database holds what other machines wrote: a rate stored as NULL (a NaN),
@@ -363,12 +391,12 @@ class RunHistoryTest : public QObject, ShellFixture {
         QCOMPARE(sheet[4], QString("VideoMarks:  not measured"));
         QCOMPARE(sheet[14], QString("test 7.) units per second:  not measured;  Score:  107"));
         QCOMPARE(sheet[19], QString("Cached Disk I/O performance:  not measured"));
-        QCOMPARE(sheet[25], QString("3.) lines drawn per second: 61.5; Score not measured"));
+        QCOMPARE(sheet[25], QString("3.) lines drawn per second: 61; Score not measured"));
         QVERIFY(!kx::StoredOverallFigures(*stored));
         const auto listed = db->List("odd", 0, &error);
         QVERIFY2(listed && listed->size() == 1, error.c_str());
         const QString entry = QString::fromStdString(kx::StoredRunEntry(listed->front()));
-        QVERIFY2(entry.endsWith(" - no overall figures"), qPrintable(entry));
+        QVERIFY2(entry.endsWith(" - 500 DizaVidur"), qPrintable(entry));
 
         // The window's list and sheet say the same.
         CompleteARun();
