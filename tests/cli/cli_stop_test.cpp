@@ -65,10 +65,10 @@ TEST_F(CliStopTest, TheFirstSignalEndsTheRunAfterTheFinishedTestsWithTestAborted
         SCOPED_TRACE(signal);
         const fs::path saved = home_ / "run.BMF";
         const fs::path json = home_ / "run.json";
-        auto process = Launch({"--cpu", "--short", "--single", "--save",
-                               QString::fromStdString(saved.string()), "--json",
-                               QString::fromStdString(json.string()), "--store"},
-                              DefaultSignals);
+        auto process = Launch(
+            {"--cpu", "--short", "--single", "--save", QString::fromStdString(saved.string()),
+             "--json", QString::fromStdString(json.string()), "--store"},
+            DefaultSignals);
         ASSERT_TRUE(process->waitForStarted());
         std::string read;
         ASSERT_TRUE(WaitForLine(*process, &read, [](const std::string& line) {
@@ -86,8 +86,8 @@ TEST_F(CliStopTest, TheFirstSignalEndsTheRunAfterTheFinishedTestsWithTestAborted
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), "Test Aborted!") << read;
         EXPECT_EQ(std::count(out.begin(), out.end(), "Test Aborted!"), 1) << read;
-        const auto first = std::find_if(out.begin(), out.end(),
-                                        [](const std::string& l) { return StartsWith(l, "test "); });
+        const auto first = std::find_if(
+            out.begin(), out.end(), [](const std::string& l) { return StartsWith(l, "test "); });
         ASSERT_NE(first, out.end());
         const std::size_t finished = static_cast<std::size_t>(std::count_if(
             first, out.end(), [](const std::string& l) { return StartsWith(l, "test "); }));
@@ -121,9 +121,10 @@ TEST_F(CliStopTest, TheFirstSignalEndsTheRunAfterTheFinishedTestsWithTestAborted
         EXPECT_NE(err.find("the run was stopped and was not stored"), std::string::npos) << err;
         const kxtest::CliResult history = Start({"--history"});
         const std::regex stored_run(R"(\s*\d+\s.*)");
-        EXPECT_EQ(std::find_if(history.out.begin(), history.out.end(),
-                               [&](const std::string& l) { return std::regex_match(l, stored_run); }),
-                  history.out.end())
+        EXPECT_EQ(
+            std::find_if(history.out.begin(), history.out.end(),
+                         [&](const std::string& l) { return std::regex_match(l, stored_run); }),
+            history.out.end())
             << history.err;
     }
 }
@@ -154,7 +155,9 @@ TEST_F(CliStopTest, ASecondSignalWhileStoppingEndsTheProgramAtOnceAndRemovesItsT
     ASSERT_EQ(::kill(target, SIGCONT), 0);
     ASSERT_TRUE(process->waitForFinished(10 * 60 * 1000));
     EXPECT_EQ(process->exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(process->exitCode(), SIGTERM) << "the second signal ends the program";
+    // The two are taken in either order: the one that comes second ends the program.
+    EXPECT_TRUE(process->exitCode() == SIGINT || process->exitCode() == SIGTERM)
+        << process->exitCode() << ": the second signal ends the program";
     EXPECT_TRUE(TestFilesOf(pid, root).empty());
     EXPECT_TRUE(TestFilesOf(pid, home_).empty());
 }

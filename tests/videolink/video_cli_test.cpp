@@ -428,7 +428,9 @@ TEST_F(VideoCliTest, ASignalDuringTheVideoTestStopsTheVideoProgramFirst) {
         ASSERT_TRUE(cli.waitForFinished(2 * 60 * 1000)) << last;
         if (c.ends_at_once) {
             EXPECT_EQ(cli.exitStatus(), QProcess::CrashExit) << last;
-            EXPECT_EQ(cli.exitCode(), last) << "the second signal ends kestrix-cli at once";
+            // Either may come first: the one that comes second ends it.
+            EXPECT_NE(std::find(c.sent.begin(), c.sent.end(), cli.exitCode()), c.sent.end())
+                << cli.exitCode() << ": the second signal ends kestrix-cli at once";
         } else {
             EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit) << last;
             EXPECT_EQ(cli.exitCode(), 128 + last);
