@@ -14,6 +14,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/stop_request.h"
+
 namespace platform {
 namespace {
 
@@ -41,6 +43,9 @@ std::atomic<int> g_starting{0};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous[std::size(kSignals)];
+struct sigaction g_cleanup_action;
+// The first SIGINT or SIGTERM is a stop request rather than the end.
+std::atomic<bool> g_stop_first{false};
 
 // A child asked to end gets this long before it is ended by force.
 constexpr int kGraceSteps = 200;
@@ -105,8 +110,21 @@ void StopChildren() {
     }
 }
 
+bool TakenAsStop(int signal) {
+    if (!g_stop_first.load() || (signal != SIGINT && signal != SIGTERM)) return false;
+    if (StopRequested()) return false;
+    RequestStop(signal);
+    // The handler was reset on entry; the next signal ends the program.
+    ::sigaction(signal, &g_cleanup_action, nullptr);
+    return true;
+}
+
 void CleanUpOnSignal(int signal) {
     const int saved_errno = errno;
+    if (TakenAsStop(signal)) {
+        errno = saved_errno;
+        return;
+    }
     StopChildren();
     for (FileSlot& file : g_files)
         if (file.used.load()) ::unlink(file.path);
@@ -119,18 +137,17 @@ void CleanUpOnSignal(int signal) {
 void InstallHandler() {
     static std::once_flag once;
     std::call_once(once, [] {
+        g_cleanup_action.sa_handler = CleanUpOnSignal;
+        // The others of the set wait while one cleans up.
+        sigemptyset(&g_cleanup_action.sa_mask);
+        for (int other : kSignals) sigaddset(&g_cleanup_action.sa_mask, other);
+        g_cleanup_action.sa_flags = SA_RESETHAND;
         for (std::size_t i = 0; i < std::size(kSignals); ++i) {
             struct sigaction current {};
             if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
             if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) continue;
             g_previous[i] = current;
-            struct sigaction action {};
-            action.sa_handler = CleanUpOnSignal;
-            // The others of the set wait while one cleans up.
-            sigemptyset(&action.sa_mask);
-            for (int other : kSignals) sigaddset(&action.sa_mask, other);
-            action.sa_flags = SA_RESETHAND;
-            ::sigaction(kSignals[i], &action, nullptr);
+            ::sigaction(kSignals[i], &g_cleanup_action, nullptr);
         }
     });
 }
@@ -178,6 +195,11 @@ ChildStartGuard::ChildStartGuard() {
 ChildStartGuard::~ChildStartGuard() {
     --g_starting;
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
+void StopOnFirstSignal() {
+    g_stop_first.store(true);
+    InstallHandler();
 }
 
 void ForgetOnSignal(CleanupSlot& slot) {

@@ -22,6 +22,10 @@ CleanupSlot StopChildOnSignal(int pid, int pidfd);
 // Takes the entry out of the list; the slot becomes -1.
 void ForgetOnSignal(CleanupSlot& slot);
 
+// The first SIGINT or SIGTERM asks the run to stop (platform/stop_request.h) and the
+// program goes on; the next signal of the set ends it with the clean-up above.
+void StopOnFirstSignal();
+
 // Held while a child is started and put on the list, so that no signal ends the
 // program in between and leaves the child behind: the starting thread does not take the
 // signals meanwhile (one that comes is handled when the guard ends, with the child on

@@ -119,7 +119,9 @@ std::string UsageText(const std::vector<std::string>& test_names) {
            "and messages to standard error.\n"
            "Exit status: 0 the run completed, 1 a test aborted or the run ended early (or the\n"
            "report could not be saved, written as JSON, mailed or stored; or the database\n"
-           "could not be read, or holds no such run), 2 a usage error.\n";
+           "could not be read, or holds no such run), 2 a usage error, 130 (143) a SIGINT\n"
+           "(SIGTERM) stopped the run: the unfinished test reads \"Test Aborted!\" and what\n"
+           "finished is saved and written as asked; a second signal ends it at once.\n";
 }
 
 std::string ManualOptionList(const std::vector<std::string>& test_names) {

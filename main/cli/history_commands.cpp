@@ -146,6 +146,12 @@ RunStore::RunStore(ChosenDatabase database) : database_(std::move(database)) {}
 RunStore::~RunStore() = default;
 
 bool RunStore::Store(const RunResults& results, const std::string& report) {
+    // The database keeps whole runs, which the history and the comparison set side by
+    // side; a stopped run's report is kept by --save and --json.
+    if (results.stopped) {
+        Say("the run was stopped and was not stored in the results database");
+        return false;
+    }
     if (!RunCompleted(results)) {
         Say("the run ended early and was not stored in the results database");
         return false;

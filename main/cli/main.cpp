@@ -39,12 +39,16 @@
 #include "platform/drives.h"
 #include "platform/file_replace.h"
 #include "platform/message_sink.h"
+#include "platform/signal_cleanup.h"
+#include "platform/stop_request.h"
 
 namespace {
 
 constexpr int kCompleted = 0;
 constexpr int kEndedEarly = 1;
 constexpr int kUsage = 2;
+// A stop by a signal ends the program with the status a shell gives that signal.
+constexpr int kEndedBySignal = 128;
 
 // The system's error of the first write to standard output that failed (0: none).
 int g_output_error = 0;
@@ -324,6 +328,7 @@ Runs RunRepeatedly(const kx::cli::Options& options,
             std::fflush(stderr);
         }
         kx::GoMain();
+        const bool stopped = platform::StopRequested();
         if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
             runs.status = kEndedEarly;
         // The run as it was shown, in the bytes --save writes.
@@ -334,6 +339,7 @@ Runs RunRepeatedly(const kx::cli::Options& options,
         if (options.json) runs.results.push_back(kx::CurrentRunResults());
         if (kx::FatalShutdownRequested()) break;
         runs.figures.push_back(kx::RunFiguresOf(kx::CurrentRunResults()));
+        if (stopped) break;
     }
     return runs;
 }
@@ -343,7 +349,10 @@ Runs RunRepeatedly(const kx::cli::Options& options,
 int WriteOutputs(const kx::cli::Options& options, const Runs& runs, std::FILE* report) {
     int status = runs.status;
     const bool ended = !kx::FatalShutdownRequested();
-    if (options.repeat > 1 && ended) {
+    // A stopped run's report ends with its "Test Aborted!"; it is saved and written, not
+    // mailed.
+    const bool stopped = platform::StopRequested();
+    if (options.repeat > 1 && ended && !stopped) {
         std::fputc('\n', report);
         for (const std::string& line :
              kx::cli::SpreadTable(kx::cli::SpreadOverRuns(runs.figures), runs.figures.size()))
@@ -358,7 +367,7 @@ int WriteOutputs(const kx::cli::Options& options, const Runs& runs, std::FILE* r
             status = kEndedEarly;
         }
     }
-    if (options.mail_to && ended && !MailReport(options)) status = kEndedEarly;
+    if (options.mail_to && ended && !stopped && !MailReport(options)) status = kEndedEarly;
     return status;
 }
 
@@ -366,6 +375,9 @@ int WriteOutputs(const kx::cli::Options& options, const Runs& runs, std::FILE* r
 int RunTests(int argc, char** argv, const kx::cli::Options& options,
              const std::optional<kx::cli::ChosenDatabase>& database) {
     if (!OutputFilesCanBeWritten(options)) return kEndedEarly;
+    // The first SIGINT or SIGTERM stops the run at its next safe point; the next one
+    // ends the program at once.
+    platform::StopOnFirstSignal();
     std::unique_ptr<QGuiApplication> gui;
     if (RunsVideo(options) && !ConnectDisplay(argc, argv, gui)) return kEndedEarly;
     bool disk_failed = false;
@@ -375,7 +387,8 @@ int RunTests(int argc, char** argv, const kx::cli::Options& options,
     std::FILE* report = options.json && *options.json == "-" ? stderr : stdout;
     PrintLinesAsAppended(report);
     const Runs runs = RunRepeatedly(options, database, disk_failed);
-    const int status = WriteOutputs(options, runs, report);
+    int status = WriteOutputs(options, runs, report);
+    if (const int signal = platform::StopSignal()) status = kEndedBySignal + signal;
     kx::InstallSuiteHooks({});
     kx::szGreeting().SetListener(nullptr);
     kx::SetProgressObserver(nullptr);

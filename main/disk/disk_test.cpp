@@ -15,11 +15,13 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/run_results.h"
+#include "main/engine/run_stop.h"
 #include "main/engine/suite_runner.h"
 #include "platform/beep.h"
 #include "platform/drives.h"
 #include "platform/message_sink.h"
 #include "platform/scratch_file.h"
+#include "platform/stop_request.h"
 #include "platform/tick_clock.h"
 
 namespace kx {
@@ -172,7 +174,8 @@ OperationTime RandomRead() {
 
 // One pass: set-up, nloops rounds of the four operations, clean-up. The progress
 // fraction runs from base to base + 0.5. Returns the pass total in milliseconds, to the
-// microsecond, so that a pass of operations shorter than a tick still has its time.
+// microsecond, so that a pass of operations shorter than a tick still has its time. A
+// stop ends the pass after the round in progress; its file is removed all the same.
 double RunPass(void (*setup)(), int nloops, float base) {
     setup();
     double total = 0.0;
@@ -183,6 +186,7 @@ double RunPass(void (*setup)(), int nloops, float base) {
         total += RandomRead().precise_ms;
         globalpercent = base + static_cast<float>(j) / static_cast<float>(nloops) * 0.5f;
         RepaintProgress();
+        if (platform::StopRequested()) break;
     }
     endtest();
     return total;
@@ -235,6 +239,7 @@ long DoDiskTest(int nloops) {
     for (auto& byte : buf) byte = static_cast<unsigned char>(fillchar);
     for (int i = 0; i < globaldrives && i < kMaxDrives; ++i) {
         if (i >= kChoosableDrives || DRIVECHOSEN[i] != 1) continue;
+        if (StopAtSafePoint()) return 1;
         passtring("");
         passtring(nloops == 50 ? "Performing Long Disk Test." : "Performing Short Disk Test.");
         thedrive = globaldrivechar[static_cast<std::size_t>(i)];
@@ -254,13 +259,20 @@ long DoDiskTest(int nloops) {
             return -1;
         };
 
+        // A stopped drive's passes are left out: the run ends with "Test Aborted!".
+        auto stopped = [] {
+            CloseProgressWindow();
+            return StopAtSafePoint() ? 1 : 0;
+        };
         const double total = RunPass(diskio0, nloops, 0.0f);
+        if (platform::StopRequested()) return stopped();
         if (total <= 0) return not_measured();
         const double mbytes_per_sec = MegabytesPerSecond(blocksize, filesize, nloops, total);
         passtring(CachedLine(mbytes_per_sec, thedrive));
         drive.cached = DiskPassResult{mbytes_per_sec, CachedFigureText(mbytes_per_sec), total};
 
         const double total2 = RunPass(diskionocache, nloops, globalpercent);
+        if (platform::StopRequested()) return stopped();
         drive.pages_dropped = pages_dropped;
         if (total2 <= 0) return not_measured();
         const double mbytes_per_sec2 = MegabytesPerSecond(blocksize, filesize, nloops, total2);

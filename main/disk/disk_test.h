@@ -22,7 +22,8 @@ extern int filerror;
 // many loops per pass. Always returns 0.
 long DoDiskBench(int nloops);
 // Tests every chosen drive in table order: 0 when each was measured, -1 when a pass
-// could not be measured (the remaining drives are then skipped).
+// could not be measured (the remaining drives are then skipped), 1 when a stop ended it
+// (main/engine/run_stop.h).
 long DoDiskTest(int nloops);
 
 // Set-up of the cached and of the uncached pass; failures are told through filerror.

@@ -6,6 +6,7 @@
 #include "main/engine/pass_frame.h"
 #include "main/engine/progress.h"
 #include "main/engine/run_mode.h"
+#include "main/engine/run_stop.h"
 #include "main/engine/support.h"
 #include "main/engine/test_table.h"
 #include "platform/message_sink.h"
@@ -68,10 +69,10 @@ int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
 
     const int iscore = valuelongtest == 1 ? 5 : 1;
     for (int i = 0; i < iscore; ++i) {
-        if (FatalShutdownRequested() || !RunTestOnce(fid)) return 0;
+        if (FatalShutdownRequested() || StopAtSafePoint() || !RunTestOnce(fid)) return 0;
         myscores[i] = getscore(fid);
     }
-    if (FatalShutdownRequested()) return 0;
+    if (FatalShutdownRequested() || StopAtSafePoint()) return 0;
 
     if (iscore == 1) {
         calc_confidence(myscores, &c_half_interval, mean, stdev, iscore);
@@ -88,8 +89,8 @@ int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
                 MinimiseHeap();
                 return -1;
             }
-            if (!RunTestOnce(fid)) return 0;
-            if (FatalShutdownRequested()) return 0;
+            if (StopAtSafePoint() || !RunTestOnce(fid)) return 0;
+            if (FatalShutdownRequested() || StopAtSafePoint()) return 0;
             *numtries += 1;
             double newscore = getscore(fid);
             double half, smean, sdev;

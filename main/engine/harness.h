@@ -17,7 +17,8 @@ extern double c_half_interval;
 // order they ran; a run that timed no loop is left out.
 const std::vector<double>& TimedSecondsOfRuns();
 
-// 0 when the test finished (also when a run could not be started); -1 when ten runs did
+// 0 when the test finished (also when a run could not be started or a stop was asked:
+// StopAtSafePoint then holds, see main/engine/run_stop.h); -1 when ten runs did
 // not reach the confidence. The caption after the test is that of test `next` (the next
 // one that runs; kNumTests for "Done Testing!"), fid + 1 when none is given.
 int bench_with_confidence(float percent, int fid, double* mean, double* stdev,

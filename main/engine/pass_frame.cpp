@@ -10,6 +10,7 @@
 #include "main/engine/run_mode.h"
 #include "main/engine/support.h"
 #include "platform/message_sink.h"
+#include "platform/stop_request.h"
 #include "platform/threads.h"
 
 namespace kx {
@@ -130,7 +131,8 @@ TimedRun RunTimedPasses(std::uint32_t request_secs,
         run.accumtime = AddTicks(run.accumtime, ticks);
         run.microseconds += microseconds;
         run.iterations += units;
-    } while (TicksToSecs(run.accumtime) < request_secs && !FatalShutdownRequested());
+    } while (TicksToSecs(run.accumtime) < request_secs && !FatalShutdownRequested() &&
+             !platform::StopRequested());
     NoteTimedSeconds(run.seconds());
     return run;
 }

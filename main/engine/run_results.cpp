@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "main/engine/run_mode.h"
+#include "main/engine/run_stop.h"
 
 namespace kx {
 namespace {
@@ -102,6 +103,7 @@ void RecordRunEnd(bool finished) {
     g_results.finished = finished;
     g_results.test_aborted = TestAbortedThisRun();
     g_results.fatal_shutdown = FatalShutdownRequested();
+    g_results.stopped = StoppedThisRun();
 }
 
 std::string UtcTimeText(long long seconds_since_epoch) {

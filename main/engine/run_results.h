@@ -154,11 +154,13 @@ struct RunResults {
     bool finished = false;  // GoMain reached its finish step (not ended early)
     bool test_aborted = false;
     bool fatal_shutdown = false;
+    bool stopped = false;  // a stop request ended it at a safe point
 };
 
 // A completed run, the kind a results database keeps: it reached its finish step and no
 // fatal shutdown ended it. A test that aborted on the way leaves its "Test Aborted!" line
-// in a report that is otherwise whole, so such a run counts as completed.
+// in a report that is otherwise whole, so such a run counts as completed; a stopped run
+// does not reach its finish step.
 bool RunCompleted(const RunResults& results);
 
 // A copy of the record: the run in progress, or the last run once GoMain has returned.

@@ -13,6 +13,7 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/run_results.h"
+#include "main/engine/run_stop.h"
 #include "main/engine/support.h"
 #include "main/engine/test_records.h"
 #include "main/engine/test_table.h"
@@ -131,7 +132,7 @@ int NextSelectedTest(int k) {
     return kNumTests;
 }
 
-// Runs the selected CPU tests and writes their lines; false on a fatal shutdown.
+// Runs the selected CPU tests and writes their lines; false on a fatal shutdown or a stop.
 bool RunCpuSuite() {
     if (auto mode = ModeLine(valueyesno, valuelongtest)) output_string(*mode);
     output_string("");
@@ -150,12 +151,16 @@ bool RunCpuSuite() {
             RecordSortLineOf(tempindex2, score);
         }
         if (!tests_to_do[k]) continue;
+        if (StopAtSafePoint()) {
+            CloseProgressWindow();
+            return false;
+        }
         MinimiseHeap();
         double bmean = 0.0, bstdev = 0.0;
         std::uint32_t bnumrun = 0;
         const int judged = bench_with_confidence(SelectionShare(position++, selected), k, &bmean,
                                                  &bstdev, &bnumrun, NextSelectedTest(k));
-        if (FatalShutdownRequested()) {
+        if (FatalShutdownRequested() || StopAtSafePoint()) {
             CloseProgressWindow();
             return false;
         }
@@ -221,6 +226,7 @@ long GoMain() {
 
     szGreeting().Clear();
     ResetRunStatus();
+    ResetStopLine();
     globalindex = intindex = fpindex = tempindex2 = 0.0f;
 
     // The host refreshes the description here, where the run used to read the store.
@@ -241,6 +247,7 @@ long GoMain() {
     };
     if (kind == 2) {
         if (hooks.disk_bench) hooks.disk_bench(passes);
+        if (StoppedThisRun()) return end(false);
         Finish(hooks, false);
         return end(true);
     }
@@ -255,6 +262,7 @@ long GoMain() {
         return end(true);
     }
     if (hooks.disk_bench) hooks.disk_bench(passes);
+    if (StopAtSafePoint()) return end(false);
     if (hooks.video_branch && !hooks.video_branch(true)) return end(false);
     Finish(hooks, true);
     return end(true);

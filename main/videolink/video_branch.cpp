@@ -7,6 +7,7 @@
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/run_results.h"
+#include "main/engine/run_stop.h"
 #include "main/videolink/video_exchange.h"
 #include "main/videolink/video_results.h"
 #include "platform/message_sink.h"
@@ -106,6 +107,7 @@ bool VideoBranch(bool whole_suite) {
         exchange();
     else
         StartProcess();
+    if (!RecordReceived() && StopAtSafePoint()) return EndedEarly("the run was stopped");
     // An exchange that failed leaves the last good record in `times`; it is not
     // reported as this test's result.
     if (!RecordReceived() || times.elapsed1 == 0) {

@@ -13,6 +13,7 @@
 #include "platform/local_pipe.h"
 #include "platform/message_sink.h"
 #include "platform/runtime_directory.h"
+#include "platform/stop_request.h"
 
 namespace kx {
 
@@ -131,6 +132,9 @@ int DoRead() {
             status = x.hPipe->Read(x.record.data(), x.record.size(), &x.have, 0);
             if (status.ok()) return complete();
             status = {platform::PipeError::BrokenPipe, "The pipe has been ended."};
+        } else if (platform::StopRequested()) {
+            x.process.reset();  // stopped and reaped; the run ends without its record
+            return 1;
         } else if (!PastDeadline()) {
             return 0;
         } else {
@@ -200,6 +204,10 @@ void StartProcessWith(const ExchangeSettings& settings) {
         if (!x.process->Running()) {
             x.process.reset();
             PipeException("The video program ended before it connected to the pipe.");
+            return;
+        }
+        if (platform::StopRequested()) {
+            x.process.reset();  // stopped and reaped
             return;
         }
         if (PastDeadline()) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ inline std::string FileBytes(const fs::path& path) {
     std::stringstream contents;
     contents << in.rdbuf();
     return contents.str();
+}
+
+// The lines of --list-drives: position, root path, filesystem, free bytes.
+inline std::vector<std::vector<std::string>> ListedDrives(const std::vector<std::string>& out) {
+    std::vector<std::vector<std::string>> drives;
+    const std::regex line(R"((\d+)  (.+)  (\S+)  (\d+|\?))");
+    for (const std::string& text : out) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(text, m, line)) << text;
+        drives.push_back({m[1], m[2], m[3], m[4]});
+    }
+    return drives;
 }
 
 class CliProcessTest : public ::testing::Test {

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 
 using kxtest::CliResult;
 using kxtest::FileBytes;
+using kxtest::ListedDrives;
 using CliRunTest = kxtest::CliProcessTest;
 
 // Every file and folder under `dir`, by path.
@@ -303,17 +304,6 @@ TEST_F(CliRunTest, GnuFormsRunAsTheirLongForms) {
 }
 
 // The fixed drives as --list-drives prints them: position, root path, filesystem, free bytes.
-std::vector<std::vector<std::string>> ListedDrives(const std::vector<std::string>& out) {
-    std::vector<std::vector<std::string>> drives;
-    const std::regex line(R"((\d+)  (.+)  (\S+)  (\d+|\?))");
-    for (const std::string& text : out) {
-        std::smatch m;
-        EXPECT_TRUE(std::regex_match(text, m, line)) << text;
-        drives.push_back({m[1], m[2], m[3], m[4]});
-    }
-    return drives;
-}
-
 TEST_F(CliRunTest, ListDrivesPrintsOneLinePerFixedDrive) {
     CliResult run = Start({"--list-drives"});
     ASSERT_EQ(run.status, 0) << run.err;

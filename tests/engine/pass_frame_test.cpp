@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/processor_info.h"
+#include "platform/stop_request.h"
 #include "platform/tick_clock.h"
 #include "support/engine_fixture.h"
 #include "support/thread_state.h"
@@ -261,6 +262,16 @@ TEST_F(PassFrameTest, TimedLoopRunsUntilTheRequestedSecondsAndCountsUnits) {
     run = kx::RunTimedPasses(5, [&] { return ticks[next++]; });
     EXPECT_EQ(next, 2u);
     EXPECT_EQ(run.accumtime, kx::kFailedPass);
+}
+
+TEST_F(PassFrameTest, TimedLoopEndsAfterThePassInWhichAStopIsAsked) {
+    std::size_t passes = 0;
+    const kx::TimedRun run = kx::RunTimedPasses(1000, [&] {
+        if (++passes == 2) platform::RequestStop();
+        return 10u;
+    });
+    EXPECT_EQ(passes, 2u);
+    EXPECT_EQ(run.accumtime, 20u);
 }
 
 TEST_F(PassFrameTest, TimedLoopEndsOnWholeTicksAndSumsThePassesMicroseconds) {

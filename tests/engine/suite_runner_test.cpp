@@ -6,7 +6,9 @@
 
 #include "main/engine/processor_detection.h"
 #include "main/engine/report_lines.h"
+#include "main/engine/run_results.h"
 #include "main/engine/test_table.h"
+#include "platform/stop_request.h"
 #include "scripted_tests.h"
 #include "support/engine_fixture.h"
 
@@ -298,6 +300,66 @@ TEST_F(SuiteRunnerTest, FatalShutdownEndsTheRunAtOnce) {
     EXPECT_TRUE(PartCalls().empty());
     EXPECT_FALSE(kx::ProgressWindowExists());
     for (const std::string& line : lines()) EXPECT_EQ(line.find("OVERALL"), std::string::npos);
+}
+
+// A stop asked while a part runs ends the run after that part's step: the finished
+// tests keep their lines, the unfinished one reads "Test Aborted!", nothing after it runs.
+TEST_F(SuiteRunnerTest, AStopEndsTheRunAfterTheStepInProgressWithTestAborted) {
+    struct Case {
+        const char* what;
+        bool stop_in_cpu_test;  // during CPU test 3, else during the disk test
+        std::vector<std::string> calls;
+        std::size_t cpu_tests;  // finished and recorded
+        bool overall;
+    } cases[] = {
+        {"a CPU test", true, {}, 3, false},
+        {"the disk test", false, {"disk 25"}, kx::kNumTests, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ClearStopRequest();
+        calls.clear();
+        ScriptReferenceMachine(kx::bindex);
+        if (c.stop_in_cpu_test) {
+            kx::funcpointer[3] = [] {
+                platform::RequestStop();
+                return 0u;
+            };
+        } else {
+            kx::SuiteHooks hooks;
+            hooks.disk_bench = [this](int passes) {
+                calls.push_back("disk " + std::to_string(passes));
+                platform::RequestStop();
+            };
+            hooks.video_branch = [this](bool) {
+                calls.push_back("video");
+                return true;
+            };
+            kx::InstallSuiteHooks(hooks);
+        }
+        kx::TestValue = 0;
+        kx::GoMain();
+        EXPECT_EQ(PartCalls(), c.calls);
+        const auto text = lines();
+        EXPECT_EQ(text.back(), "Test Aborted!");
+        EXPECT_EQ(std::count(text.begin(), text.end(), "Test Aborted!"), 1);
+        if (c.stop_in_cpu_test) {
+            // The sorts' shared line and test 2's, then the end of test 3.
+            ASSERT_GE(text.size(), 3u);
+            EXPECT_EQ(text[text.size() - 3].rfind("test 1.)", 0), 0u) << text[text.size() - 3];
+            EXPECT_EQ(text[text.size() - 2].rfind("test 2.)", 0), 0u) << text[text.size() - 2];
+            EXPECT_EQ(kxtest::Script().runs[4], 0) << "no test runs after the stop";
+        }
+        EXPECT_FALSE(kx::ProgressWindowExists());
+        const kx::RunResults results = kx::CurrentRunResults();
+        EXPECT_TRUE(results.stopped);
+        EXPECT_FALSE(results.finished);
+        EXPECT_TRUE(results.test_aborted);
+        EXPECT_FALSE(kx::RunCompleted(results));
+        ASSERT_TRUE(results.cpu);
+        EXPECT_EQ(results.cpu->tests.size(), c.cpu_tests);
+        EXPECT_EQ(results.cpu->overall.has_value(), c.overall);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A clean engine for each test: no faults armed, no fatal request, an empty results
+// A clean engine for each test: no faults armed, no fatal or stop request, an empty results
 // text, default run mode and timing limits, the messages recorded.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "main/engine/test_records.h"
 #include "platform/fault_injection.h"
 #include "platform/message_sink.h"
+#include "platform/stop_request.h"
 #include "platform/tick_clock.h"
 
 namespace kxtest {
@@ -22,6 +23,7 @@ class EngineTest : public ::testing::Test {
     void SetUp() override {
         platform::fault::DisarmAll();
         kx::ClearFatalShutdown();
+        platform::ClearStopRequest();
         kx::ResetRunStatus();
         kx::szGreeting().SetListener(nullptr);
         kx::szGreeting().Clear();
@@ -36,6 +38,7 @@ class EngineTest : public ::testing::Test {
     void TearDown() override {
         platform::fault::DisarmAll();
         kx::ClearFatalShutdown();
+        platform::ClearStopRequest();
         kx::numprocessors = saved_processors_;
         kx::CloseProgressWindow();
     }

@@ -27,6 +27,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "support/json_checks.h"
 #include "support/report_json.h"
@@ -385,17 +386,31 @@ int ChildRunning(int parent, const fs::path& program) {
 // video program left behind stays visible here (running, or a zombie that nobody reaps)
 // whatever the system's first process does with orphans; once kestrix-cli has been
 // waited for, kxscope is either gone or such an orphan.
+// The first SIGINT or SIGTERM stops the run: the video program is stopped and reaped,
+// the report ends with "Test Aborted!" and the status is the shell's for the signal. A
+// second signal while it stops ends kestrix-cli at once, the video program gone as well.
 TEST_F(VideoCliTest, ASignalDuringTheVideoTestStopsTheVideoProgramFirst) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "kxscope needs a display";
     const fs::path program = fs::canonical(KXSCOPE_PATH);
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    for (int signal : {SIGINT, SIGTERM}) {
+    struct Case {
+        std::vector<int> sent;  // signals sent together, while kestrix-cli is held
+        bool ends_at_once;
+    };
+    for (const Case& c :
+         {Case{{SIGINT}, false}, Case{{SIGTERM}, false}, Case{{SIGINT, SIGTERM}, true}}) {
+        const int last = c.sent.back();
         QProcess cli;
         cli.setProcessEnvironment(Environment(true));
         cli.setWorkingDirectory(QString::fromStdString(home_.string()));
+        // The signals reach it as a user's program takes them, whatever the test inherited.
+        cli.setChildProcessModifier([] {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+        });
         cli.start(KESTRIX_CLI_PATH, {"--video", "--short"});
-        ASSERT_TRUE(cli.waitForStarted()) << signal;
+        ASSERT_TRUE(cli.waitForStarted()) << last;
         const int cli_pid = static_cast<int>(cli.processId());
         int scope = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -406,14 +421,27 @@ TEST_F(VideoCliTest, ASignalDuringTheVideoTestStopsTheVideoProgramFirst) {
                             << cli.readAllStandardError().toStdString();
         const auto before = StateOf(scope);
         ASSERT_TRUE(before);
-        ASSERT_EQ(::kill(cli_pid, signal), 0);
-        ASSERT_TRUE(cli.waitForFinished(2 * 60 * 1000)) << signal;
-        EXPECT_EQ(cli.exitStatus(), QProcess::CrashExit) << signal;
-        EXPECT_EQ(cli.exitCode(), signal) << "the signal ends kestrix-cli as it would have";
+        // Held, so that a second signal is there before the stop is over.
+        ASSERT_EQ(::kill(cli_pid, SIGSTOP), 0);
+        for (int signal : c.sent) ASSERT_EQ(::kill(cli_pid, signal), 0);
+        ASSERT_EQ(::kill(cli_pid, SIGCONT), 0);
+        ASSERT_TRUE(cli.waitForFinished(2 * 60 * 1000)) << last;
+        if (c.ends_at_once) {
+            EXPECT_EQ(cli.exitStatus(), QProcess::CrashExit) << last;
+            // Either may come first: the one that comes second ends it.
+            EXPECT_NE(std::find(c.sent.begin(), c.sent.end(), cli.exitCode()), c.sent.end())
+                << cli.exitCode() << ": the second signal ends kestrix-cli at once";
+        } else {
+            EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit) << last;
+            EXPECT_EQ(cli.exitCode(), 128 + last);
+            const std::string out = cli.readAllStandardOutput().toStdString();
+            EXPECT_GE(out.size(), 14u);
+            EXPECT_EQ(out.substr(out.size() >= 14 ? out.size() - 14 : 0), "Test Aborted!\n") << out;
+        }
         const auto after = StateOf(scope);
         const bool left = after && after->started == before->started;
         EXPECT_FALSE(left) << "kxscope (pid " << scope << ") outlived kestrix-cli after signal "
-                           << signal << ": state " << (left ? after->state : '-') << ", parent "
+                           << last << ": state " << (left ? after->state : '-') << ", parent "
                            << (left ? after->parent : 0);
         if (left) {
             ::kill(scope, SIGKILL);
