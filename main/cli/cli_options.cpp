@@ -44,17 +44,17 @@ struct TableParser {
 };
 
 // "--name" of the entry, as the messages name it.
-std::string LongName(const OptionSpec& spec) {
+std::string LongName(const OptionEntry& table_entry) {
     return Spelled(
-        *std::max_element(spec.names.begin(), spec.names.end(),
+        *std::max_element(table_entry.names.begin(), table_entry.names.end(),
                           [](const auto& a, const auto& b) { return a.size() < b.size(); }));
 }
 
 // "only one of --all, --cpu, --disk and --video may be given"
 std::string OnlyOneOf(OptionGroup group) {
     std::vector<std::string> names;
-    for (const OptionSpec& spec : OptionTable())
-        if (spec.group == group) names.push_back(LongName(spec));
+    for (const OptionEntry& table_entry : OptionTable())
+        if (table_entry.group == group) names.push_back(LongName(table_entry));
     std::string text = "only one of ";
     for (std::size_t k = 0; k < names.size(); ++k)
         text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
@@ -79,8 +79,9 @@ std::string ParserError(const TableParser& tp, const std::vector<std::string>& a
     }
     const QStringList given = tp.parser.optionNames();
     for (const QString& name : given) {
-        const OptionSpec& spec = OptionTable()[tp.entry_of.at(ToBytes(name))];
-        if (spec.value && tp.parser.values(name).size() < given.count(name)) return spec.needs;
+        const OptionEntry& table_entry = OptionTable()[tp.entry_of.at(ToBytes(name))];
+        if (table_entry.value && tp.parser.values(name).size() < given.count(name))
+            return table_entry.needs;
     }
     for (const std::string& a : args) {
         if (a == "--") break;
@@ -100,18 +101,20 @@ std::string ApplyOptions(const TableParser& tp, ParseState& state) {
     std::map<OptionGroup, int> seen_in_group;
     for (const QString& name : tp.parser.optionNames()) {
         const std::size_t k = tp.entry_of.at(ToBytes(name));
-        const OptionSpec& spec = table[k];
+        const OptionEntry& table_entry = table[k];
         const int occurrence = seen[k]++;
-        if (Excludes(spec.group) && seen_in_group[spec.group]++ > 0) return OnlyOneOf(spec.group);
-        if (spec.once && occurrence > 0) return LongName(spec) + " may be given once";
+        if (Excludes(table_entry.group) && seen_in_group[table_entry.group]++ > 0)
+            return OnlyOneOf(table_entry.group);
+        if (table_entry.once && occurrence > 0) return LongName(table_entry) + " may be given once";
         std::string value;
-        if (spec.value) {
+        if (table_entry.value) {
             value = ToBytes(tp.parser.values(name).at(occurrence));
             // A forgotten value is more likely than one that looks like an option.
-            if ((!spec.any_text && value.rfind("--", 0) == 0) || (spec.not_empty && value.empty()))
-                return spec.needs;
+            if ((!table_entry.any_text && value.rfind("--", 0) == 0) ||
+                (table_entry.not_empty && value.empty()))
+                return table_entry.needs;
         }
-        if (std::string error = spec.action(state, value); !error.empty()) return error;
+        if (std::string error = table_entry.action(state, value); !error.empty()) return error;
     }
     return {};
 }

@@ -47,10 +47,10 @@ std::string Wrapped(const std::string& head, const std::string& text) {
 
 // "--short, --long" or "-h, --help", and "--tests LIST"; `mark` sets a name and a value
 // in scdoc markup when it is true.
-std::string Head(const std::vector<const OptionSpec*>& entry, bool mark) {
+std::string Head(const std::vector<const OptionEntry*>& entry, bool mark) {
     std::string head;
-    for (const OptionSpec* spec : entry)
-        for (const std::string& name : spec->names)
+    for (const OptionEntry* table_entry : entry)
+        for (const std::string& name : table_entry->names)
             head += (head.empty() ? "" : ", ") + (mark ? "*" + Spelled(name) + "*" : Spelled(name));
     const char* value = entry.front()->value;
     if (!value) return head;
@@ -73,13 +73,13 @@ std::string Head(const std::vector<const OptionSpec*>& entry, bool mark) {
 }
 
 // The table's entries, each with the ones that join it.
-std::vector<std::vector<const OptionSpec*>> Entries() {
-    std::vector<std::vector<const OptionSpec*>> entries;
-    for (const OptionSpec& spec : OptionTable()) {
-        if (spec.joins_previous && !entries.empty())
-            entries.back().push_back(&spec);
+std::vector<std::vector<const OptionEntry*>> Entries() {
+    std::vector<std::vector<const OptionEntry*>> entries;
+    for (const OptionEntry& table_entry : OptionTable()) {
+        if (table_entry.joins_previous && !entries.empty())
+            entries.back().push_back(&table_entry);
         else
-            entries.push_back({&spec});
+            entries.push_back({&table_entry});
     }
     return entries;
 }

@@ -52,7 +52,7 @@ std::string Kind(ParseState& s, unsigned value) {
     return {};
 }
 
-const std::vector<OptionSpec> kTable = {
+const std::vector<OptionEntry> kTable = {
     {.names = {"all"},
      .group = G::Kind,
      .help = "all tests: CPU, disk and video",
@@ -404,7 +404,7 @@ const std::vector<OptionSpec> kTable = {
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
+const std::vector<OptionEntry>& OptionTable() {
     return kTable;
 }
 

@@ -21,7 +21,7 @@ struct ParseState {
 // option belongs to.
 enum class OptionGroup { Kind, Length, Threads, Selection, Output, Mail, Database, Listing, About };
 
-struct OptionSpec {
+struct OptionEntry {
     // Single letters are short options (-h), longer names long ones (--help).
     std::vector<std::string> names;
     // The value as --help shows it ("FILE", "ID [ID2]"); null for an option without one.
@@ -43,7 +43,7 @@ struct OptionSpec {
     std::string (*action)(ParseState& state, const std::string& value) = nullptr;
 };
 
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionEntry>& OptionTable();
 
 // "--name" for a long name, "-n" for a letter.
 std::string Spelled(const std::string& name);
