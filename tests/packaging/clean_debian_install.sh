@@ -84,7 +84,7 @@ grep -q '^kestrix-cli: stored as run 1 in the results database ' "$results/store
     fail "the run was not stored: $(cat "$results/store.err")"
 
 expect_success history "kestrix-cli --history"
-grep -qE "^ *1 +[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z +[^ ]+ +short single +[1-9][0-9]* +$score +-$" "$results/history.out" ||
+grep -qE "^ *1 +[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z +[^ ]+ +short single +[1-9][0-9]* +cpu 1/11 +$score +- +-$" "$results/history.out" ||
     fail "the history does not list the stored run with $score KXMMarks: $(cat "$results/history.out")"
 
 expect_success video "kestrix-cli --video --short under xvfb-run"
