@@ -23,9 +23,9 @@ namespace {
 
 using platform::MessageIcon;
 
-constexpr int kTimedOut = 4003;
-constexpr int kServiceUnknown = 4014;
-constexpr int kConnectionClosed = 4016;
+using socket_error::kConnectionClosed;
+using socket_error::kServiceUnknown;
+using socket_error::kTimedOut;
 constexpr int kPreferencesCommand = 109;
 // The most lines one reply may have. Replies to HELO, MAIL, RCPT and DATA are one line;
 // the longest real ones (greeting banners, EHLO lists) are a few dozen. 512 is far above

@@ -5,16 +5,7 @@
 namespace kx {
 namespace {
 
-// The library's error numbers the sender tells apart.
-constexpr int kHostNotFound = 4001;
-constexpr int kConnectFailed = 4002;
-constexpr int kTimedOut = 4003;
-constexpr int kBadArgument = 4005;
-constexpr int kOutOfMemory = 4006;
-constexpr int kSystemError = 4007;
-constexpr int kNameTruncated = 4008;
-constexpr int kServiceUnknown = 4014;
-constexpr int kConnectionClosed = 4016;
+using namespace socket_error;
 
 bool IsSend(const std::string& entry_point) {
     return entry_point.rfind("gensock_put_data", 0) == 0;

@@ -6,6 +6,19 @@
 
 namespace kx {
 
+// The socket library's error numbers the sender tells apart.
+namespace socket_error {
+constexpr int kHostNotFound = 4001;
+constexpr int kConnectFailed = 4002;
+constexpr int kTimedOut = 4003;
+constexpr int kBadArgument = 4005;
+constexpr int kOutOfMemory = 4006;
+constexpr int kSystemError = 4007;
+constexpr int kNameTruncated = 4008;
+constexpr int kServiceUnknown = 4014;
+constexpr int kConnectionClosed = 4016;
+}  // namespace socket_error
+
 // The time-outs the connection was opened with, in milliseconds.
 struct SocketWaits {
     int connect_ms = 10000;
