@@ -5,7 +5,7 @@
 // flags, the round counters and the spin-wait meeting with test 1.
 #include <thread>
 
-#include "main/engine/support.h"
+#include "platform/work_memory.h"
 #include "video/drawing.h"
 #include "video/scope_state.h"
 #include "video/scope_strings.h"
@@ -51,7 +51,7 @@ void DrawTheCurves(int i) {
 void DrawCurves(int i) {
     ScopeWindow* window = ScopeWindow::Instance();
     if (!window) return;
-    kx::MinimiseHeap();
+    platform::TrimHeap();
     for (int k = 0; k < 3; ++k) {
         const std::int64_t start = NowUs();
         tempvalue2[i][k] = start;

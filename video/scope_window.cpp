@@ -17,10 +17,10 @@
 #include <condition_variable>
 #include <thread>
 
-#include "main/engine/support.h"
 #include "main/videolink/test_announcement.h"
 #include "platform/child_process.h"
 #include "platform/message_sink.h"
+#include "platform/work_memory.h"
 #include "ui/message_box.h"
 #include "video/gl/gl_context.h"
 #include "video/scope_state.h"
@@ -270,7 +270,7 @@ void ScopeWindow::StepSequence(int ended, QSize client) {
     }
     VideoTest& next = *tests_[static_cast<std::size_t>(ended)];
     next.Start(*this, client);
-    kx::MinimiseHeap();
+    platform::TrimHeap();
     platform::SetOwnProcessName(kx::VideoTestProgramName(next.number()));
     next.ReleaseThreads();
 }

@@ -96,6 +96,14 @@ bool OutputFilesCanBeWritten(const kx::cli::Options& options) {
     return true;
 }
 
+// A stored Sender that holds a line break would refuse the mail once the runs are over,
+// so it is told before they start. False after its box has said why.
+bool StoredSenderCanBeMailed(const kx::cli::Options& options) {
+    if (!options.mail_to) return true;
+    kx::GetRegEntry();
+    return !kx::RefuseStoredSenderLineBreaks(kx::CurrentPreferences().Sender);
+}
+
 // The JSON document of the runs, to its file or to standard output ("-"); false after
 // saying why it could not be written.
 bool WriteJson(const std::string& path, const std::vector<kx::RunResults>& runs) {
@@ -374,7 +382,7 @@ int WriteOutputs(const kx::cli::Options& options, const Runs& runs, std::FILE* r
 // The tests the options choose, run and written out; the exit status.
 int RunTests(int argc, char** argv, const kx::cli::Options& options,
              const std::optional<kx::cli::ChosenDatabase>& database) {
-    if (!OutputFilesCanBeWritten(options)) return kEndedEarly;
+    if (!OutputFilesCanBeWritten(options) || !StoredSenderCanBeMailed(options)) return kEndedEarly;
     // The first SIGINT or SIGTERM stops the run at its next safe point; the next one
     // ends the program at once.
     platform::StopOnFirstSignal();

@@ -23,14 +23,3 @@ set(KESTRIX_FOLDER_EDGES
   # are shared by both ends.
   "video: ui main/videolink platform"
 )
-
-# Includes that break the table today, each file and header by name; the check fails
-# when one of them is gone, so the list only shrinks.
-set(KESTRIX_LAYERING_EXCEPTIONS
-  # kxscope names its processes and trims its heap with two of the engine's support
-  # routines, so the video program links the engine.
-  "video/scope_window.cpp -> main/engine/support.h"
-  "video/line_arc_test.cpp -> main/engine/support.h"
-  # kxscope-drawbench is a bench program built beside the drawing units it measures.
-  "video/drawbench.cpp -> bench/tools/help_option.h"
-)

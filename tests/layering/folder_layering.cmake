@@ -1,7 +1,6 @@
 # Fails when a source or header of the programs reaches a header of a folder its own
 # folder may not include (folder_edges.cmake), directly or through the headers it
-# includes, when a file lies in no folder of the table, or when a listed exception no
-# longer occurs.
+# includes, or when a file lies in no folder of the table.
 #   cmake -DROOT=<source tree> -P folder_layering.cmake
 #   cmake -DROOT=<source tree> -DSCAN=<directory> -DAS=<folder> -P folder_layering.cmake
 # The second form checks the files of one directory as if they were in that folder.
@@ -82,7 +81,6 @@ if(NOT files)
   message(FATAL_ERROR "folder_layering: no sources to check")
 endif()
 
-set(used_exceptions "")
 foreach(file IN LISTS files)
   if(DEFINED SCAN)
     set(folder "${AS}")
@@ -105,11 +103,6 @@ foreach(file IN LISTS files)
     endif()
     list(APPEND seen "${header}")
     string(MAKE_C_IDENTIFIER "${header}" hid)
-    set(edge "${file} -> ${header}")
-    if(edge IN_LIST KESTRIX_LAYERING_EXCEPTIONS)
-      list(APPEND used_exceptions "${edge}")
-      continue()
-    endif()
     if(DEFINED SCAN AND header MATCHES "^${scan_dir}/")
       set(header_folder "${folder}")
     else()
@@ -141,14 +134,6 @@ foreach(file IN LISTS files)
     unset(via_${hid})
   endforeach()
 endforeach()
-
-if(NOT DEFINED SCAN)
-  foreach(edge IN LISTS KESTRIX_LAYERING_EXCEPTIONS)
-    if(NOT edge IN_LIST used_exceptions)
-      string(APPEND offenders "\n  the exception \"${edge}\" no longer occurs: remove it from the table")
-    endif()
-  endforeach()
-endif()
 
 if(offenders)
   message(FATAL_ERROR "includes outside the folder layers:${offenders}")

@@ -128,9 +128,10 @@ class SmtpClientTest : public kxtest::StoreTest {
     }
     // The real library, short time-outs (the receive time-out also bounds a whole reply)
     // and, when given, the host name the sender is to take for this machine's.
-    void UseSettings(int receive_timeout_ms = 1500, std::string host_name = {}) {
+    void UseSettings(int receive_timeout_ms = 1500, const std::string& host_name = {},
+                     std::string library = GENSOCK_PATH) {
         kx::MailSettings settings;
-        settings.library = GENSOCK_PATH;
+        settings.library = std::move(library);
         settings.connect_timeout_ms = 3000;
         settings.receive_timeout_ms = receive_timeout_ms;
         if (!host_name.empty()) settings.host_name = [host_name] { return host_name; };
@@ -180,6 +181,13 @@ class SmtpClientTest : public kxtest::StoreTest {
     std::vector<int> commands_;
     kx::MailResult last_ = kx::MailResult::Refused;  // how the last SendWithin ended
 };
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::vector<std::string> HeaderNames(const std::string& mail) {
     std::vector<std::string> names;
@@ -302,6 +310,38 @@ TEST_F(SmtpClientTest, EachServerRefusalEndsWithItsBoxAndTheAnswer) {
                 EXPECT_EQ(line.find("b@example.org"), std::string::npos);
         }
     }
+}
+
+// The QUIT is the last write and can fail like any other: after a mail the server took,
+// the send is still a success and the failed QUIT has its one box; after a refusal, its
+// cause joins the refusal's box.
+TEST_F(SmtpClientTest, AQuitThatCannotBeSentIsToldOnceAndDecidesNothing) {
+    UseSettings(1500, {}, QUIT_REFUSING_GENSOCK_PATH);
+    const fs::path maildir = dir_ / "maildir";
+    SmtpServerProcess real(maildir);
+    ASSERT_TRUE(real.ready());
+    StorePreferences("127.0.0.1:" + std::to_string(real.port()), "bench@example.org");
+    ASSERT_TRUE(SendWithin(Request("a@example.org", "", "after the message", "body\r\n")));
+    EXPECT_TRUE(sent());
+    EXPECT_EQ(kxtest::ReadMaildir(maildir).size(), 1u);
+    auto got = messages_.messages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].caption, "Sockets Exception");
+    EXPECT_EQ(got[0].text, "Error 4016 in the socket library call gensock_put_data.");
+    EXPECT_EQ(got[0].detail, "the server closed the connection");
+
+    messages_.clear();
+    ScriptedServer refusing({"220 hi\r\n", "250 OK\r\n", "250 OK\r\n", "550 no such user\r\n"});
+    StorePreferences("127.0.0.1:" + std::to_string(refusing.port()), "bench@example.org");
+    ASSERT_TRUE(SendWithin(Request("a@example.org", "", "refused", "body\r\n")));
+    EXPECT_FALSE(sent());
+    got = messages_.messages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].caption, "SMTP Exception");
+    EXPECT_EQ(got[0].detail,
+              "the server answered \"550 no such user\"; the QUIT that followed was not sent: "
+              "the server closed the connection");
+    EXPECT_NE(refusing.received().back(), "QUIT\r\n");
 }
 
 // A server that falls silent or closes the connection at any step ends the send with one
@@ -546,15 +586,33 @@ TEST_F(SmtpClientTest, KestrixCliMailsTheReport) {
         " >'" +
         (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
     const int status = std::system(command.c_str());
-    std::ifstream err(dir_ / "err.txt");
-    std::stringstream err_text;
-    err_text << err.rdbuf();
-    ASSERT_EQ(WEXITSTATUS(status), 0) << err_text.str();
+    const std::string err = FileText(dir_ / "err.txt");
+    ASSERT_EQ(WEXITSTATUS(status), 0) << err;
     const auto mails = kxtest::ReadMaildir(maildir);
-    ASSERT_EQ(mails.size(), 1u) << err_text.str();
+    ASSERT_EQ(mails.size(), 1u) << err;
     EXPECT_NE(mails[0].find("Subject: Kestrix scores\n"), std::string::npos);
     EXPECT_NE(mails[0].find("Kestrix System-Level Benchmark"), std::string::npos) << mails[0];
     EXPECT_NE(mails[0].find("Modulation Iterations per second"), std::string::npos) << mails[0];
+}
+
+// A stored Sender with a line break is refused before the first test, not after the run.
+TEST_F(SmtpClientTest, KestrixCliRefusesAStoredSenderWithALineBreakBeforeTheRun) {
+    const fs::path config = dir_ / "config";
+    fs::create_directories(config / "Shareware");
+    std::ofstream(config / "Shareware" / "Kestrix.ini")
+        << "[General]\nSMTP%20server=127.0.0.1:1\nSender=bench@example.org\\nRCPT "
+           "TO:<evil@example.org>\nYesNoValue=0\nLongTestValue=0\n";
+    const std::string command =
+        "env XDG_CONFIG_HOME='" + config.string() +
+        "' '" KESTRIX_CLI_PATH "' --cpu --tests 7 --short --single --mail a@example.org >'" +
+        (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string err = FileText(dir_ / "err.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("The stored Sender address may not hold line breaks.  Mail not sent!"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(FileText(dir_ / "out.txt"), "") << "no test ran";
 }
 
 TEST_F(SmtpClientTest, KestrixCliSaysWhenTheMailCouldNotBeSent) {
@@ -569,12 +627,10 @@ TEST_F(SmtpClientTest, KestrixCliSaysWhenTheMailCouldNotBeSent) {
         "' --cpu --tests 7 --short --single --mail a@example.org >/dev/null 2>'" +
         (dir_ / "err.txt").string() + "'";
     const int status = std::system(command.c_str());
-    std::ifstream err(dir_ / "err.txt");
-    std::stringstream err_text;
-    err_text << err.rdbuf();
+    const std::string err = FileText(dir_ / "err.txt");
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(err_text.str().find("Sockets Exception: "), std::string::npos) << err_text.str();
-    EXPECT_NE(err_text.str().find("gensock_connect"), std::string::npos) << err_text.str();
+    EXPECT_NE(err.find("Sockets Exception: "), std::string::npos) << err;
+    EXPECT_NE(err.find("gensock_connect"), std::string::npos) << err;
 }
 
 }  // namespace

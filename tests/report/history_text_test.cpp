@@ -182,13 +182,15 @@ TEST(HistoryText, TheComparisonGivesBothRunsThenEveryTestAndTheOverallFigures) {
     };
     const std::vector<history::ComparedFigure> overall = {
         {"KXMMarks", 16000.0, 14000.0, -12.5, true}};
+    const std::string cpu_line =
+        "cpu         7  modular arithmetic   50000  55000     +10.00%  Modulation Iterations per "
+        "second";
     const std::vector<std::string> want = {
         "Run 4: 2024-02-29T23:59:59Z  vm  short single  1 processor",
         "Run 9: 2026-12-22T12:01:30Z  vm  long multi  15 processors",
         "",
         "Kind     Test  Name                 Run 4  Run 9      Change  Unit",
-        "cpu         7  modular arithmetic   50000  55000     +10.00%  Modulation Iterations per "
-        "second",
+        cpu_line,
         "disk        0  /home                  200      -  only Run 4  Megabytes/sec",
         "video       1  Figure Drawing Test      -   2400  only Run 9  figures drawn per second",
         "overall        KXMMarks             16000  14000     -12.50%",
