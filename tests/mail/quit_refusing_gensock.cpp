@@ -48,24 +48,23 @@ int gensock_gethostname(char* name, int namelen) {
     return Real<decltype(gensock_gethostname)>("gensock_gethostname")(name, namelen);
 }
 int gensock_local_address(void* handle, char* literal, int length) {
-    return Real<decltype(gensock_local_address)>("gensock_local_address")(handle, literal,
-                                                                           length);
+    return Real<decltype(gensock_local_address)>("gensock_local_address")(handle, literal, length);
 }
 int gensock_canonical_name(const char* name, char* canonical, int length) {
     return Real<decltype(gensock_canonical_name)>("gensock_canonical_name")(name, canonical,
-                                                                             length);
+                                                                            length);
 }
 int gensock_put_data_buffered(void* handle, const char* data, unsigned long length) {
     if (IsQuit(data, length)) return GENSOCK_CONNECTION_CLOSED;
     return Real<decltype(gensock_put_data_buffered)>("gensock_put_data_buffered")(handle, data,
-                                                                                   length);
+                                                                                  length);
 }
 int gensock_put_data_flush(void* handle) {
     return Real<decltype(gensock_put_data_flush)>("gensock_put_data_flush")(handle);
 }
 int gensock_set_timeouts(int connect_ms, int receive_ms, int send_ms) {
     return Real<decltype(gensock_set_timeouts)>("gensock_set_timeouts")(connect_ms, receive_ms,
-                                                                         send_ms);
+                                                                        send_ms);
 }
 
 }  // extern "C"
