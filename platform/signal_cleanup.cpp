@@ -112,8 +112,9 @@ void StopChildren() {
 
 bool TakenAsStop(int signal) {
     if (!g_stop_first.load() || (signal != SIGINT && signal != SIGTERM)) return false;
-    if (StopRequested()) return false;
-    RequestStop(signal);
+    // The handler of another signal may be running on another thread at this moment;
+    // only the one that makes the request takes its signal as the stop.
+    if (!RequestStop(signal)) return false;
     // The handler was reset on entry; the next signal ends the program.
     ::sigaction(signal, &g_cleanup_action, nullptr);
     return true;

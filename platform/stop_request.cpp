@@ -11,9 +11,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets the 
 
 }  // namespace
 
-void RequestStop(int signal) {
+bool RequestStop(int signal) {
     int none = -1;
-    g_stop.compare_exchange_strong(none, signal);
+    return g_stop.compare_exchange_strong(none, signal);
 }
 
 bool StopRequested() {

@@ -6,8 +6,10 @@
 
 namespace platform {
 
-// Asks the run in progress to stop; `signal` is the signal that asked (0: none).
-void RequestStop(int signal = 0);
+// Asks the run in progress to stop; `signal` is the signal that asked (0: none). True
+// for the one call that made the request, false when a stop was already asked (two
+// signals handled on two threads at once cannot both be the first).
+bool RequestStop(int signal = 0);
 bool StopRequested();
 // The signal that asked for the stop; 0 when none did (or no stop was asked).
 int StopSignal();
