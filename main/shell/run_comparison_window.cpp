@@ -38,6 +38,8 @@ RunComparisonWindow::RunComparisonWindow(QWidget* owner, RunArchive* archive)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
+    // Rows as tight as the text, so a whole run's tests fit in the window.
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table_->setWordWrap(false);
     notes_ = new QLabel;
     notes_->setObjectName("Notes");
@@ -74,15 +76,15 @@ void RunComparisonWindow::Swap() {
 void RunComparisonWindow::Read(std::int64_t id) {
     if (asked_[id]) return;
     asked_[id] = true;
-    archive_->Show(id, this,
-                   [this, id](std::optional<history::StoredRun> run,
-                              const RunArchive::Outcome& outcome) {
-                       if (run)
-                           read_[id] = std::move(*run);
-                       else
-                           errors_[id] = outcome.error;
-                       Fill();
-                   });
+    archive_->Show(
+        id, this,
+        [this, id](std::optional<history::StoredRun> run, const RunArchive::Outcome& outcome) {
+            if (run)
+                read_[id] = std::move(*run);
+            else
+                errors_[id] = outcome.error;
+            Fill();
+        });
 }
 
 void RunComparisonWindow::Fill() {

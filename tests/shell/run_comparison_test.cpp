@@ -107,13 +107,13 @@ class RunComparisonTest : public QObject, ShellFixture {
         // drive /home left out and a drive /data that A does not have.
         history::StoredRun a = SampleRun("alpha", 1'700'000'000'000, 1.0);
         history::StoredRun b = SampleRun("beta", 1'700'000'600'000, 1.25);
-        b.tests.erase(std::remove_if(b.tests.begin(), b.tests.end(),
-                                     [](const history::StoredTest& t) {
-                                         return (t.kind == history::TestKind::Cpu && t.index >= 7) ||
-                                                (t.kind == history::TestKind::Disk &&
-                                                 t.name == "/home");
-                                     }),
-                      b.tests.end());
+        b.tests.erase(
+            std::remove_if(b.tests.begin(), b.tests.end(),
+                           [](const history::StoredTest& t) {
+                               return (t.kind == history::TestKind::Cpu && t.index >= 7) ||
+                                      (t.kind == history::TestKind::Disk && t.name == "/home");
+                           }),
+            b.tests.end());
         for (history::StoredTest& t : b.tests)
             if (t.kind == history::TestKind::Disk) t.name = "/data";
         b.tests.push_back(a.tests[11]);  // the drive "/" as A measured it, second in B
@@ -135,9 +135,9 @@ class RunComparisonTest : public QObject, ShellFixture {
         window->Command(kx::cmd::CompareRuns);
         ExpectTheCliFigures(first_, second_);
         QVERIFY(compared()->isVisible());
-        QCOMPARE(TableRows().front(), (QStringList{"Kind", "Test", "Name", QString("Run %1").arg(first_),
-                                                   QString("Run %1").arg(second_), "Change",
-                                                   "Unit"}));
+        QCOMPARE(TableRows().front(),
+                 (QStringList{"Kind", "Test", "Name", QString("Run %1").arg(first_),
+                              QString("Run %1").arg(second_), "Change", "Unit"}));
         // A test both ran, with its change; tests only one ran; the CPU figures over
         // different tests not compared, and the line that says why.
         QCOMPARE(RowOf("cpu", "numeric sort").value(5), QString("+25.00%"));

@@ -3,6 +3,8 @@
 // report keeps every finished test's line and ends with "Test Aborted!", it saves as any
 // report does, nothing is kept in the results database, and the video program of a video
 // test in progress is stopped and reaped.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
@@ -11,7 +13,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "main/engine/result_file.h"
 #include "main/shell/run_archive.h"
@@ -120,8 +121,8 @@ class RunStopTest : public QObject, ShellFixture {
         bool finished = false;
         connect(window.get(), &kx::MainWindow::runFinished, this, [&] { finished = true; });
         window->Command(kx::cmd::NewTest);
-        QVERIFY(WaitUntil(
-            [&] { return HasLineStarting(lines(), "test 7.)") && progressBar(); }, 120000));
+        QVERIFY(WaitUntil([&] { return HasLineStarting(lines(), "test 7.)") && progressBar(); },
+                          120000));
         QVERIFY(!finished);
         if (by_escape)
             QTest::keyClick(progressBar(), Qt::Key_Escape);
