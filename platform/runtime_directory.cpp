@@ -59,4 +59,10 @@ std::string UserRuntimeDirectory() {
     return IsPrivateDirectory(own) ? own : "";
 }
 
+void GiveRuntimeDirectoryToQt() {
+    if (!Variable("XDG_RUNTIME_DIR").empty()) return;
+    const std::string own = UserRuntimeDirectory();
+    if (!own.empty()) ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+}
+
 }  // namespace platform

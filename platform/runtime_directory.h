@@ -18,4 +18,10 @@ inline constexpr const char* kRuntimeDirectoryVariable = "KESTRIX_RUNTIME_DIR";
 // a mode open to others is closed to 0700. "" when none qualifies.
 std::string UserRuntimeDirectory();
 
+// Qt keeps its runtime files in XDG_RUNTIME_DIR and warns on the terminal when it is not
+// set (as under su, a bare X session or CI): where it is unset or empty, it becomes
+// UserRuntimeDirectory(), the directory the pipe is in. Called before a Qt application
+// starts, while the program has one thread.
+void GiveRuntimeDirectoryToQt();
+
 }  // namespace platform

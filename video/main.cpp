@@ -19,15 +19,6 @@ constexpr const char* kUsage =
     "in its window and sends back their times. Started by itself, it beeps and ends.\n"
     "  --help   prints this and ends\n";
 
-// Qt keeps its runtime files in XDG_RUNTIME_DIR and warns on the terminal when it is
-// not set; then the program's own runtime directory, the one its pipe is in, serves.
-void GiveRuntimeDirectory() {
-    const char* given = std::getenv("XDG_RUNTIME_DIR");
-    if (given && *given) return;
-    const std::string own = platform::UserRuntimeDirectory();
-    if (!own.empty()) ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +28,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-    GiveRuntimeDirectory();
+    platform::GiveRuntimeDirectoryToQt();
     QApplication app(argc, argv);
     kxscope::InstallScopeMessageSink();
     std::unique_ptr<kxscope::ScopeWindow> window = kxscope::InitializeApp();

@@ -39,6 +39,7 @@
 #include "platform/drives.h"
 #include "platform/file_replace.h"
 #include "platform/message_sink.h"
+#include "platform/runtime_directory.h"
 #include "platform/signal_cleanup.h"
 #include "platform/stop_request.h"
 
@@ -265,6 +266,7 @@ bool ConnectDisplay(int& argc, char** argv, std::unique_ptr<QGuiApplication>& gu
     // program inherits the environment as it was.
     const bool platform_chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     if (!platform_chosen) qputenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen");
+    platform::GiveRuntimeDirectoryToQt();
     gui = std::make_unique<QGuiApplication>(argc, argv);
     if (!platform_chosen) qunsetenv("QT_QPA_PLATFORM");
     if (!platform_chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {

@@ -148,39 +148,50 @@ std::vector<std::string> HistoryTable(const std::vector<history::RunSummary>& ru
                  rows);
 }
 
-std::vector<std::string> ComparisonTable(const history::StoredRun& first,
-                                         const history::StoredRun& second,
-                                         const std::vector<history::ComparedTest>& tests,
-                                         const std::vector<history::ComparedFigure>& overall) {
-    std::vector<std::string> lines = {RunLine(first), RunLine(second), ""};
+ComparisonParts ComparisonPartsOf(const history::StoredRun& first, const history::StoredRun& second,
+                                  const std::vector<history::ComparedTest>& tests,
+                                  const std::vector<history::ComparedFigure>& overall) {
+    ComparisonParts parts;
+    parts.runs = {RunLine(first), RunLine(second)};
     const std::string first_head = "Run " + std::to_string(first.id);
     const std::string second_head = "Run " + std::to_string(second.id);
-    std::vector<std::vector<std::string>> rows = {
-        {"Kind", "Test", "Name", first_head, second_head, "Change", "Unit"}};
+    parts.rows = {{"Kind", "Test", "Name", first_head, second_head, "Change", "Unit"}};
+    parts.right_aligned = {false, true, false, true, true, true, false};
     for (const history::ComparedTest& t : tests) {
         const std::string change = !t.first_rate    ? "only " + second_head
                                    : !t.second_rate ? "only " + first_head
                                                     : ChangeText(t.change_percent);
-        rows.push_back({history::KindName(t.kind), std::to_string(t.index), t.name,
-                        RateText(t, t.first_rate), RateText(t, t.second_rate), change, t.unit});
+        parts.rows.push_back({history::KindName(t.kind), std::to_string(t.index), ShownText(t.name),
+                              RateText(t, t.first_rate), RateText(t, t.second_rate), change,
+                              ShownText(t.unit)});
     }
     bool cpu_apart = false, video_apart = false;
     for (const history::ComparedFigure& f : overall) {
-        rows.push_back({"overall", "", f.name, FigureText(f.first), FigureText(f.second),
-                        f.compared ? ChangeText(f.change_percent) : "not compared", ""});
+        parts.rows.push_back({"overall", "", f.name, FigureText(f.first), FigureText(f.second),
+                              f.compared ? ChangeText(f.change_percent) : "not compared", ""});
         if (f.compared) continue;
         (f.name == "VideoMarks" ? video_apart : cpu_apart) = true;
     }
-    for (std::string& line : Table({Align::Left, Align::Right, Align::Left, Align::Right,
-                                    Align::Right, Align::Right, Align::Left},
-                                   rows))
-        lines.push_back(std::move(line));
     if (cpu_apart)
-        lines.push_back(NotComparedLine("KXMMarks, RidavovIdar and VERArar", "CPU", kNumTests,
-                                        first, second, history::TestKind::Cpu));
+        parts.notes.push_back(NotComparedLine("KXMMarks, RidavovIdar and VERArar", "CPU", kNumTests,
+                                              first, second, history::TestKind::Cpu));
     if (video_apart)
-        lines.push_back(NotComparedLine("VideoMarks", "video", kVideoTestCount, first, second,
-                                        history::TestKind::Video));
+        parts.notes.push_back(NotComparedLine("VideoMarks", "video", kVideoTestCount, first, second,
+                                              history::TestKind::Video));
+    return parts;
+}
+
+std::vector<std::string> ComparisonTable(const history::StoredRun& first,
+                                         const history::StoredRun& second,
+                                         const std::vector<history::ComparedTest>& tests,
+                                         const std::vector<history::ComparedFigure>& overall) {
+    const ComparisonParts parts = ComparisonPartsOf(first, second, tests, overall);
+    std::vector<std::string> lines = parts.runs;
+    lines.push_back("");
+    std::vector<Align> align;
+    for (bool right : parts.right_aligned) align.push_back(right ? Align::Right : Align::Left);
+    for (std::string& line : Table(align, parts.rows)) lines.push_back(std::move(line));
+    lines.insert(lines.end(), parts.notes.begin(), parts.notes.end());
     return lines;
 }
 

@@ -50,6 +50,19 @@ std::vector<std::string> HistoryTable(const std::vector<history::RunSummary>& ru
 // printed it, the change or which run alone has the test, the unit) with the overall
 // figures after the tests; where the runs did not run the same tests of a part, a last
 // line says so for that part's figures, whose change is not given.
+// The parts of ComparisonTable before they are laid out as text: the two runs' lines,
+// the table's rows (the heading first, every cell as the table shows it, control bytes
+// escaped) with which columns are right-aligned, and the lines on figures not compared.
+struct ComparisonParts {
+    std::vector<std::string> runs;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> right_aligned;
+    std::vector<std::string> notes;
+};
+ComparisonParts ComparisonPartsOf(const history::StoredRun& first, const history::StoredRun& second,
+                                  const std::vector<history::ComparedTest>& tests,
+                                  const std::vector<history::ComparedFigure>& overall);
+
 std::vector<std::string> ComparisonTable(const history::StoredRun& first,
                                          const history::StoredRun& second,
                                          const std::vector<history::ComparedTest>& tests,

@@ -9,6 +9,9 @@ constexpr int Open = 101;
 constexpr int Save = 102;
 constexpr int SaveAs = 103;
 constexpr int ExportJson = 104;
+// Ends the run in progress at its next safe point; the one item that takes input
+// during a run.
+constexpr int StopTest = 105;
 constexpr int Close = 107;
 constexpr int Mail = 108;
 constexpr int Preferences = 109;
@@ -21,6 +24,8 @@ constexpr int RunVideoTest = 115;
 constexpr int FirstDrive = 116;  // 116..126: the Test Drives items
 constexpr int LastDrive = 126;
 constexpr int Configuration = 137;
+// The two stored runs picked in Other Results, side by side.
+constexpr int CompareRuns = 138;
 constexpr int Print = 24335;
 constexpr int PrinterSetup = 24337;
 constexpr int HelpIndex = 24341;

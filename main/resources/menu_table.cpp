@@ -12,6 +12,7 @@ const std::vector<MenuItem>& MainMenuTable() {
     using K = MenuItemKind;
     static const std::vector<MenuItem> table = {
         {"&File", K::Command, cmd::NewTest, "&New Test", true, false},
+        {"&File", K::Command, cmd::StopTest, "S&top Test", false, false},
         {"&File", K::Command, cmd::Open, "&Open...", true, false},
         {"&File", K::Command, cmd::Close, "&Close", false, false},
         {"&File", K::Command, cmd::Save, "&Save", false, false},
@@ -25,6 +26,7 @@ const std::vector<MenuItem>& MainMenuTable() {
         {"&File", K::Command, cmd::Exit, "E&xit", true, false},
         {"&Options", K::Command, cmd::Preferences, "&Preferences", true, false},
         {"&Options", K::Command, cmd::ResultComparisons, "&Result Comparisons", true, false},
+        {"&Options", K::Command, cmd::CompareRuns, "Co&mpare Two Stored Runs", true, false},
         {"&Options", K::Command, cmd::Configuration, "C&onfiguration", true, false},
         {"&Options", K::Separator, 0, "", true, false},
         {"&Options", K::Command, cmd::RunAllTests, "Run &All Tests", true, false},

@@ -5,22 +5,28 @@
 // chart of this run against the reference machines and the chosen stored run, which
 // follows the list selection as it changes. The stored runs are listed and read on the
 // results database's own thread (RunArchive); the list and the sheet fill in when the
-// answers arrive.
+// answers arrive. Two stored runs picked together (Ctrl+click) are compared in a window
+// of their own (Options > Compare Two Stored Runs, or the list's context menu).
+#include <QAction>
 #include <QEvent>
 #include <QIcon>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QTimerEvent>
+#include <algorithm>
 #include <map>
 
 #include "main/engine/run_mode.h"
 #include "main/report/stored_run_rows.h"
+#include "main/resources/command_ids.h"
 #include "main/shell/comparison_layout.h"
 #include "main/shell/comparison_sheets.h"
 #include "main/shell/main_window.h"
 #include "main/shell/run_archive.h"
+#include "main/shell/run_comparison_window.h"
 #include "main/shell/score_chart.h"
 #include "main/shell/scrolled_text.h"
 #include "main/shell/shell_parts.h"
@@ -120,6 +126,7 @@ struct ComparisonView::Impl {
     QPointer<SpecificsWindow> sheet;
     QPointer<QMdiSubWindow> chart_frame;
     QPointer<ScoreChart> chart;
+    QPointer<RunComparisonWindow> compared;
     bool listboxactive = false;
     // This run's figures as they were when the view was created (command 111).
     std::optional<OverallFigures> run;
@@ -263,6 +270,9 @@ void ComparisonView::Create() {
     list->setObjectName("Other Results");
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    if (QAction* compare = d_->host->action(cmd::CompareRuns)) list->addAction(compare);
     d_->list = list;
     d_->list_frame = d_->area->addSubWindow(list);
     d_->list_frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -320,6 +330,33 @@ void ComparisonView::LayOut(QSize client) {
     d_->list_frame->setGeometry(slots_now.list);
     d_->FillList();
     d_->list->setCurrentRow(2);
+}
+
+void ComparisonView::CompareChosenRuns() {
+    std::vector<std::int64_t> ids;
+    if (d_->list)
+        for (const QModelIndex& index : d_->list->selectionModel()->selectedRows())
+            if (const history::RunSummary* summary = d_->StoredAt(index.row()))
+                ids.push_back(summary->id);
+    if (ids.size() != 2) {
+        platform::ShowMessage(
+            "Pick two stored runs in Other Results to compare them: click the first and "
+            "Ctrl+click the second.",
+            "Compare Two Stored Runs", platform::MessageIcon::Information);
+        return;
+    }
+    // The older run first, so the change reads from it to the newer one.
+    std::sort(ids.begin(), ids.end());
+    if (!d_->compared) {
+        d_->compared = new RunComparisonWindow(d_->host, d_->host->archive());
+        const QSize screen = d_->host->screen()->availableGeometry().size();
+        d_->compared->resize(std::min(760, screen.width() - 40),
+                             std::min(560, screen.height() - 60));
+    }
+    d_->compared->Compare(ids[0], ids[1]);
+    d_->compared->show();
+    d_->compared->raise();
+    d_->compared->activateWindow();
 }
 
 void ComparisonView::CheckListStillOpen() {

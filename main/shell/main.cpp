@@ -10,6 +10,7 @@
 #include "main/shell/command_line.h"
 #include "main/shell/display_connection.h"
 #include "main/shell/main_window.h"
+#include "platform/runtime_directory.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    platform::GiveRuntimeDirectoryToQt();
     const std::unique_ptr<QApplication> application = kx::ConnectToDisplay(argc, argv);
     QApplication& app = *application;
     QApplication::setApplicationName("Kestrix");

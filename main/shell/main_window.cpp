@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 #include <QUrl>
+#include <utility>
 
 #include "main/engine/result_file.h"
 #include "main/engine/results_text.h"
@@ -32,6 +33,7 @@
 #include "main/shell/run_controller.h"
 #include "main/shell/shell_parts.h"
 #include "main/shell/shell_state.h"
+#include "platform/stop_request.h"
 #include "ui/message_box.h"
 
 namespace kx {
@@ -52,7 +54,7 @@ MainWindow* g_main_window = nullptr;
 
 constexpr const char* kSaveQuestion = "Do you want to save this test?";
 constexpr const char* kCloseDuringRun =
-    "A test is running and cannot be stopped part-way.\nClose Kestrix as soon as the run ends?";
+    "A test is running.\nStop it at the end of the current pass and close Kestrix?";
 
 }  // namespace
 
@@ -127,6 +129,7 @@ void MainWindow::BuildMenu() {
     for (const MenuItem& item : MainMenuTable()) {
         QString popup = QString::fromStdString(item.popup);
         if (!popups.contains(popup)) popups[popup] = menuBar()->addMenu(popup);
+        if (!file_menu_) file_menu_ = popups[popup];
         QMenu* menu = target ? target : popups[popup];
         switch (item.kind) {
             case MenuItemKind::Separator:
@@ -169,6 +172,10 @@ QAction* MainWindow::action(int command) const {
 }
 
 void MainWindow::SetItemEnabled(int command, bool enabled) {
+    if (held_ && command != cmd::StopTest && held_->contains(command)) {
+        (*held_)[command] = enabled;
+        return;
+    }
     if (QAction* a = action(command)) a->setEnabled(enabled);
 }
 
@@ -229,6 +236,9 @@ void MainWindow::Command(int command) {
         case cmd::NewTest:
             NewTest();
             break;
+        case cmd::StopTest:
+            StopRun();
+            break;
         case cmd::Open:
             files_->Open();
             break;
@@ -254,6 +264,10 @@ void MainWindow::Command(int command) {
         case cmd::ResultComparisons:
             comparison_->Create();
             LayOut();
+            break;
+        case cmd::CompareRuns:
+            if (!comparison_->active()) Command(cmd::ResultComparisons);
+            comparison_->CompareChosenRuns();
             break;
         case cmd::RunAllTests:
         case cmd::RunCpuTest:
@@ -343,7 +357,18 @@ void MainWindow::NewTest() {
     for (int c : {cmd::Save, cmd::SaveAs, cmd::Print, cmd::Mail}) SetItemEnabled(c, true);
     ForgetShownRun();  // until this run completes
     SetInputEnabled(false);
+    platform::ClearStopRequest();
     run_->Start();
+}
+
+void MainWindow::StopRun() {
+    if (!running()) return;
+    // The engine path of kestrix-cli's first signal: the run ends at the end of the pass
+    // in progress, its threads joined, and the unfinished test reads "Test Aborted!".
+    platform::RequestStop();
+    SetItemEnabled(cmd::StopTest, false);
+    if (!close_after_run_)
+        setWindowTitle(QString("%1 - stops at the end of the current pass").arg(szTitle));
 }
 
 void MainWindow::OnRunFinished() {
@@ -352,6 +377,7 @@ void MainWindow::OnRunFinished() {
     shown_run_ = CurrentRunResults();
     SetItemEnabled(cmd::ExportJson, true);
     SetInputEnabled(true);
+    if (!close_after_run_) setWindowTitle(szTitle);
     KeepInDatabase(*shown_run_);
     results_->viewport()->update();
     emit runFinished();
@@ -359,7 +385,9 @@ void MainWindow::OnRunFinished() {
 }
 
 void MainWindow::KeepInDatabase(const RunResults& results) {
-    if (!RunCompleted(results) || !StoreCompletedRuns()) return;
+    // The database keeps whole runs, as kestrix-cli's store does: a stopped run stays in
+    // the window, where File > Save keeps it.
+    if (results.stopped || !RunCompleted(results) || !StoreCompletedRuns()) return;
     // The report as a result file of it holds it, written now, before anything can
     // change the window's text.
     history::StoredRun run = StoredRunOf(results, ResultFileContents(szGreeting().Lines()));
@@ -378,7 +406,22 @@ void MainWindow::KeepInDatabase(const RunResults& results) {
 }
 
 void MainWindow::SetInputEnabled(bool enabled) {
-    menuBar()->setEnabled(enabled);
+    if (!enabled && !held_) {
+        held_.emplace();
+        for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+            if (it.key() == cmd::StopTest) continue;
+            held_->insert(it.key(), it.value()->isEnabled());
+            it.value()->setEnabled(false);
+        }
+    } else if (enabled && held_) {
+        const QMap<int, bool> states = *std::exchange(held_, std::nullopt);
+        for (auto it = states.cbegin(); it != states.cend(); ++it)
+            if (QAction* a = action(it.key())) a->setEnabled(it.value());
+    }
+    SetItemEnabled(cmd::StopTest, !enabled);
+    // The popups without Stop Test do not open during a run.
+    for (QAction* popup : menuBar()->actions())
+        if (popup->menu() != file_menu_) popup->setEnabled(enabled);
     setAcceptDrops(enabled);
     results_frame_->setAcceptDrops(enabled);
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -412,7 +455,7 @@ void MainWindow::LayOut() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (running()) {
-        // A run cannot be stopped part-way; its threads are waited for, never killed.
+        // A run ends at a safe point, its threads joined, never killed.
         event->ignore();
         AskToCloseAfterRun();
         return;
@@ -438,7 +481,8 @@ void MainWindow::AskToCloseAfterRun() {
     close_question_open_ = false;
     if (!yes) return;
     close_after_run_ = true;
-    setWindowTitle(QString("%1 - closes when the run ends").arg(szTitle));
+    setWindowTitle(QString("%1 - closes when the run stops").arg(szTitle));
+    StopRun();
     if (!running()) close();  // the run ended while the question was open
 }
 

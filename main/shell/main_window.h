@@ -100,7 +100,11 @@ class MainWindow : public QMainWindow {
     void ToggleDrive(int command);
     void About();
     void ExportShownRun();
+    // Off during a run: every menu item but Stop Test is held disabled, and what the
+    // items were is given back at the run's end.
     void SetInputEnabled(bool enabled);
+    // Stop Test: asks the run to end at its next safe point.
+    void StopRun();
     void OnRunFinished();
     // A completed run into the results database, when the preferences say so; a
     // database that cannot take it is told in a box, and the run stays in the window.
@@ -113,6 +117,9 @@ class MainWindow : public QMainWindow {
     ResultsWindow* results_ = nullptr;
     QMap<int, QAction*> actions_;
     QMenu* drives_menu_ = nullptr;
+    QMenu* file_menu_ = nullptr;
+    // During a run: each held item's state, which SetItemEnabled changes meanwhile.
+    std::optional<QMap<int, bool>> held_;
     std::unique_ptr<RunArchive> archive_;
     std::unique_ptr<ResultFiles> files_;
     std::unique_ptr<ComparisonView> comparison_;

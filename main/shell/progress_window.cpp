@@ -1,8 +1,9 @@
 // The progress window ("Scroller"): a small window with a title bar that paints a
 // white track and a black bar for the fraction of the work done. It follows the
 // engine's progress state, whose events may come from any thread, and tells the engine
-// when the user closes it.
+// when the user closes it. Esc in it is File > Stop Test.
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "main/engine/progress.h"
+#include "main/resources/command_ids.h"
 #include "main/shell/main_window.h"
 #include "main/shell/progress_bar.h"
 #include "main/shell/shell_parts.h"
@@ -28,16 +30,18 @@ class ProgressBarWindow : public QWidget {
   public:
     // A tool window of the main window: the window system keeps it above its owner, so
     // a click into the main window does not bury it. `user_closed` runs when the user
-    // closes it (not when the program does, see Dismiss).
-    ProgressBarWindow(QWidget* owner, std::function<void()> user_closed)
+    // closes it (not when the program does, see Dismiss); `stop` when Esc is pressed in it.
+    ProgressBarWindow(QWidget* owner, std::function<void()> user_closed, std::function<void()> stop)
         : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
-          user_closed_(std::move(user_closed)) {
+          user_closed_(std::move(user_closed)),
+          stop_(std::move(stop)) {
         setObjectName("Scroller");
         setAttribute(Qt::WA_DeleteOnClose);
         QPalette p = palette();
         p.setColor(QPalette::Window, QColor(192, 192, 192));
         setPalette(p);
         setAutoFillBackground(true);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
     // Closes the window on the program's behalf; the engine already knows.
@@ -47,6 +51,13 @@ class ProgressBarWindow : public QWidget {
     }
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && stop_) {
+            stop_();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         if (auto told = std::exchange(user_closed_, nullptr)) told();
         QWidget::closeEvent(event);
@@ -66,6 +77,7 @@ class ProgressBarWindow : public QWidget {
 
   private:
     std::function<void()> user_closed_;
+    std::function<void()> stop_;
 };
 
 }  // namespace
@@ -80,10 +92,13 @@ struct ProgressWindow::Impl {
                 if (window) window->Dismiss();
                 // The window's destroy step: hWndBar becomes null, so the next test's
                 // caption opens a new window.
-                window = new ProgressBarWindow(host, [this] {
-                    window = nullptr;
-                    ProgressWindowDestroyed();
-                });
+                window = new ProgressBarWindow(
+                    host,
+                    [this] {
+                        window = nullptr;
+                        ProgressWindowDestroyed();
+                    },
+                    [this] { host->Command(cmd::StopTest); });
                 const QPoint origin = host->centralWidget()->mapToGlobal(QPoint(0, 0));
                 window->setGeometry(origin.x() + nXClnt / 4, origin.y() + nYClnt / 2, nXClnt / 2,
                                     std::max(1, nYClnt / 10));

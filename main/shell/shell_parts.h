@@ -31,6 +31,9 @@ class ComparisonView {
     void LayOut(QSize client);
     // Timer 100: notices that the user closed the list.
     void CheckListStillOpen();
+    // Command 138: the two stored runs picked in the list, side by side in a window of
+    // their own, the older one first; a box says how to pick them otherwise.
+    void CompareChosenRuns();
 
   private:
     struct Impl;

@@ -55,8 +55,8 @@ class MenuCommandsTest : public QObject, ShellFixture {
         QCOMPARE(kx::DRIVECHOSEN[0].load(), before ? 1 : 0);
     }
 
-    void closingDuringARunSaysWhyAndClosesWhenTheRunEndsIfTheUserAgrees() {
-        RunOnlyCpuTests({7});
+    void closingDuringARunSaysWhyAndStopsAndClosesIfTheUserAgrees() {
+        RunOnlyCpuTests({6, 7, 8, 9, 10});
         window->Command(kx::cmd::NewTest);
         QVERIFY(window->running());
 
@@ -64,21 +64,19 @@ class MenuCommandsTest : public QObject, ShellFixture {
         AnswerBox("No", &title, &text);
         window->close();
         QCOMPARE(title, QString("KESTRIX"));
-        QCOMPARE(text, QString("A test is running and cannot be stopped part-way.\n"
-                               "Close Kestrix as soon as the run ends?"));
+        QCOMPARE(text, QString("A test is running.\n"
+                               "Stop it at the end of the current pass and close Kestrix?"));
         QVERIFY(window->isVisible());
+        QVERIFY(item(kx::cmd::StopTest)->isEnabled());
 
         AnswerBox("Yes");
         window->close();
         QVERIFY(ActedSinceLastAsked());
-        QVERIFY(window->running());
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowTitle(), QString("KESTRIX - closes when the run ends"));
+        QCOMPARE(window->windowTitle(), QString("KESTRIX - closes when the run stops"));
         QVERIFY(WaitUntil([&] { return !window->isVisible(); }, 120000));
         QVERIFY(!window->running());
-        const auto report = lines();
-        QVERIFY(std::any_of(report.begin(), report.end(),
-                            [](const std::string& l) { return l.starts_with("OVERALL SCORE:"); }));
+        QCOMPARE(lines().back(), std::string("Test Aborted!"));
     }
 
     void unknownCommandOnlyRefreshes() {
@@ -91,12 +89,12 @@ class MenuCommandsTest : public QObject, ShellFixture {
     void newTestRunsEnablesSavingAndShowsTheComparison() {
         item(kx::cmd::RunCpuTest)->trigger();
         window->Command(kx::cmd::NewTest);
-        QVERIFY(!window->menuBar()->isEnabled() || !window->running());
+        QVERIFY(WaitUntil([&] { return !window->running(); }, 60000));
         for (int c : {kx::cmd::Save, kx::cmd::SaveAs, kx::cmd::Print, kx::cmd::Mail})
             QVERIFY(item(c)->isEnabled());
-        QVERIFY(WaitUntil([&] { return !window->running(); }, 60000));
         QVERIFY(WaitUntil([&] { return window->comparison()->active(); }, 5000));
-        QVERIFY(window->menuBar()->isEnabled());
+        QVERIFY(!item(kx::cmd::StopTest)->isEnabled());
+        for (QAction* popup : window->menuBar()->actions()) QVERIFY(popup->isEnabled());
         QCOMPARE(window->isnew, 1);
         QCOMPARE(caption(), QString("Kestrix"));
         const auto text = lines();
