@@ -16,7 +16,6 @@
 #include "main/engine/run_mode.h"
 #include "main/engine/run_results.h"
 #include "main/engine/run_stop.h"
-#include "main/engine/suite_runner.h"
 #include "platform/beep.h"
 #include "platform/drives.h"
 #include "platform/message_sink.h"
@@ -234,15 +233,16 @@ void endtest() {
     filename.clear();
 }
 
-long DoDiskTest(int nloops) {
+long DoDiskTest(const DriveChoice& drives, int nloops) {
     StartDiskResults(nloops);
     for (auto& byte : buf) byte = static_cast<unsigned char>(fillchar);
-    for (int i = 0; i < globaldrives && i < kMaxDrives; ++i) {
-        if (i >= kChoosableDrives || DRIVECHOSEN[i] != 1) continue;
+    const std::vector<platform::LogicalDrive> fixed = FixedDrives();
+    for (int i = 0; i < static_cast<int>(fixed.size()) && i < kMaxDrives; ++i) {
+        if (i >= kChoosableDrives || !drives[static_cast<std::size_t>(i)]) continue;
         if (StopAtSafePoint()) return 1;
         passtring("");
         passtring(nloops == 50 ? "Performing Long Disk Test." : "Performing Short Disk Test.");
-        thedrive = globaldrivechar[static_cast<std::size_t>(i)];
+        thedrive = fixed[static_cast<std::size_t>(i)].root;
         filesize = 100;
         globalpercent = 0.0f;
         if (!ProgressWindowExists())
@@ -291,11 +291,11 @@ long DoDiskTest(int nloops) {
     return 0;
 }
 
-long DoDiskBench(int nloops) {
+long DoDiskBench(int nloops, const DriveChoice& drives) {
     if (nloops == 0)
         EnumerateDrives();
     else
-        DoDiskTest(nloops);
+        DoDiskTest(drives, nloops);
     return 0;
 }
 

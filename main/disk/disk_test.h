@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "main/engine/run_context.h"
+
 namespace kx {
 
 // Bytes per transfer, the file's length in blocks and the byte the blocks are filled with.
@@ -18,13 +20,13 @@ extern std::string thedrive;
 extern std::string filename;
 extern int filerror;
 
-// With 0: finds the fixed drives (EnumerateDrives). Otherwise runs DoDiskTest with this
-// many loops per pass. Always returns 0.
-long DoDiskBench(int nloops);
+// With 0: finds the fixed drives (EnumerateDrives). Otherwise runs DoDiskTest on the
+// drives chosen with this many loops per pass. Always returns 0.
+long DoDiskBench(int nloops, const DriveChoice& drives = kFirstDriveOnly);
 // Tests every chosen drive in table order: 0 when each was measured, -1 when a pass
 // could not be measured (the remaining drives are then skipped), 1 when a stop ended it
 // (main/engine/run_stop.h).
-long DoDiskTest(int nloops);
+long DoDiskTest(const DriveChoice& drives, int nloops);
 
 // Set-up of the cached and of the uncached pass; failures are told through filerror.
 void diskio0();

@@ -58,7 +58,7 @@ struct CpuOverall {
     int tests_counted = 0;
     int integer_tests_counted = 0;
     int floating_point_tests_counted = 0;
-    // The index sums (globalindex, intindex, fpindex).
+    // The index sums of every test, the integer and the floating-point tests.
     double index_sum = 0.0;
     double integer_index_sum = 0.0;
     double floating_point_index_sum = 0.0;

@@ -534,7 +534,7 @@ int check_out_error() {
 std::uint32_t DoNNetIteration(std::uint32_t nloops) {
     if (FatalShutdownRequested()) return kFailedPass;
     MinimiseHeap();
-    const bool threaded = valueyesno == 1;
+    const bool threaded = MultiThreadedPasses();
     Stopwatch clock;
     for (std::uint32_t n = 0; n < nloops; ++n) {
         if (!threaded)

@@ -106,7 +106,7 @@ class NeuralNetTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         kx::nnetbuffer = kx::BuiltInLetterTable();
         auto& s = kx::global_nnetstruct;
         s = {};
@@ -531,7 +531,7 @@ TEST_F(NeuralNetTest, MultiThreadedTrainingEqualsSingleThreaded) {
     const std::int32_t single_state[2] = {kx::randw[0], kx::randw[1]};
 
     std::fill(&kx::mid_wts[0][0], &kx::mid_wts[0][0] + 8 * 35, 0.0);
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     (void)kx::randnum(3);
     ASSERT_NE(kx::DoNNetIteration(1), kx::kFailedPass);
     EXPECT_EQ(Snapshot(), single);
@@ -549,7 +549,7 @@ TEST_F(NeuralNetTest, DivergingNetworkEndsItsTraining) {
     kx::nnetbuffer = table.span();
     ASSERT_EQ(kx::read_data_file(), 0);
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         (void)kx::randnum(3);
         ASSERT_NE(kx::DoNNetIteration(2), kx::kFailedPass) << mode;
         EXPECT_EQ(kx::learned, -1) << mode;
@@ -565,7 +565,7 @@ TEST_F(NeuralNetTest, PassTakesNoWorkMemory) {
     ASSERT_EQ(kx::read_data_file(), 0);
     platform::fault::Arm(platform::fault::Point::Allocation, 0, 1000000);
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         (void)kx::randnum(3);
         EXPECT_NE(kx::DoNNetIteration(2), kx::kFailedPass) << mode;
         EXPECT_EQ(kx::learned, 1) << mode;
@@ -576,7 +576,7 @@ TEST_F(NeuralNetTest, PassTakesNoWorkMemory) {
 
 TEST_F(NeuralNetTest, ThreadThatCannotBeCreatedFailsThePass) {
     ASSERT_EQ(kx::read_data_file(), 0);
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     // The set-up pair, then move, forward and back of the first step, then later steps.
     for (int skip : {0, 1, 2, 3, 4, 5, 60}) {
         messages.clear();
@@ -590,7 +590,7 @@ TEST_F(NeuralNetTest, ThreadThatCannotBeCreatedFailsThePass) {
     // Single-threaded passes create no threads.
     platform::fault::DisarmAll();
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 0);
-    kx::valueyesno = 0;
+    kx::SetMultiThreadedPasses(false);
     messages.clear();
     (void)kx::randnum(3);
     EXPECT_NE(kx::DoNNetIteration(1), kx::kFailedPass);
@@ -747,7 +747,7 @@ TEST_F(NeuralNetTest, MeasuresRealPassesInBothModes) {
     for (int mode : {0, 1}) {
         SetUp();
         kx::nnetbuffer = table.span();
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::global_min_ticks = 0;
         kx::MeasureNetworks(kx::DoNNetIteration);
         const auto& s = kx::global_nnetstruct;
