@@ -114,7 +114,7 @@ struct VideoTestResult {
 };
 
 struct VideoTotalResult {
-    std::int32_t sum = 0;  // of the six scores (videoglobal)
+    std::int32_t sum = 0;  // of the six scores
     long videomarks = 0;   // truncated
     double videomarks_exact = 0.0;
     Comparison comparison;  // against the reference card

@@ -29,16 +29,17 @@ void WriteResultsAndTotal(const RunMode& mode, int empty_lines) {
     const bool long_tables = mode.long_test_switch != 0;
     const std::int32_t* pixels = long_tables ? pixels2 : pixels1;
     const std::int32_t* refs = long_tables ? bindex3 : bindex2;
-    for (int i = 0; i < 6; ++i) DoVideoInput(i, pixels[i], refs[i]);
+    std::int32_t sum = 0;
+    for (int i = 0; i < 6; ++i) DoVideoInput(sum, i, pixels[i], refs[i]);
     for (int k = 0; k < empty_lines; ++k) output_string("");
     const std::string stars(78, '*');
-    const VideoTotal total = ComputeVideoTotal(videoglobal);
+    const VideoTotal total = ComputeVideoTotal(sum);
     output_string(stars);
     output_string(VideoTotalLine(total));
     output_string(VideoComparisonLine(total));
     output_string(stars);
     const VideoComparison comparison = CompareVideoTotal(total);
-    RecordVideoTotal({videoglobal, total.total, static_cast<double>(total.v),
+    RecordVideoTotal({sum, total.total, static_cast<double>(total.v),
                       ComparisonOf(comparison.faster, comparison.percent)});
 }
 

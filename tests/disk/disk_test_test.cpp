@@ -42,7 +42,7 @@ class DiskTestTest : public kxtest::EngineTest {
         previous_beeper_ = platform::InstallBeeper([this] { ++beeps; });
         kx::SetProgressObserver(
             [this](kx::ProgressEvent e, const std::string& caption, float percent) {
-                progress.push_back({e, caption, percent, kx::filename});
+                progress.push_back({e, caption, percent, kx::TestFileName()});
             });
         const char* home = std::getenv("HOME");
         saved_home_ = home ? std::optional<std::string>(home) : std::nullopt;
@@ -204,7 +204,7 @@ TEST_F(DiskTestTest, ARunReportsBothPassesAndTheTotalAndLeavesNothingBehind) {
         ExpectRecordedAsItsLines(got, dir.str(), c.nloops);
         EXPECT_TRUE(messages.messages().empty());
         EXPECT_EQ(beeps, 0);
-        EXPECT_EQ(kx::filerror, 0);
+        EXPECT_EQ(kx::PassErrorCode(), 0);
 
         // One progress window for the drive, repainted after every loop of both passes.
         ASSERT_FALSE(progress.empty());
@@ -222,7 +222,7 @@ TEST_F(DiskTestTest, ARunReportsBothPassesAndTheTotalAndLeavesNothingBehind) {
         const std::string file = progress[1].file;
         EXPECT_EQ(fs::path(file).parent_path(), dir.path());
         EXPECT_EQ(fs::path(file).filename().string().rfind("tem", 0), 0u) << file;
-        EXPECT_EQ(kx::filename, "");
+        EXPECT_EQ(kx::TestFileName(), "");
         EXPECT_FALSE(kx::ProgressWindowExists());
     }
     EXPECT_EQ(kxtest::FilesIn(dir.path()), std::set<std::string>{"notes.txt"});
@@ -278,7 +278,7 @@ TEST_F(DiskTestTest, TooLittleSpaceGivesBothBoxesThenTheWriteFailsAndTheTestEnds
                     "Disk Exception!", MessageIcon::Information},
                    {"Error writing data!", "File Exception!", MessageIcon::Warning}});
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(kx::filerror, 3);
+    EXPECT_EQ(kx::PassErrorCode(), 3);
     // The second drive is not tested once a pass could not be measured.
     EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.",
                                                  "Error Measuring Disk I/O"}));
@@ -329,7 +329,7 @@ TEST_F(DiskTestTest, SetUpFailuresGiveTheirBoxAndCodeAndNothingIsLeft) {
         // One box: the failed set-up leaves no file, so there is nothing to delete.
         kxtest::ExpectMessages(messages, {c.box});
         EXPECT_EQ(beeps, c.beeps);
-        EXPECT_EQ(kx::filerror, c.code);
+        EXPECT_EQ(kx::PassErrorCode(), c.code);
         EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.",
                                                      "Error Measuring Disk I/O"}));
         EXPECT_FALSE(kx::ProgressWindowExists());
@@ -384,7 +384,7 @@ TEST_F(DiskTestTest, AFileThatCannotBeOpenedIsStillRemoved) {
     EXPECT_EQ(kx::DoDiskTest(chosen_drives, 25), -1);
     kxtest::ExpectMessages(
         messages, {{"Error opening file for read/write!", "File Exception!", MessageIcon::Error}});
-    EXPECT_EQ(kx::filerror, 2);
+    EXPECT_EQ(kx::PassErrorCode(), 2);
     EXPECT_EQ(lines().back(), "Error Measuring Disk I/O");
     EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
 }
@@ -408,10 +408,9 @@ TEST_F(DiskTestTest, EachFailedOperationSetsItsCodeAndTheRestOfThePassReturnsAtO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         messages.clear();
-        kx::thedrive = dir.str();
-        kx::filesize = 100;
+        kx::SetDriveUnderTest(dir.str());
         kx::diskio0();
-        ASSERT_EQ(kx::filerror, 0);
+        ASSERT_EQ(kx::PassErrorCode(), 0);
         platform::fault::Arm(c.point, c.skip, 1);
         for (int k = 1; k <= 4; ++k) {
             const unsigned long ms = operations[k - 1]();
@@ -424,14 +423,14 @@ TEST_F(DiskTestTest, EachFailedOperationSetsItsCodeAndTheRestOfThePassReturnsAtO
         // A later operation of the same pass does nothing, even the one that would work.
         EXPECT_EQ(kx::diskio1(), ~0ul);
         kxtest::ExpectMessages(messages, {{c.text, "File Exception!", MessageIcon::Warning}});
-        EXPECT_EQ(kx::filerror, c.code);
+        EXPECT_EQ(kx::PassErrorCode(), c.code);
         kx::endtest();
         platform::fault::DisarmAll();
         EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
     }
     // The next set-up starts clean.
     kx::diskionocache();
-    EXPECT_EQ(kx::filerror, 0);
+    EXPECT_EQ(kx::PassErrorCode(), 0);
     EXPECT_NE(kx::diskio1(), ~0ul);
     kx::endtest();
     EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());

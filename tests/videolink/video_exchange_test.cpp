@@ -227,7 +227,8 @@ TEST_F(VideoExchangeTest, WholeSuiteFormOverTheRealPipe) {
     EXPECT_EQ(text[11].rfind("Total Video Score:  ", 0), 0u);
     EXPECT_EQ(text[13], std::string(78, '*'));
     // The total is the sum of the six scores times the double nearest one sixth.
-    EXPECT_EQ(text[11], kx::VideoTotalLine(kx::ComputeVideoTotal(kx::videoglobal)));
+    EXPECT_EQ(text[11],
+              kx::VideoTotalLine(kx::ComputeVideoTotal(kx::CurrentRunResults().video->total->sum)));
     // The run's results hold the six tests and the total of these lines.
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.video.has_value());
