@@ -359,7 +359,7 @@ class RunHistoryTest : public QObject, ShellFixture {
                 t.rate = video_rates[static_cast<std::size_t>(t.index - 1)];
         const QStringList sheet = Texts(kx::StoredRunSheet(run, std::nullopt));
         for (int test = 1; test <= 6; ++test) {
-            const QString row = sheet[22 + test];
+            const QString& row = sheet[22 + test];
             QVERIFY2(row.startsWith(QString("%1.) ").arg(test)) &&
                          row.contains(QString(": %1; Score ").arg(shown[test - 1])),
                      qPrintable(row));
