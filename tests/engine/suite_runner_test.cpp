@@ -295,6 +295,9 @@ TEST_F(SuiteRunnerTest, TheContextCarriesTheRunsSumsAndReachesItsParts) {
     ScriptReferenceMachine(kx::bindex);
     run.kind = kx::RunKind::AllTests;
     run.drives = {false, false, true};
+    // The string sort without the numeric one and the first floating-point test: sums
+    // that only add to what they held.
+    run.tests = {false, true, false, true};
     run.scores = {50.0f, 40.0f, 30.0f, 20.0f};
     const kx::DriveChoice* disk_saw = nullptr;
     const kx::RunContext* video_saw = nullptr;
@@ -309,11 +312,11 @@ TEST_F(SuiteRunnerTest, TheContextCarriesTheRunsSumsAndReachesItsParts) {
     EXPECT_EQ(disk_saw, &run.drives);
     EXPECT_EQ(video_saw, &run);
     EXPECT_EQ(run.drives, (kx::DriveChoice{false, false, true}));
-    // Every test at its reference: an index of 1 each, the numeric sort's own rate kept.
-    EXPECT_FLOAT_EQ(run.scores.all, 11.0f);
-    EXPECT_FLOAT_EQ(run.scores.integer, 6.0f);
-    EXPECT_FLOAT_EQ(run.scores.floating_point, 5.0f);
-    EXPECT_FLOAT_EQ(run.scores.numeric_sort_rate, static_cast<float>(kx::bindex[0]));
+    // Both tests at their reference: an index of 1 each.
+    EXPECT_FLOAT_EQ(run.scores.all, 2.0f);
+    EXPECT_FLOAT_EQ(run.scores.integer, 1.0f);
+    EXPECT_FLOAT_EQ(run.scores.floating_point, 1.0f);
+    EXPECT_FLOAT_EQ(run.scores.numeric_sort_rate, 0.0f);
 }
 
 TEST_F(SuiteRunnerTest, FatalShutdownEndsTheRunAtOnce) {
