@@ -62,17 +62,17 @@ void DrawProc(int i) {
     ScopeWindow* window = ScopeWindow::Instance();
     if (!window) return;
     RandomSources& random = ThreadRandom();
-    random.Seed(static_cast<std::uint32_t>(iRandSeed.fetch_add(1)));
+    random.Seed(static_cast<std::uint32_t>(next_random_seed.fetch_add(1)));
     std::shared_ptr<Surface> surface = window->FigureSurface(i);
     if (!surface) return;
     {
         DrawingContext dc(surface);
         if (!dc.valid() || dc.size().width() == 0 || dc.size().height() == 0) return;
-        iRectCount[i] += 3;
+        rects_drawn[i] += 3;
         DrawFigureGroup(dc.painter(), dc.size().width(), dc.size().height(), random);
     }
     int state = GlobalWindowSize;
-    if (AllAtLeast(iRectCount, kFigureHalfGoal) && (state == -1 || state == 0)) {
+    if (AllAtLeast(rects_drawn, kFigureHalfGoal) && (state == -1 || state == 0)) {
         if (GlobalWindowSize.compare_exchange_strong(state, 1)) {
             window->SendSizeMessage();
             window->MoveMainWindow(0, 0, kClientWidth - 1, kClientHeight - 1);
@@ -80,7 +80,7 @@ void DrawProc(int i) {
             return;
         }
     }
-    if (AllAtLeast(iRectCount, kFigureGoal)) {
+    if (AllAtLeast(rects_drawn, kFigureGoal)) {
         window->MoveMainWindow(0, 0, kClientWidth, kClientHeight);
         window->ClearChildWindows();
         goal_reached[i] = 1;
@@ -94,7 +94,7 @@ void StartThread(int i) {
         const std::int64_t start = RoundStart(0);
         while (!All4(goal_reached) && !Stopping()) DrawProc(i);
         if (Stopping() || g_record_claimed.exchange(true)) return;
-        times.rectcount1 = Sum4(iRectCount);
+        times.rectcount1 = Sum4(rects_drawn);
         times.elapsed1 = NowUs() - start;
         ReportTestEnd(*window, 1);
         return;
@@ -103,15 +103,15 @@ void StartThread(int i) {
         const std::int64_t start = RoundStart(k);
         while (!All4(goal_reached) && !Stopping()) DrawProc(i);
         if (Stopping()) return;
-        numtests2[i] = k + 1;
-        rectvalue[3 * i + k] = Sum4(iRectCount);
-        while (!AllEqual(numtests2)) {
+        thread_round[i] = k + 1;
+        round_items[3 * i + k] = Sum4(rects_drawn);
+        while (!AllEqual(thread_round)) {
             if (Stopping()) return;
             std::this_thread::yield();
         }
-        tempvalue[k] = NowUs() - start;
+        round_us[k] = NowUs() - start;
         for (int j = 0; j < 4; ++j) {
-            iRectCount[j] = 0;
+            rects_drawn[j] = 0;
             goal_reached[j] = 0;
         }
         GlobalWindowSize = -1;
@@ -121,9 +121,10 @@ void StartThread(int i) {
     // The last thread to finish its rounds writes the record, so that no round's
     // layout message can follow the end of the test.
     if (Stopping() || !LastThreadDone()) return;
-    const int k = ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2]);
-    times.elapsed1 = tempvalue[k];
-    times.rectcount1 = (rectvalue[k] + rectvalue[3 + k] + rectvalue[6 + k] + rectvalue[9 + k]) / 4;
+    const int k = ChooseRound(round_us[0], round_us[1], round_us[2]);
+    times.elapsed1 = round_us[k];
+    times.rectcount1 =
+        (round_items[k] + round_items[3 + k] + round_items[6 + k] + round_items[9 + k]) / 4;
     ReportTestEnd(*window, 1);
 }
 
@@ -137,7 +138,7 @@ class FigureTest : public VideoTest {
 
     bool CreateThreads() override {
         for (int i = 0; i < 4; ++i) {
-            iRectCount[i] = 0;
+            rects_drawn[i] = 0;
             threads_.push_back(platform::GatedThread::Create([i] { StartThread(i); }));
             if (!threads_.back().valid()) return false;
         }
@@ -147,17 +148,17 @@ class FigureTest : public VideoTest {
     void ReleaseThreads() override {
         for (int i = 0; i < 4; ++i) {
             threads_[static_cast<std::size_t>(i)].SetBelowNormalPriority();
-            iState[i] = 100;
+            thread_state[i] = 100;
             threads_[static_cast<std::size_t>(i)].Release();
         }
     }
     void End(ScopeWindow& window) override {
         window.DestroyFigureWindows();
         for (int i = 0; i < 4; ++i) {
-            numtests2[i] = 0;
+            thread_round[i] = 0;
             goal_reached[i] = 0;
         }
-        numtests = 0;
+        rounds_run = 0;
     }
 };
 

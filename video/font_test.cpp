@@ -24,7 +24,7 @@ bool Stopping() {
 void DrawTFonts() {
     ScopeWindow* window = ScopeWindow::Instance();
     if (!window || Stopping()) return;
-    bTerminate = 0;
+    stop_reading = 0;
     window->EraseMainWindow();
     const QRect client = window->ClientRectangle();
     // The lines shown are those of the line height the window was created with.

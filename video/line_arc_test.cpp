@@ -42,10 +42,10 @@ void DrawTheCurves(int i) {
             p.setPen(PatternPen(random));
             p.setBrush(Qt::white);
             random.Seed(NowSeconds());
-            iCurveCount[i] = DrawPattern(p, i, iCurveCount[i], random);
+            curves_drawn[i] = DrawPattern(p, i, curves_drawn[i], random);
         }
     }
-    if (Sum4(iCurveCount) >= kCurveGoal) goal_reached[i] = 1;
+    if (Sum4(curves_drawn) >= kCurveGoal) goal_reached[i] = 1;
 }
 
 void DrawCurves(int i) {
@@ -54,19 +54,19 @@ void DrawCurves(int i) {
     platform::TrimHeap();
     for (int k = 0; k < 3; ++k) {
         const std::int64_t start = NowUs();
-        tempvalue2[i][k] = start;
+        thread_round_us[i][k] = start;
         while (!All4(goal_reached) && !Stopping()) DrawTheCurves(i);
         if (Stopping()) return;
-        numtests2[i] = k + 1;
-        rectvalue[3 * i + k] = Sum4(iCurveCount);
-        tempvalue2[i][k] = NowUs() - start;
-        while (!AllEqual(numtests2)) {
+        thread_round[i] = k + 1;
+        round_items[3 * i + k] = Sum4(curves_drawn);
+        thread_round_us[i][k] = NowUs() - start;
+        while (!AllEqual(thread_round)) {
             if (Stopping()) return;
             std::this_thread::yield();
         }
         if (g_arrived[k].fetch_add(1) == 3) {
             for (int j = 0; j < 4; ++j) {
-                iCurveCount[j] = 0;
+                curves_drawn[j] = 0;
                 goal_reached[j] = 0;
             }
             window->EraseMainWindow();
@@ -78,10 +78,12 @@ void DrawCurves(int i) {
         }
     }
     if (Stopping() || !LastThreadDone()) return;
-    const int k = ChooseRound(tempvalue2[0][0], tempvalue2[0][1], tempvalue2[0][2]);
-    times.elapsed3 =
-        (tempvalue2[0][k] + tempvalue2[1][k] + tempvalue2[2][k] + tempvalue2[3][k]) / 4;
-    times.rectcount2 = (rectvalue[k] + rectvalue[3 + k] + rectvalue[6 + k] + rectvalue[9 + k]) / 4;
+    const int k = ChooseRound(thread_round_us[0][0], thread_round_us[0][1], thread_round_us[0][2]);
+    times.elapsed3 = (thread_round_us[0][k] + thread_round_us[1][k] + thread_round_us[2][k] +
+                      thread_round_us[3][k]) /
+                     4;
+    times.rectcount2 =
+        (round_items[k] + round_items[3 + k] + round_items[6 + k] + round_items[9 + k]) / 4;
     ReportTestEnd(*window, 3);
 }
 
@@ -93,7 +95,7 @@ class LineArcTest : public VideoTest {
 
     bool CreateThreads() override {
         for (int i = 0; i < 4; ++i) {
-            iCurveCount[i] = 0;
+            curves_drawn[i] = 0;
             threads_.push_back(platform::GatedThread::Create([i] { DrawCurves(i); }));
             if (!threads_.back().valid()) return false;
             threads_.back().SetBelowNormalPriority();
@@ -101,7 +103,7 @@ class LineArcTest : public VideoTest {
         return true;
     }
     void Start(ScopeWindow& window, QSize) override { window.ShowTestTitle(title()); }
-    void End(ScopeWindow&) override { numtests = 0; }
+    void End(ScopeWindow&) override { rounds_run = 0; }
 };
 
 }  // namespace

@@ -32,11 +32,11 @@ int DoRead() {
     if (!status.ok()) {
         g_last_error = status.text;
         ShowErrorMsg();
-        bTerminate = 1;
+        stop_reading = 1;
         return 0;
     }
     received_command = kx::DecodeCommand(bytes);
-    if (received_command == 0 || received_command == 1) bTerminate = 1;
+    if (received_command == 0 || received_command == 1) stop_reading = 1;
     return 1;
 }
 
@@ -45,7 +45,7 @@ void PipeThread() {
     hPipeRead.reset();
     const std::string name = szPipeName;
     if (name.empty() || name.size() > 64) return;
-    while (!hPipeRead && !bTerminate) {
+    while (!hPipeRead && !stop_reading) {
         platform::PipeStatus status;
         hPipeRead = platform::PipeClient::Open(name, &status);
         if (hPipeRead) break;
@@ -58,13 +58,13 @@ void PipeThread() {
                               platform::MessageIcon::Error);
         platform::ShowMessage("Run Lumaxis from Kestrix only!", "Fatal Exception",
                               platform::MessageIcon::Error);
-        bTerminate = 1;
+        stop_reading = 1;
         if (window) window->PostDestroy();
         return;
     }
-    while (!bTerminate) DoRead();
+    while (!stop_reading) DoRead();
     if (window && !g_closing) window->ReleaseFigureThreads();
-    bTerminate = 0;
+    stop_reading = 0;
 }
 
 void DoWrite() {

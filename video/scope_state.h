@@ -13,19 +13,26 @@
 namespace kxscope {
 
 extern std::atomic<int> GlobalWindowSize;
-extern std::atomic<int> iState[4];  // 200 not yet started, 100 running
+// Each drawing thread's state: 200 not yet started, 100 running.
+extern std::atomic<int> thread_state[4];
 extern std::atomic<int> goal_reached[4];
-extern std::atomic<int> numtests2[4];
-extern std::atomic<int> numtests;
-// Start readings and then durations, in microseconds of the program's clock.
-extern std::atomic<std::int64_t> tempvalue[3];
-extern std::atomic<int> rectvalue[12];
-extern std::atomic<std::int64_t> tempvalue2[4][4];
-extern std::atomic<int> iRectCount[4];
-extern std::atomic<int> iCurveCount[4];
+// The round each drawing thread has reached, and the rounds the test has run.
+extern std::atomic<int> thread_round[4];
+extern std::atomic<int> rounds_run;
+// Each round's start reading and then its duration, in microseconds of the program's
+// clock; the same per thread and round for the tests whose threads time their own.
+extern std::atomic<std::int64_t> round_us[3];
+extern std::atomic<std::int64_t> thread_round_us[4][4];
+// The items drawn when each thread ended each round (thread i, round k at 3i + k).
+extern std::atomic<int> round_items[12];
+// What each drawing thread has drawn so far.
+extern std::atomic<int> rects_drawn[4];
+extern std::atomic<int> curves_drawn[4];
 extern std::atomic<std::int32_t> received_command;  // 1 long test, 0 short
-extern std::atomic<int> bTerminate;
-extern std::atomic<int> iRandSeed;
+// Ends the reading of the pipe (a command arrived, or the program is ending).
+extern std::atomic<int> stop_reading;
+// The seed the next drawing thread takes (and counts up).
+extern std::atomic<int> next_random_seed;
 extern int nXChar, nYChar, nCaps, nMaxWidth;
 extern int nXClnt, nYClnt, nVPos, nVMax, nHPos, nHMax;
 extern kx::TIMES times;

@@ -240,7 +240,7 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             // Figure threads that already run are not drawing while this runs: they
             // draw only under their surfaces' locks, which the layout takes too.
             LayoutColumns(w, h);
-            for (auto& c : iRectCount) c = 0;
+            for (auto& c : rects_drawn) c = 0;
             break;
         case -1:
             // Columns of the window's outer size, as the test was made: they reach past
@@ -316,7 +316,7 @@ void ScopeWindow::Main_Vscroll(int action, int thumb) {
 void ScopeWindow::Main_OnDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    bTerminate = 1;
+    stop_reading = 1;
     g_closing = true;
     pipeThread2 = {};
     emit ended();
@@ -486,8 +486,8 @@ std::unique_ptr<ScopeWindow> InitializeApp() {
     ResetTestEnds();
     ResetCurveRounds();
     globlight = 0.0f;
-    ThreadRandom().Seed(static_cast<std::uint32_t>(iRandSeed.fetch_add(1)));
-    for (auto& s : iState) s = 200;
+    ThreadRandom().Seed(static_cast<std::uint32_t>(next_random_seed.fetch_add(1)));
+    for (auto& s : thread_state) s = 200;
     platform::RaiseCurrentThreadPriority();
     auto window = std::make_unique<ScopeWindow>();
     if (!window->Main_OnCreate()) return nullptr;
@@ -505,7 +505,7 @@ void ScopeWindow::CreateFigureWindows() {
         child->show();
         hwndChild.push_back(child);
         goal_reached[i] = 0;
-        numtests2[i] = 0;
+        thread_round[i] = 0;
     }
 }
 

@@ -1,5 +1,5 @@
 // The runs of the single-thread video tests (2, 4 and 5): one run in a short test; in a
-// long test three rounds, counted in numtests, each storing its start in tempvalue[r]
+// long test three rounds, counted in rounds_run, each storing its start in round_us[r]
 // and then its duration there (microseconds), of which the round selection picks the
 // one reported.
 #pragma once
@@ -14,17 +14,17 @@ template <typename Run, typename After, typename Stopping>
 std::int64_t TimeTestRuns(Run&& run, After&& after, Stopping&& stopping) {
     const int rounds = received_command == 0 ? 1 : 3;
     for (int r = 0; r < rounds; ++r) {
-        numtests = r;
+        rounds_run = r;
         const std::int64_t start = NowUs();
-        tempvalue[r] = start;
+        round_us[r] = start;
         run(r);
-        tempvalue[r] = NowUs() - start;
+        round_us[r] = NowUs() - start;
         if (stopping()) return -1;
         after(r);
     }
-    numtests = rounds;
-    if (rounds == 1) return tempvalue[0];
-    return tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])];
+    rounds_run = rounds;
+    if (rounds == 1) return round_us[0];
+    return round_us[ChooseRound(round_us[0], round_us[1], round_us[2])];
 }
 
 }  // namespace kxscope

@@ -21,7 +21,7 @@ std::vector<std::unique_ptr<VideoTest>> MakeVideoTests() {
 }
 
 void ReportTestEnd(ScopeWindow& window, int test) {
-    numtests = 0;
+    rounds_run = 0;
     GlobalWindowSize = test + 1;
     window.SendSizeMessage();
 }

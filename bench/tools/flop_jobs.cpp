@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     }
     if (jobs < 2) return 2;
     platform::InstallMessageSink(platform::StderrMessageSink);
-    kx::valueyesno = 0;
+    kx::SetMultiThreadedPasses(false);
 
     if (!quiet)
         std::printf(

@@ -26,6 +26,7 @@
 #include "bench/tools/help_option.h"
 #include "main/disk/disk_figures.h"
 #include "main/disk/disk_test.h"
+#include "main/disk/drive_table.h"
 #include "main/engine/pass_frame.h"
 #include "main/engine/processor_detection.h"
 #include "main/engine/results_text.h"
@@ -223,7 +224,7 @@ bool DiskSpansMatchReport(int passes) {
 }
 
 // The whole suite as an all-tests run performs it, with the parts timed from outside.
-int RunWholeSuite(int argc, char** argv) {
+int RunWholeSuite(int argc, char** argv, kx::RunContext run) {
     // As kestrix-cli: the video branch asks the display for the screen's size; the
     // windowing platforms are tried in turn, and the video program inherits the
     // environment as it was.
@@ -242,8 +243,9 @@ int RunWholeSuite(int argc, char** argv) {
     });
 
     // The fixed drives, as at start-up: drive 0 is chosen.
-    for (auto& flag : kx::DRIVECHOSEN) flag = 0;
     kx::DoDiskBench(0);
+    run.kind = kx::RunKind::AllTests;
+    run.fixed_drives = kx::FixedDriveCount();
 
     Clock::time_point disk_start{}, disk_end{}, video_start{}, video_end{}, exchange_start{},
         exchange_end{};
@@ -252,7 +254,7 @@ int RunWholeSuite(int argc, char** argv) {
     kx::SuiteHooks hooks;
     // A run reads the stored description as the programs' runs do.
     hooks.describe_machine = [] { return kx::DescriptionForRun(); };
-    hooks.disk_bench = [&](int passes) {
+    hooks.disk_bench = [&](const kx::RunContext& context, int passes) {
         disk_passes = passes;
         disk_watch::spans.clear();
         disk_watch::spans.reserve(1024);
@@ -260,30 +262,28 @@ int RunWholeSuite(int argc, char** argv) {
         disk_watch::thread = std::this_thread::get_id();
         disk_start = Clock::now();
         disk_watch::watching.store(true);
-        disk_result = kx::DoDiskTest(passes);
+        disk_result = kx::DoDiskTest(context.drives, passes);
         disk_watch::watching.store(false);
         disk_end = Clock::now();
     };
-    hooks.video_branch = [&](bool whole_suite) {
+    hooks.video_branch = [&](const kx::RunContext& context, bool whole_suite) {
         video_start = Clock::now();
-        const bool ok = kx::VideoBranch(whole_suite);
+        const bool ok = kx::VideoBranch(context.mode, whole_suite);
         video_end = Clock::now();
         return ok;
     };
     kx::InstallSuiteHooks(hooks);
-    kx::SetVideoExchange([&] {
+    kx::SetVideoExchange([&](int long_test_switch) {
         exchange_watch::watching = true;
         exchange_start = Clock::now();
-        kx::StartProcess();
+        kx::StartProcess(long_test_switch);
         exchange_end = Clock::now();
         exchange_watch::watching = false;
     });
 
-    kx::TestValue = 0;
-    kx::SelectAllTests();
     kx::ResetPassTimeTotal();
     const auto start = Clock::now();
-    kx::GoMain();
+    kx::GoMain(run);
     const auto end = Clock::now();
     const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
     kx::InstallSuiteHooks({});
@@ -291,7 +291,7 @@ int RunWholeSuite(int argc, char** argv) {
     kx::SetScreenSizeSource(nullptr);
 
     std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n",
-                kx::numprocessors.load(), kx::valueyesno.load(), static_cast<long long>(wall),
+                run.mode.processors, run.mode.multi_thread_switch, static_cast<long long>(wall),
                 static_cast<unsigned long long>(kx::PassTimeTotal()),
                 kx::TestAbortedThisRun() ? 1 : 0);
 
@@ -418,17 +418,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::InstallMessageSink(platform::StderrMessageSink);
-    kx::DetectProcessors();
-    if (multi >= 0) kx::valueyesno = multi;
-    kx::valuelongtest = longtest;
-    if (all) return RunWholeSuite(argc, argv);
-    kx::TestValue = 1;
-    std::array<bool, kx::kNumTests> selection{};
-    if (suite)
-        selection.fill(true);
-    else
-        selection[static_cast<std::size_t>(test)] = true;
-    kx::SelectTests(selection);
+    const kx::ProcessorDetection detection = kx::DetectProcessors();
+    kx::RunContext run;
+    run.mode.multi_thread_switch = multi >= 0 ? multi : detection.multi_thread_default;
+    run.mode.long_test_switch = longtest;
+    run.mode.processors = kx::DetectedProcessorCount();
+    if (all) return RunWholeSuite(argc, argv, run);
+    if (!suite) {
+        run.tests.fill(false);
+        run.tests[static_cast<std::size_t>(test)] = true;
+    }
     kx::SuiteHooks hooks;
     hooks.describe_machine = [] { return kx::DescriptionForRun(); };
     kx::InstallSuiteHooks(hooks);
@@ -437,13 +436,13 @@ int main(int argc, char** argv) {
     if (trace) kx::SetPassObserver(&pass_trace);
     kx::ResetPassTimeTotal();
     const auto start = std::chrono::steady_clock::now();
-    kx::GoMain();
+    kx::GoMain(run);
     kx::SetPassObserver(nullptr);
     const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();
     std::printf("processors=%d multi=%d wall_ms=%lld pass_ms=%llu aborted=%d\n",
-                kx::numprocessors.load(), kx::valueyesno.load(), static_cast<long long>(wall),
+                run.mode.processors, run.mode.multi_thread_switch, static_cast<long long>(wall),
                 static_cast<unsigned long long>(kx::PassTimeTotal()),
                 kx::TestAbortedThisRun() ? 1 : 0);
     if (!suite) {

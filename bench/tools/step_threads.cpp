@@ -39,15 +39,17 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    kx::read_data_file();
+    kx::NeuralNetwork net;
+    kx::read_data_file(net);
+    const auto step = [&net] { kx::move_wt_changes(net); };
     const double on_threads =
-        MicrosecondsPerStep(steps, [] { return kx::RunStepOnOwnThread(kx::move_wt_changes); });
-    const double in_place = MicrosecondsPerStep(steps, [] {
-        kx::move_wt_changes();
+        MicrosecondsPerStep(steps, [&] { return kx::RunStepOnOwnThread(step); });
+    const double in_place = MicrosecondsPerStep(steps, [&] {
+        step();
         return true;
     });
-    const double held = MicrosecondsPerStep(steps, [] {
-        platform::GatedThread t = platform::GatedThread::Create(kx::move_wt_changes);
+    const double held = MicrosecondsPerStep(steps, [&] {
+        platform::GatedThread t = platform::GatedThread::Create(step);
         if (!t.valid()) return false;
         t.Release();
         t.Join();

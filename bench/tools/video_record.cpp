@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication app(argc, argv);  // gives the pipe's sockets an event dispatcher
     platform::InstallMessageSink(platform::StderrMessageSink);
-    kx::valuelongtest = argc > 1 && std::strcmp(argv[1], "--long") == 0 ? 1 : 0;
-    kx::StartProcess();
+    kx::StartProcess(argc > 1 && std::strcmp(argv[1], "--long") == 0 ? 1 : 0);
     if (!kx::RecordReceived()) return 1;
     const kx::TIMES& t = kx::times;
     const std::int64_t durations[6] = {t.elapsed1, t.elapsed2, t.elapsed3,

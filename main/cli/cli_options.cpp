@@ -138,9 +138,9 @@ std::string CheckCombinations(const ParseState& state) {
     const Options& o = state.options;
     if ((state.cc_given || state.subject_given) && !o.mail_to)
         return "--cc and --subject go with --mail";
-    if (o.tests && (o.test_value == 2 || o.test_value == 3))
+    if (o.tests && (o.kind == RunKind::DiskTests || o.kind == RunKind::VideoTests))
         return "--tests selects CPU tests; it needs --cpu or --all";
-    if (!o.drives.empty() && (o.test_value == 1 || o.test_value == 3))
+    if (!o.drives.empty() && (o.kind == RunKind::CpuTests || o.kind == RunKind::VideoTests))
         return "--drive selects drives for the disk test; it needs --disk or --all";
     const bool runs_options = state.kind_given || o.longtest || o.multithread || o.tests ||
                               !o.drives.empty() || o.save || o.mail_to || state.repeat_given ||

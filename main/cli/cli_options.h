@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "main/engine/run_context.h"
 #include "main/engine/test_table.h"
 
 namespace kx::cli {
 
 struct Options {
-    unsigned test_value = 1;         // 0 all, 1 CPU, 2 disk, 3 video
-    std::optional<int> longtest;     // --short 0, --long 1
-    std::optional<int> multithread;  // --single 0, --multi 1
+    RunKind kind = RunKind::CpuTests;  // --all, --cpu, --disk, --video
+    std::optional<int> longtest;       // --short 0, --long 1
+    std::optional<int> multithread;    // --single 0, --multi 1
     std::optional<std::array<bool, kNumTests>> tests;
     std::vector<std::string> drives;
     std::optional<std::string> save;

@@ -162,15 +162,8 @@ void UseScreenSize() {
     });
 }
 
-// The stored preferences, as New Test reads them: a missing test length means short.
-void ApplyStoredPreferences() {
-    int code = kx::GetRegEntry();
-    if (code == 5 || code == 1) kx::valuelongtest = 0;
-}
-
-// Finds the fixed drives as the results window does at start-up; drive 0 is chosen.
+// Finds the fixed drives as the results window does at start-up.
 void EnumerateDrivesAtStart() {
-    for (auto& flag : kx::DRIVECHOSEN) flag = 0;
     kx::DoDiskBench(0);
 }
 
@@ -187,7 +180,8 @@ void ListDrives() {
 }
 
 // Chooses the drives named by --drive; false, with the reason, when one is no fixed drive.
-bool ChooseDrives(const std::vector<std::string>& paths, std::string* error) {
+bool ChooseDrives(const std::vector<std::string>& paths, kx::DriveChoice* drives,
+                  std::string* error) {
     std::vector<int> chosen;
     for (const std::string& path : paths) {
         // A path that cannot be reached at all is told as such, not as a drive question.
@@ -213,8 +207,8 @@ bool ChooseDrives(const std::vector<std::string>& paths, std::string* error) {
         }
         chosen.push_back(*position);
     }
-    for (auto& flag : kx::DRIVECHOSEN) flag = 0;
-    for (int position : chosen) kx::DRIVECHOSEN[position] = 1;
+    drives->fill(false);
+    for (int position : chosen) (*drives)[static_cast<std::size_t>(position)] = true;
     return true;
 }
 
@@ -249,7 +243,7 @@ int UsageError(const std::string& reason) {
 }
 
 bool RunsVideo(const kx::cli::Options& options) {
-    return options.test_value == 0 || options.test_value == 3;
+    return options.kind == kx::RunKind::AllTests || options.kind == kx::RunKind::VideoTests;
 }
 
 // The display the video branch asks for the screen's size; false after saying why there
@@ -281,37 +275,39 @@ bool ConnectDisplay(int& argc, char** argv, std::unique_ptr<QGuiApplication>& gu
     return true;
 }
 
-// The engine set up as New Test finds it, with the options over the stored preferences;
-// the exit status when the run cannot start (a --drive that names no choosable drive).
-std::optional<int> PrepareEngine(const kx::cli::Options& options, bool* disk_failed) {
+// The engine set up as New Test finds it, and the runs' context: the options over the
+// stored preferences. The exit status when the run cannot start (a --drive that names
+// no choosable drive).
+std::optional<int> PrepareEngine(const kx::cli::Options& options, bool* disk_failed,
+                                 kx::RunContext* context) {
     platform::InstallMessageSink(platform::StderrMessageSink);
     PrintLinesBeforeTheRun();
     PrintProgressCaptions();
 
     EnumerateDrivesAtStart();
     std::string drive_error;
-    if (!options.drives.empty() && !ChooseDrives(options.drives, &drive_error))
+    if (!options.drives.empty() && !ChooseDrives(options.drives, &context->drives, &drive_error))
         return UsageError(drive_error);
-    if (options.test_value == 2 && kx::globaldrives == 0)
+    context->fixed_drives = kx::FixedDriveCount();
+    if (options.kind == kx::RunKind::DiskTests && context->fixed_drives == 0)
         std::fprintf(stderr, "kestrix-cli: this machine has no fixed drive to test\n");
     kx::SuiteHooks hooks;
     hooks.describe_machine = [] { return kx::DescriptionForRun(); };
-    hooks.disk_bench = [disk_failed](int passes) {
-        if (kx::DoDiskTest(passes) != 0) *disk_failed = true;
+    hooks.disk_bench = [disk_failed](const kx::RunContext& run, int passes) {
+        if (kx::DoDiskTest(run.drives, passes) != 0) *disk_failed = true;
     };
     if (RunsVideo(options))
-        hooks.video_branch = [](bool whole_suite) { return kx::VideoBranch(whole_suite); };
+        hooks.video_branch = [](const kx::RunContext& run, bool whole_suite) {
+            return kx::VideoBranch(run.mode, whole_suite);
+        };
     kx::InstallSuiteHooks(hooks);
 
-    kx::DetectProcessors();
-    ApplyStoredPreferences();
-    if (options.longtest) kx::valuelongtest = *options.longtest;
-    if (options.multithread) kx::valueyesno = *options.multithread;
-    kx::TestValue = options.test_value;
-    if (options.tests)
-        kx::SelectTests(*options.tests);
-    else
-        kx::SelectAllTests();
+    kx::DetectProcessorsForPreferences();
+    context->mode = kx::RunModeForNewTest();
+    if (options.longtest) context->mode.long_test_switch = *options.longtest;
+    if (options.multithread) context->mode.multi_thread_switch = *options.multithread;
+    context->kind = options.kind;
+    if (options.tests) context->tests = *options.tests;
     // The header describes the machine as the system tells it where the store holds
     // nothing; every run reads the store over it (the CLI never writes the store).
     kx::SetMachineDescription(kx::DetectedMachineDescription());
@@ -326,7 +322,7 @@ struct Runs {
 };
 
 // The chosen tests, --repeat times; every run writes its own report.
-Runs RunRepeatedly(const kx::cli::Options& options,
+Runs RunRepeatedly(const kx::cli::Options& options, const kx::RunContext& prepared,
                    const std::optional<kx::cli::ChosenDatabase>& database,
                    const bool& disk_failed) {
     Runs runs;
@@ -337,7 +333,8 @@ Runs RunRepeatedly(const kx::cli::Options& options,
             std::fprintf(stderr, "kestrix-cli: run %d of %d\n", run, options.repeat);
             std::fflush(stderr);
         }
-        kx::GoMain();
+        kx::RunContext context = prepared;
+        kx::GoMain(context);
         const bool stopped = platform::StopRequested();
         if (kx::FatalShutdownRequested() || kx::TestAbortedThisRun() || disk_failed)
             runs.status = kEndedEarly;
@@ -391,12 +388,13 @@ int RunTests(int argc, char** argv, const kx::cli::Options& options,
     std::unique_ptr<QGuiApplication> gui;
     if (RunsVideo(options) && !ConnectDisplay(argc, argv, gui)) return kEndedEarly;
     bool disk_failed = false;
-    if (const auto status = PrepareEngine(options, &disk_failed)) return *status;
+    kx::RunContext context;
+    if (const auto status = PrepareEngine(options, &disk_failed, &context)) return *status;
     // The report goes to standard output, or to standard error when the JSON document
     // takes standard output.
     std::FILE* report = options.json && *options.json == "-" ? stderr : stdout;
     PrintLinesAsAppended(report);
-    const Runs runs = RunRepeatedly(options, database, disk_failed);
+    const Runs runs = RunRepeatedly(options, context, database, disk_failed);
     int status = WriteOutputs(options, runs, report);
     if (const int signal = platform::StopSignal()) status = kEndedBySignal + signal;
     kx::InstallSuiteHooks({});

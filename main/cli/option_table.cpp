@@ -46,9 +46,9 @@ std::string LineBreakError(const char* option, const std::string& text) {
     return HasLineBreak(text) ? std::string(option) + " may not hold line breaks" : std::string();
 }
 
-std::string Kind(ParseState& s, unsigned value) {
+std::string Kind(ParseState& s, RunKind kind) {
     s.kind_given = true;
-    s.options.test_value = value;
+    s.options.kind = kind;
     return {};
 }
 
@@ -57,18 +57,18 @@ const std::vector<OptionEntry> kTable = {
      .group = G::Kind,
      .help = "all tests: CPU, disk and video",
      .manual = "Runs all tests: the CPU tests, the disk test and the video test.",
-     .action = [](ParseState& s, const std::string&) { return Kind(s, 0); }},
+     .action = [](ParseState& s, const std::string&) { return Kind(s, RunKind::AllTests); }},
     {.names = {"cpu"},
      .group = G::Kind,
      .help = "the CPU tests (the default)",
      .manual = "Runs the CPU tests. This is the default.",
-     .action = [](ParseState& s, const std::string&) { return Kind(s, 1); }},
+     .action = [](ParseState& s, const std::string&) { return Kind(s, RunKind::CpuTests); }},
     {.names = {"disk"},
      .group = G::Kind,
      .help = "the disk test",
      .manual = "Runs the disk test: the cached and uncached throughput of a 400 KiB test file on "
                "each chosen fixed drive (see *--drive*), in MB/s.",
-     .action = [](ParseState& s, const std::string&) { return Kind(s, 2); }},
+     .action = [](ParseState& s, const std::string&) { return Kind(s, RunKind::DiskTests); }},
     {.names = {"video"},
      .group = G::Kind,
      .help = "the video test (needs a display)",
@@ -76,7 +76,7 @@ const std::vector<OptionEntry> kTable = {
                "of *kestrix-cli* itself and draws on the display, so a display is needed (see "
                "*DISPLAY* under ENVIRONMENT); without one, or with one that cannot be reached, "
                "*kestrix-cli* says so and exits with status 1.",
-     .action = [](ParseState& s, const std::string&) { return Kind(s, 3); }},
+     .action = [](ParseState& s, const std::string&) { return Kind(s, RunKind::VideoTests); }},
     {.names = {"short"},
      .group = G::Length,
      .help = "the test length (default: the stored preference, else short)",

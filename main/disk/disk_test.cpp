@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "main/engine/run_mode.h"
 #include "main/engine/run_results.h"
 #include "main/engine/run_stop.h"
-#include "main/engine/suite_runner.h"
 #include "platform/beep.h"
 #include "platform/drives.h"
 #include "platform/message_sink.h"
@@ -26,14 +26,19 @@
 
 namespace kx {
 
-const unsigned blocksize = 4096;
-int filesize = 100;
-const char fillchar = 100;
+namespace {
+
+// The drive under test, the current test file's name (read by progress observers on
+// other threads, so it is guarded) and the current pass's error state.
 std::string thedrive;
-std::string filename;
+std::mutex g_filename_mutex;
+std::string g_filename;
 int filerror = 0;
 
-namespace {
+void SetFileName(std::string name) {
+    std::lock_guard lock(g_filename_mutex);
+    g_filename = std::move(name);
+}
 
 using platform::MessageIcon;
 using platform::ScratchFile;
@@ -102,7 +107,7 @@ void SetUp(ScratchFile::Access access) {
         Fail(errorbuf.c_str(), "Disk Exception!", MessageIcon::Warning, 1);
         return;
     }
-    filename = filehandle.path();
+    SetFileName(filehandle.path());
     if (!filehandle.Open(access, blocksize)) {
         Fail("Error opening file for read/write!", "File Exception!", MessageIcon::Error, 2);
         return;
@@ -219,7 +224,7 @@ void endtest() {
     // Only a file this pass created is removed (a set-up that failed before may have
     // created none).
     if (!filehandle.created()) {
-        filename.clear();
+        SetFileName({});
         return;
     }
     if (!filehandle.Remove()) {
@@ -227,23 +232,36 @@ void endtest() {
         // One more try once the box is answered; a file that still cannot go is named
         // in the report so that it is not left behind unknown.
         if (!filehandle.Remove()) {
-            passtring(Format("The test file %s could not be removed.", filename.c_str()));
+            passtring(Format("The test file %s could not be removed.", TestFileName().c_str()));
             filehandle.Release();
         }
     }
-    filename.clear();
+    SetFileName({});
 }
 
-long DoDiskTest(int nloops) {
+void SetDriveUnderTest(const std::string& root) {
+    thedrive = root;
+}
+
+std::string TestFileName() {
+    std::lock_guard lock(g_filename_mutex);
+    return g_filename;
+}
+
+int PassErrorCode() {
+    return filerror;
+}
+
+long DoDiskTest(const DriveChoice& drives, int nloops) {
     StartDiskResults(nloops);
     for (auto& byte : buf) byte = static_cast<unsigned char>(fillchar);
-    for (int i = 0; i < globaldrives && i < kMaxDrives; ++i) {
-        if (i >= kChoosableDrives || DRIVECHOSEN[i] != 1) continue;
+    const std::vector<platform::LogicalDrive> fixed = FixedDrives();
+    for (int i = 0; i < static_cast<int>(fixed.size()) && i < kMaxDrives; ++i) {
+        if (i >= kChoosableDrives || !drives[static_cast<std::size_t>(i)]) continue;
         if (StopAtSafePoint()) return 1;
         passtring("");
         passtring(nloops == 50 ? "Performing Long Disk Test." : "Performing Short Disk Test.");
-        thedrive = globaldrivechar[static_cast<std::size_t>(i)];
-        filesize = 100;
+        thedrive = fixed[static_cast<std::size_t>(i)].root;
         globalpercent = 0.0f;
         if (!ProgressWindowExists())
             OpenProgressWindow(Format("Testing Drive %s ...", thedrive.c_str()));
@@ -291,11 +309,11 @@ long DoDiskTest(int nloops) {
     return 0;
 }
 
-long DoDiskBench(int nloops) {
+long DoDiskBench(int nloops, const DriveChoice& drives) {
     if (nloops == 0)
         EnumerateDrives();
     else
-        DoDiskTest(nloops);
+        DoDiskTest(drives, nloops);
     return 0;
 }
 

@@ -3,13 +3,8 @@
 #include <mutex>
 
 #include "main/engine/results_text.h"
-#include "main/engine/run_mode.h"
-#include "main/engine/suite_runner.h"
 
 namespace kx {
-
-std::array<std::string, kMaxDrives> globaldrivechar;
-
 namespace {
 
 std::mutex g_mutex;
@@ -40,9 +35,6 @@ void EnumerateDrives() {
     const std::vector<platform::LogicalDrive> drives =
         source ? source() : platform::ListLogicalDrives();
     std::vector<platform::LogicalDrive> fixed;
-    globaldrives = 0;
-    for (auto& root : globaldrivechar) root.clear();
-    DRIVECHOSEN[0] = 1;
     for (const platform::LogicalDrive& drive : drives) {
         switch (drive.kind) {
             case platform::DriveKind::Unknown:
@@ -52,17 +44,16 @@ void EnumerateDrives() {
                 passtring("root directory doesn't exist");
                 break;
             case platform::DriveKind::Fixed: {
-                if (globaldrives >= kMaxDrives) break;
+                const int position = static_cast<int>(fixed.size());
+                if (position >= kMaxDrives) break;
                 const std::string text = "Test Drive " + drive.root;
                 // Commands beyond 126 belong to other items: later drives get no item.
-                if (globaldrives == 0) {
+                if (position == 0) {
                     if (menu.take_placeholder) menu.take_placeholder(text);
-                } else if (globaldrives < kChoosableDrives) {
-                    if (menu.insert_item) menu.insert_item(kFirstDriveCommand + globaldrives, text);
+                } else if (position < kChoosableDrives) {
+                    if (menu.insert_item) menu.insert_item(kFirstDriveCommand + position, text);
                 }
-                globaldrivechar[static_cast<std::size_t>(globaldrives)] = drive.root;
                 fixed.push_back(drive);
-                ++globaldrives;
                 break;
             }
             case platform::DriveKind::Removable:
@@ -79,6 +70,11 @@ void EnumerateDrives() {
 std::vector<platform::LogicalDrive> FixedDrives() {
     std::lock_guard lock(g_mutex);
     return g_fixed;
+}
+
+int FixedDriveCount() {
+    std::lock_guard lock(g_mutex);
+    return static_cast<int>(g_fixed.size());
 }
 
 std::optional<int> DrivePositionOf(const std::string& path) {

@@ -14,12 +14,10 @@
 
 namespace kx {
 
-double myscores[5] = {};
-double c_half_interval = 0.0;
-
 namespace {
 
 std::vector<double> g_timed_seconds;
+double g_half_interval = 0.0;
 
 // Runs the test's entry on a new thread at below-normal priority and waits for it.
 // False when the thread could not be created (the box has then been shown).
@@ -60,30 +58,38 @@ const std::vector<double>& TimedSecondsOfRuns() {
     return g_timed_seconds;
 }
 
-int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
+double LatestHalfInterval() {
+    return g_half_interval;
+}
+
+int bench_with_confidence(const RunMode& mode, float percent, int fid, double* mean, double* stdev,
                           std::uint32_t* numtries, int next) {
     g_timed_seconds.clear();
+    g_half_interval = 0.0;
     if (fid < 0 || fid >= kNumTests) return 0;
+    SetPassThreading(mode);
     globalpercent = percent;
     OpenProgressWindow(ProgressTitle(ftestnames[fid], 0.0f));
 
-    const int iscore = valuelongtest == 1 ? 5 : 1;
+    // The kept scores: one run's (short test), or the five the confidence is judged on.
+    double kept_scores[5] = {};
+    const int iscore = mode.long_test() ? 5 : 1;
     for (int i = 0; i < iscore; ++i) {
         if (FatalShutdownRequested() || StopAtSafePoint() || !RunTestOnce(fid)) return 0;
-        myscores[i] = getscore(fid);
+        kept_scores[i] = getscore(fid);
     }
     if (FatalShutdownRequested() || StopAtSafePoint()) return 0;
 
     if (iscore == 1) {
-        calc_confidence(myscores, &c_half_interval, mean, stdev, iscore);
+        calc_confidence(kept_scores, &g_half_interval, mean, stdev, iscore);
     } else {
         *numtries = 5;
         bool judge = true;
         for (;;) {
             if (judge) {
-                calc_confidence(myscores, &c_half_interval, mean, stdev, iscore);
+                calc_confidence(kept_scores, &g_half_interval, mean, stdev, iscore);
                 // Identical scores are confident even when their mean is 0.
-                if (c_half_interval == 0.0 || c_half_interval / *mean <= 0.05) break;
+                if (g_half_interval == 0.0 || g_half_interval / *mean <= 0.05) break;
             }
             if (*numtries == 10) {
                 MinimiseHeap();
@@ -94,7 +100,7 @@ int bench_with_confidence(float percent, int fid, double* mean, double* stdev,
             *numtries += 1;
             double newscore = getscore(fid);
             double half, smean, sdev;
-            judge = seek_confidence(myscores, newscore, &half, &smean, &sdev, iscore) != 0;
+            judge = seek_confidence(kept_scores, newscore, &half, &smean, &sdev, iscore) != 0;
         }
     }
 

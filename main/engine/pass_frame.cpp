@@ -64,6 +64,9 @@ class ThreadSlots {
 std::atomic<std::uint64_t> g_pass_time{0};
 std::atomic<double> g_timed_seconds{-1.0};
 PassObserver* g_observer = nullptr;
+// The threading of the passes; read on the test's thread and its workers.
+std::atomic<bool> g_multi_threaded_passes{false};
+std::atomic<int> g_pass_processors{1};
 // The microseconds of the latest pass timed on this thread; negative when none was.
 thread_local std::int64_t t_latest_pass_us = -1;
 
@@ -77,6 +80,23 @@ std::uint32_t Noted(std::uint32_t ticks, const Stopwatch& clock) {
 
 void SetPassObserver(PassObserver* observer) {
     g_observer = observer;
+}
+
+void SetPassThreading(const RunMode& mode) {
+    SetMultiThreadedPasses(mode.multi_threaded_passes());
+    SetPassProcessors(mode.processors);
+}
+void SetMultiThreadedPasses(bool on) {
+    g_multi_threaded_passes = on;
+}
+void SetPassProcessors(int processors) {
+    g_pass_processors = processors;
+}
+bool MultiThreadedPasses() {
+    return g_multi_threaded_passes;
+}
+int PassProcessors() {
+    return g_pass_processors;
 }
 
 void NotePassTime(std::uint32_t ticks, std::int64_t microseconds) {
@@ -154,7 +174,7 @@ void AbortTestForMemory(const std::string& detail) {
 
 std::string TooFastDetail(std::uint32_t arrays, const char* test_name) {
     char text[256];
-    if (valueyesno == 1)
+    if (MultiThreadedPasses())
         std::snprintf(text, sizeof text,
                       "%u arrays were sorted within %u ms; this machine is too fast for the "
                       "multi-threaded %s; a single-threaded run times it",
@@ -182,7 +202,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     MinimiseHeap();
 
     PassObserver* const observer = g_observer;
-    const bool multi_threaded = valueyesno == 1;
+    const bool multi_threaded = MultiThreadedPasses();
     if (observer) observer->Begins(jobs.count, multi_threaded);
 
     if (!multi_threaded) {
@@ -204,7 +224,7 @@ std::uint32_t RunPass(const PassJobs& jobs) {
     workers.reserve(jobs.count);
     int local_cursor = 1;
     int& k = jobs.next_processor ? *jobs.next_processor : local_cursor;
-    const int processors = numprocessors;
+    const int processors = PassProcessors();
     // Worker j is created held, at below-normal priority and on the next processor of
     // the round, so that neither priority nor affinity changes once it runs.
     auto create = [&](std::uint32_t j) -> platform::GatedThread* {

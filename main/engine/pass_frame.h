@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "main/engine/run_context.h"
 #include "main/engine/support.h"
 #include "main/engine/test_records.h"
 
@@ -68,6 +69,17 @@ class PassObserver {
 // Null (the default) watches nothing. Not to be changed while a pass runs.
 void SetPassObserver(PassObserver* observer);
 
+// How the passes run: on the calling thread or on one worker per job, round-robin over
+// this many processors. A kernel's entry runs on a thread of its own and reaches the
+// frame through its pass routines, so the harness sets the threading from the run's
+// mode before each test; a test of a kernel's passes sets it for the passes it calls.
+// Single-threaded on one processor until set.
+void SetPassThreading(const RunMode& mode);
+void SetMultiThreadedPasses(bool on);
+void SetPassProcessors(int processors);
+bool MultiThreadedPasses();
+int PassProcessors();
+
 // Runs one pass; returns its elapsed ticks or kFailedPass. When the handle and id arrays
 // cannot be allocated the fatal memory path is taken: the box, then a fatal shutdown
 // request, and the pass does not run.
@@ -85,7 +97,7 @@ void ResetPassTimeTotal();
 // timed none (a failed pass).
 std::uint32_t TimeOnePass(const std::function<std::uint32_t()>& pass, std::int64_t* microseconds);
 
-// Advances a round-robin processor number: k runs 1..numprocessors and wraps to 1.
+// Advances a round-robin processor number: k runs 1..processors and wraps to 1.
 int NextProcessor(int k, int processors);
 
 // Adds a pass's ticks, saturating so that a failed pass always ends the timed loop.

@@ -1,10 +1,10 @@
 #include "main/engine/processor_detection.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 #include "main/engine/results_text.h"
-#include "main/engine/run_mode.h"
 #include "platform/processor_info.h"
 
 namespace kx {
@@ -13,6 +13,7 @@ namespace {
 
 std::mutex g_mutex;
 std::string g_processor;
+std::atomic<int> g_processor_count{1};
 
 constexpr std::size_t kProcessorWidth = 120;
 
@@ -51,26 +52,30 @@ ProcessorDetection DescribeProcessors(int count, int type, const std::string& mo
         std::snprintf(line, sizeof line, "Detected: %d Genuine %ss", d.count, d.name.c_str());
         d.detected_line = line;
         std::snprintf(line, sizeof line, "%d %ss", d.count, d.name.c_str());
-        d.valueyesno = 1;
+        d.multi_thread_default = 1;
     } else {
         std::snprintf(line, sizeof line, "Detected: 1 %s", d.name.c_str());
         d.detected_line = line;
         std::snprintf(line, sizeof line, "%d %s", d.count, d.name.c_str());
-        d.valueyesno = 0;
+        d.multi_thread_default = 0;
     }
     d.processor = std::string(line).substr(0, kProcessorWidth - 1);
     return d;
 }
 
-void DetectProcessors() {
+ProcessorDetection DetectProcessors() {
     ProcessorDetection d = DescribeProcessors(platform::ProcessorCount(), platform::ProcessorType(),
                                               platform::ProcessorModelName());
     output_string(kBanner);
     output_string("");
-    numprocessors = d.count;
+    g_processor_count = d.count;
     output_string(d.detected_line);
     SetProcessorText(d.processor);
-    valueyesno = d.valueyesno;
+    return d;
+}
+
+int DetectedProcessorCount() {
+    return g_processor_count;
 }
 
 std::string ProcessorText() {

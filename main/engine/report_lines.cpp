@@ -9,11 +9,6 @@ namespace kx {
 
 const char* const kBanner = "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)";
 
-float globalindex = 0.0f;
-float intindex = 0.0f;
-float fpindex = 0.0f;
-float tempindex2 = 0.0f;
-
 std::string Format(const char* format, ...) {
     char buffer[1024];
     va_list args;
@@ -76,33 +71,34 @@ int VideoRateDecimals(int i) {
     return i == 0 || i == 2 ? 0 : 1;
 }
 
-void DoStringInput(int i, float theMean, float theIndex) {
+void DoStringInput(ScoreSums& sums, int i, float theMean, float theIndex) {
     if (!InTable(i)) return;
     const float index100 = theIndex * 100.0f;
     switch (i) {
         case 0:
-            globalindex = theIndex;
-            intindex = theIndex;
-            tempindex2 = theMean;
+            sums.all = theIndex;
+            sums.integer = theIndex;
+            sums.numeric_sort_rate = theMean;
             return;
         case 1:
-            globalindex += theIndex;
-            intindex += theIndex;
+            sums.all += theIndex;
+            sums.integer += theIndex;
             {
-                const SortLineFigure sorts = CombinedSortFigure(tempindex2, theMean, globalindex);
+                const SortLineFigure sorts =
+                    CombinedSortFigure(sums.numeric_sort_rate, theMean, sums.all);
                 passtring(SortLine(sorts.rate, sorts.score));
             }
             return;
         default:
             break;
     }
-    globalindex += theIndex;
+    sums.all += theIndex;
     if (IsIntegerTest(i))
-        intindex += theIndex;
+        sums.integer += theIndex;
     else if (i == FirstFloatingPointTest())
-        fpindex = theIndex;
+        sums.floating_point = theIndex;
     else
-        fpindex += theIndex;
+        sums.floating_point += theIndex;
     const ReportFigure figure = ReportedFigure(i, theMean, theIndex);
     passtring(Format("test %d.) %s:  %s;  Score:  %ld", i, figure.label,
                      ReportedFigureText(figure).c_str(), Trunc(index100)));

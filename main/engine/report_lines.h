@@ -1,7 +1,7 @@
 // The report's own lines and score arithmetic: the header, the mode line, each CPU
 // test's line with the accumulation of the overall indexes, the overall line and the
 // comparison with the reference machine. Pure functions over the values they are given,
-// apart from DoStringInput, which writes its line and adds to the accumulators.
+// apart from DoStringInput, which writes its line and adds to the run's score sums.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/engine/machine_description.h"
+#include "main/engine/run_context.h"
 #include "main/engine/test_table.h"
 
 namespace kx {
@@ -19,13 +20,6 @@ extern const char* const kBanner;
 
 // The reference machine's score.
 constexpr float totalscore = 100.0f;
-
-// Score accumulators of the run: sum of all indexes, of the integer tests, of the
-// floating-point tests, and the numeric sort's mean rate for the combined sort line.
-extern float globalindex;
-extern float intindex;
-extern float fpindex;
-extern float tempindex2;
 
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -48,13 +42,13 @@ int ReportLineNumber(int i);
 // and line tests count what they drew and are truncated, the others have one decimal.
 int VideoRateDecimals(int i);
 
-// Writes test i's line (if it has one) and accumulates its index.
-void DoStringInput(int i, float theMean, float theIndex);
+// Writes test i's line (if it has one) and adds its index to the sums.
+void DoStringInput(ScoreSums& sums, int i, float theMean, float theIndex);
 // The combined sort line, numbered 1.
 std::string SortLine(double rate, long score);
 // Its figures once both sorts ran: the mean of their rates and of their indexes x 100
-// (truncated), from the numeric sort's mean (tempindex2), the string sort's and the
-// index sum of the two (globalindex).
+// (truncated), from the numeric sort's mean (ScoreSums::numeric_sort_rate), the string
+// sort's and the index sum of the two (ScoreSums::all).
 struct SortLineFigure {
     double rate;
     long score;

@@ -1,13 +1,8 @@
 #include "main/engine/run_mode.h"
 
+#include <atomic>
+
 namespace kx {
-
-std::atomic<int> valueyesno{0};
-std::atomic<int> valuelongtest{0};
-std::atomic<int> numprocessors{1};
-std::atomic<std::uint32_t> TestValue{1};
-
-std::atomic<int> DRIVECHOSEN[11] = {};
 
 namespace {
 

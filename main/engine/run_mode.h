@@ -1,23 +1,9 @@
-// Run-mode flags shared by the shell, the settings and the engine, and the status of
-// the run in progress (a test aborted, a fatal shutdown requested).
+// The status of the run in progress (a test aborted, a fatal shutdown requested), which
+// any thread of the run may set and the runner and the passes read. What a run is asked
+// to do is its context (main/engine/run_context.h).
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
 namespace kx {
-
-// 1 = multi-threaded passes, 0 = single-threaded.
-extern std::atomic<int> valueyesno;
-// 1 = long test, 0 = short test.
-extern std::atomic<int> valuelongtest;
-// Processors the process may run on.
-extern std::atomic<int> numprocessors;
-// 0 all tests, 1 CPU, 2 disk, 3 video.
-extern std::atomic<std::uint32_t> TestValue;
-
-// The drives chosen for the disk test, one flag per Test Drives item (116..126).
-extern std::atomic<int> DRIVECHOSEN[11];
 
 // Clears the status at the start of a run.
 void ResetRunStatus();

@@ -58,7 +58,7 @@ struct CpuOverall {
     int tests_counted = 0;
     int integer_tests_counted = 0;
     int floating_point_tests_counted = 0;
-    // The index sums (globalindex, intindex, fpindex).
+    // The index sums of every test, the integer and the floating-point tests.
     double index_sum = 0.0;
     double integer_index_sum = 0.0;
     double floating_point_index_sum = 0.0;
@@ -114,7 +114,7 @@ struct VideoTestResult {
 };
 
 struct VideoTotalResult {
-    std::int32_t sum = 0;  // of the six scores (videoglobal)
+    std::int32_t sum = 0;  // of the six scores
     long videomarks = 0;   // truncated
     double videomarks_exact = 0.0;
     Comparison comparison;  // against the reference card

@@ -24,17 +24,10 @@
 
 namespace kx {
 
-int globaldrives = 0;
-
 namespace {
 
 std::mutex g_hooks_mutex;
 SuiteHooks g_hooks;
-std::array<bool, kNumTests> g_selection = [] {
-    std::array<bool, kNumTests> all;
-    all.fill(true);
-    return all;
-}();
 
 SuiteHooks Hooks() {
     std::lock_guard lock(g_hooks_mutex);
@@ -62,7 +55,7 @@ class RecordingRunMessages {
 };
 
 // The facts the header states, and the run's mode, as the run starts.
-RunResults RunHeader(const MachineDescription& machine) {
+RunResults RunHeader(const RunContext& context, const MachineDescription& machine) {
     RunResults header;
     header.program_version = kProgramVersion;
     const auto now = std::chrono::system_clock::now();
@@ -70,18 +63,18 @@ RunResults RunHeader(const MachineDescription& machine) {
         std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
     header.host = platform::HostName();
     header.machine = machine;
-    header.kind = TestValue;
-    header.long_test = valuelongtest == 1;
-    header.multi_threaded = valueyesno != 0;
-    header.processors = numprocessors;
+    header.kind = static_cast<std::uint32_t>(context.kind);
+    header.long_test = context.mode.long_test();
+    header.multi_threaded = context.mode.multi_threaded_scores();
+    header.processors = context.mode.processors;
     header.processor_text = ProcessorText();
-    header.fixed_drives = globaldrives;
+    header.fixed_drives = context.fixed_drives;
     header.timer_resolution_s = platform::ClockResolutionSeconds();
     return header;
 }
 
-CpuTestResult CpuTestOf(int k, float mean, float index, double reference, double bstdev,
-                        std::uint32_t bnumrun, bool confident) {
+CpuTestResult CpuTestOf(const RunMode& mode, int k, float mean, float index, double reference,
+                        double bstdev, std::uint32_t bnumrun, bool confident) {
     const ReportFigure figure = ReportedFigure(k, mean, index);
     CpuTestResult test;
     test.index = k;
@@ -91,7 +84,7 @@ CpuTestResult CpuTestOf(int k, float mean, float index, double reference, double
     test.mean = mean;
     test.stdev = bstdev;
     // A short test runs once; the harness counts only the runs of a long one.
-    test.runs = valuelongtest == 1 ? bnumrun : 1;
+    test.runs = mode.long_test() ? bnumrun : 1;
     test.confident = confident;
     test.reference = reference;
     test.ratio = index;
@@ -125,30 +118,42 @@ float SelectionShare(int position, int count) {
     return static_cast<float>(position * (1.0 / (count - 1)));
 }
 
+// The tests the run performs: those chosen that have an entry.
+using TestsToDo = std::array<bool, kNumTests>;
+
+TestsToDo TestsToDoOf(const RunContext& context) {
+    TestsToDo tests_to_do{};
+    for (int k = 0; k < kNumTests; ++k)
+        tests_to_do[k] = context.tests[static_cast<std::size_t>(k)] && funcpointer[k] != nullptr;
+    return tests_to_do;
+}
+
 // The test that runs after test k, or kNumTests after the last one.
-int NextSelectedTest(int k) {
+int NextSelectedTest(const TestsToDo& tests_to_do, int k) {
     for (int next = k + 1; next < kNumTests; ++next)
         if (tests_to_do[next]) return next;
     return kNumTests;
 }
 
 // Runs the selected CPU tests and writes their lines; false on a fatal shutdown or a stop.
-bool RunCpuSuite() {
-    if (auto mode = ModeLine(valueyesno, valuelongtest)) output_string(*mode);
+bool RunCpuSuite(RunContext& context) {
+    const RunMode& mode = context.mode;
+    ScoreSums& sums = context.scores;
+    if (auto line = ModeLine(mode.multi_thread_switch, mode.long_test_switch)) output_string(*line);
     output_string("");
 
     StartCpuResults();
-    const bool multi = valueyesno != 0;
+    const bool multi = mode.multi_threaded_scores();
+    const TestsToDo tests_to_do = TestsToDoOf(context);
     int ran_all = 0, ran_int = 0, ran_fp = 0;
-    const int selected = static_cast<int>(std::count_if(
-        std::begin(tests_to_do), std::end(tests_to_do), [](int flag) { return flag != 0; }));
+    const int selected = static_cast<int>(std::count(tests_to_do.begin(), tests_to_do.end(), true));
     for (int k = 0, position = 0; k < kNumTests; ++k) {
         // A selection without one of the two sorts still gets the sort line, from the
         // sort that ran alone.
         if (k == 1 && !tests_to_do[1] && tests_to_do[0]) {
-            const long score = static_cast<long>(globalindex * 100.0f);
-            passtring(SortLine(tempindex2, score));
-            RecordSortLineOf(tempindex2, score);
+            const long score = static_cast<long>(sums.all * 100.0f);
+            passtring(SortLine(sums.numeric_sort_rate, score));
+            RecordSortLineOf(sums.numeric_sort_rate, score);
         }
         if (!tests_to_do[k]) continue;
         if (StopAtSafePoint()) {
@@ -158,8 +163,9 @@ bool RunCpuSuite() {
         MinimiseHeap();
         double bmean = 0.0, bstdev = 0.0;
         std::uint32_t bnumrun = 0;
-        const int judged = bench_with_confidence(SelectionShare(position++, selected), k, &bmean,
-                                                 &bstdev, &bnumrun, NextSelectedTest(k));
+        const int judged =
+            bench_with_confidence(mode, SelectionShare(position++, selected), k, &bmean, &bstdev,
+                                  &bnumrun, NextSelectedTest(tests_to_do, k));
         if (FatalShutdownRequested() || StopAtSafePoint()) {
             CloseProgressWindow();
             return false;
@@ -167,18 +173,19 @@ bool RunCpuSuite() {
         const double reference = multi ? bindex1[k] : bindex[k];
         const float mean = static_cast<float>(bmean);
         const float index = static_cast<float>(bmean / reference);
-        RecordCpuTest(CpuTestOf(k, mean, index, reference, bstdev, bnumrun, judged == 0));
+        RecordCpuTest(CpuTestOf(mode, k, mean, index, reference, bstdev, bnumrun, judged == 0));
         if (k == 1 && !tests_to_do[0]) {
-            globalindex += index;
-            intindex += index;
+            sums.all += index;
+            sums.integer += index;
             const long score = static_cast<long>(index * 100.0f);
             passtring(SortLine(mean, score));
             RecordSortLineOf(mean, score);
         } else {
-            DoStringInput(k, mean, index);
+            DoStringInput(sums, k, mean, index);
             // The line the two sorts share, as DoStringInput writes it.
             if (k == 1) {
-                const SortLineFigure sorts = CombinedSortFigure(tempindex2, mean, globalindex);
+                const SortLineFigure sorts =
+                    CombinedSortFigure(sums.numeric_sort_rate, mean, sums.all);
                 RecordSortLineOf(sorts.rate, sorts.score);
             }
         }
@@ -190,13 +197,14 @@ bool RunCpuSuite() {
 
     const std::string stars(61, '*');
     output_string(stars);
-    OverallScore score = ComputeOverall(globalindex, intindex, fpindex, ran_all, ran_int, ran_fp);
+    OverallScore score =
+        ComputeOverall(sums.all, sums.integer, sums.floating_point, ran_all, ran_int, ran_fp);
     output_string(OverallLine(score));
     output_string(ComparisonLine(score));
     output_string(stars);
     const OverallComparison comparison = CompareOverall(score);
     RecordCpuOverall({score.kxmmarks, score.ridavovidar, score.verarar, score.e, ran_all, ran_int,
-                      ran_fp, globalindex, intindex, fpindex,
+                      ran_fp, sums.all, sums.integer, sums.floating_point,
                       ComparisonOf(comparison.faster, comparison.percent)});
     return true;
 }
@@ -208,62 +216,52 @@ void InstallSuiteHooks(SuiteHooks hooks) {
     g_hooks = std::move(hooks);
 }
 
-void SelectTests(const std::array<bool, kNumTests>& selection) {
-    g_selection = selection;
-}
-
-void SelectAllTests() {
-    g_selection.fill(true);
-}
-
-long GoMain() {
+long GoMain(RunContext& context) {
     const SuiteHooks hooks = Hooks();
     const RecordingRunMessages recording;
     global_min_ticks = 60;
     global_min_seconds = 5;
-    for (int k = 0; k < kNumTests; ++k)
-        tests_to_do[k] = g_selection[static_cast<std::size_t>(k)] && funcpointer[k] != nullptr;
 
     szGreeting().Clear();
     ResetRunStatus();
     ResetStopLine();
-    globalindex = intindex = fpindex = tempindex2 = 0.0f;
+    context.scores = {};
 
-    // The host refreshes the description here, where the run used to read the store.
+    // The host refreshes the description from the settings store as each run starts.
     const MachineDescription machine =
         hooks.describe_machine ? hooks.describe_machine() : MachineDescription{};
     set_request_secs();
     ResetCalibrations();
 
-    StartRunResults(RunHeader(machine));
-    for (const std::string& line : HeaderLines(machine, ProcessorText(), globaldrives))
+    StartRunResults(RunHeader(context, machine));
+    for (const std::string& line : HeaderLines(machine, ProcessorText(), context.fixed_drives))
         output_string(line);
 
-    const int passes = valuelongtest == 1 ? 50 : 25;
-    const std::uint32_t kind = TestValue;
+    const int passes = context.mode.long_test() ? 50 : 25;
+    const RunKind kind = context.kind;
     auto end = [](bool finished) {
         RecordRunEnd(finished);
         return 0;
     };
-    if (kind == 2) {
-        if (hooks.disk_bench) hooks.disk_bench(passes);
+    if (kind == RunKind::DiskTests) {
+        if (hooks.disk_bench) hooks.disk_bench(context, passes);
         if (StoppedThisRun()) return end(false);
         Finish(hooks, false);
         return end(true);
     }
-    if (kind == 3) {
-        if (hooks.video_branch && !hooks.video_branch(false)) return end(false);
+    if (kind == RunKind::VideoTests) {
+        if (hooks.video_branch && !hooks.video_branch(context, false)) return end(false);
         Finish(hooks, false);
         return end(true);
     }
-    if (!RunCpuSuite()) return end(false);
-    if (kind == 1) {
+    if (!RunCpuSuite(context)) return end(false);
+    if (kind == RunKind::CpuTests) {
         Finish(hooks, false);
         return end(true);
     }
-    if (hooks.disk_bench) hooks.disk_bench(passes);
+    if (hooks.disk_bench) hooks.disk_bench(context, passes);
     if (StopAtSafePoint()) return end(false);
-    if (hooks.video_branch && !hooks.video_branch(true)) return end(false);
+    if (hooks.video_branch && !hooks.video_branch(context, true)) return end(false);
     Finish(hooks, true);
     return end(true);
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "main/engine/machine_description.h"
-#include "main/engine/test_table.h"
+#include "main/engine/run_context.h"
 
 namespace kx {
 
@@ -17,11 +17,11 @@ struct SuiteHooks {
     // (the hosts refresh it from the settings store there). Without it the header
     // describes no machine.
     std::function<MachineDescription()> describe_machine;
-    // The disk test on every chosen drive (DoDiskBench with the number of passes).
-    std::function<void(int passes)> disk_bench;
-    // The video branch; whole_suite is true after the disk test of an all-tests run.
-    // Returns false when the run ended early (no finish step).
-    std::function<bool(bool whole_suite)> video_branch;
+    // The disk test on every drive the run chose, with the number of passes.
+    std::function<void(const RunContext& run, int passes)> disk_bench;
+    // The video branch in the run's mode; whole_suite is true after the disk test of an
+    // all-tests run. Returns false when the run ended early (no finish step).
+    std::function<bool(const RunContext& run, bool whole_suite)> video_branch;
     // Command 111: rebuild the comparison view.
     std::function<void()> rebuild_comparison;
     // Sets the results window's text (the mail hint of an all-tests run).
@@ -30,15 +30,10 @@ struct SuiteHooks {
 
 void InstallSuiteHooks(SuiteHooks hooks);
 
-// The fixed drives counted by the disk module at start-up.
-extern int globaldrives;
-
-// Which CPU tests a run performs (all by default); a run sets tests_to_do from it.
-void SelectTests(const std::array<bool, kNumTests>& selection);
-void SelectAllTests();
-
-// One benchmark run of the kind TestValue names. Always returns 0. The run's results
-// are in CurrentRunResults() (main/engine/run_results.h) as it goes and after it ends.
-long GoMain();
+// One benchmark run of the context's kind, in its mode, over its tests and drives; the
+// context's score sums start at zero and hold the run's when it returns. Always returns
+// 0. The run's results are in CurrentRunResults() (main/engine/run_results.h) as it goes
+// and after it ends.
+long GoMain(RunContext& context);
 
 }  // namespace kx

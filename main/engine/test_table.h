@@ -43,7 +43,5 @@ extern const std::array<const char*, kNumTests + 1> ftestnames;
 // Reference rates: single-threaded (bindex) and multi-threaded (bindex1) passes.
 extern const std::array<double, kNumTests> bindex;
 extern const std::array<double, kNumTests> bindex1;
-// The tests a run performs (non-zero flags), set by the suite runner.
-extern int tests_to_do[kNumTests];
 
 }  // namespace kx

@@ -2,7 +2,7 @@
 // neurodes, sigmoid activation) the machine trains per second, each from seeded random
 // weights until it maps the letters A to F, given as 5 x 7 pixel patterns, to their
 // character codes within 0.1. The generator restarts before every pass, so every pass
-// trains the same sequence of networks. The network arrays are process-wide; in
+// trains the same sequence of networks. The test trains one network of its own; in
 // multi-threaded mode each training step runs on a thread of its own, one step at a time.
 #include "main/kernels/neural_net.h"
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,28 +26,6 @@
 #include "platform/threads.h"
 
 namespace kx {
-
-double in_pats[kMostPatterns][kNetInputs];
-double out_pats[kMostPatterns][kNetOutputs];
-double mid_wts[kNetMiddle][kNetInputs];
-double out_wts[kNetOutputs][kNetMiddle];
-double mid_out[kNetMiddle];
-double out_out[kNetOutputs];
-double mid_error[kNetMiddle];
-double out_error[kNetOutputs];
-double mid_wt_change[kNetMiddle][kNetInputs];
-double out_wt_change[kNetOutputs][kNetMiddle];
-double mid_wt_cum_change[kNetMiddle][kNetInputs];
-double out_wt_cum_change[kNetOutputs][kNetMiddle];
-double tot_out_error[kMostPatterns];
-double avg_out_error[kMostPatterns];
-double worst_error;
-double average_error;
-
-int numpats;
-int iteration_count;
-int numpasses;
-int learned;
 
 namespace {
 
@@ -310,34 +289,34 @@ void ThreadFailed() {
     platform::ShowMessage("Operation Failed!", "Thread Exception", platform::MessageIcon::Error);
 }
 
-void TrainNetwork() {
-    randomize_wts();
-    zero_changes();
-    iteration_count = 1;
-    learned = 0;
-    numpasses = 0;
-    while (learned == 0) {
-        for (int patt = 0; patt < numpats - kUnpresentedPatterns; ++patt) {
-            move_wt_changes();
-            do_forward_pass(patt);
-            do_back_pass(patt);
-            ++iteration_count;
+void TrainNetwork(NeuralNetwork& net) {
+    randomize_wts(net);
+    zero_changes(net);
+    net.iteration_count = 1;
+    net.learned = 0;
+    net.numpasses = 0;
+    while (net.learned == 0) {
+        for (int patt = 0; patt < net.numpats - kUnpresentedPatterns; ++patt) {
+            move_wt_changes(net);
+            do_forward_pass(net, patt);
+            do_back_pass(net, patt);
+            ++net.iteration_count;
         }
-        ++numpasses;
-        learned = check_out_error();
+        ++net.numpasses;
+        net.learned = check_out_error(net);
     }
 }
 
 // The two set-up steps run together: they write disjoint arrays, and only the weights
 // draw from the generator.
-bool SetUpOnTwoThreads() {
-    platform::GatedThread weights = platform::GatedThread::Create(randomize_wts);
+bool SetUpOnTwoThreads(NeuralNetwork& net) {
+    platform::GatedThread weights = platform::GatedThread::Create([&net] { randomize_wts(net); });
     if (!weights.valid()) {
         ThreadFailed();
         return false;
     }
     weights.Release();
-    platform::GatedThread changes = platform::GatedThread::Create(zero_changes);
+    platform::GatedThread changes = platform::GatedThread::Create([&net] { zero_changes(net); });
     if (!changes.valid()) {
         ThreadFailed();
         return false;  // `weights` is waited for as its handle goes
@@ -355,20 +334,20 @@ bool SetUpOnTwoThreads() {
 // inside the timed section, take no processor and keep their priority, which the
 // pass-routine frame does not offer; a step's thread is a plain one, started at once and
 // joined.
-bool TrainNetworkOnThreads() {
-    if (!SetUpOnTwoThreads()) return false;
-    iteration_count = 1;
-    learned = 0;
-    numpasses = 0;
-    while (learned == 0) {
-        for (int patt = 0; patt < numpats - kUnpresentedPatterns; ++patt) {
-            if (!RunStepOnOwnThread(move_wt_changes)) return false;
-            if (!RunStepOnOwnThread([patt] { do_forward_pass(patt); })) return false;
-            if (!RunStepOnOwnThread([patt] { do_back_pass(patt); })) return false;
-            ++iteration_count;
+bool TrainNetworkOnThreads(NeuralNetwork& net) {
+    if (!SetUpOnTwoThreads(net)) return false;
+    net.iteration_count = 1;
+    net.learned = 0;
+    net.numpasses = 0;
+    while (net.learned == 0) {
+        for (int patt = 0; patt < net.numpats - kUnpresentedPatterns; ++patt) {
+            if (!RunStepOnOwnThread([&net] { move_wt_changes(net); })) return false;
+            if (!RunStepOnOwnThread([&net, patt] { do_forward_pass(net, patt); })) return false;
+            if (!RunStepOnOwnThread([&net, patt] { do_back_pass(net, patt); })) return false;
+            ++net.iteration_count;
         }
-        ++numpasses;
-        learned = check_out_error();
+        ++net.numpasses;
+        net.learned = check_out_error(net);
     }
     return true;
 }
@@ -395,151 +374,149 @@ std::span<const char* const> BuiltInLetterTable() {
     return kLetterTable;
 }
 
-std::span<const char* const> nnetbuffer = kLetterTable;
-
-int read_data_file() {
-    const std::optional<PatternTable> table = ReadPatternTable(nnetbuffer);
+int read_data_file(NeuralNetwork& net) {
+    const std::optional<PatternTable> table = ReadPatternTable(net.pattern_lines);
     if (!table) return TableLineFailed();
-    numpats = table->count;
+    net.numpats = table->count;
     // The errors belong to the patterns: a pattern that is never presented keeps 0.
-    std::fill(std::begin(tot_out_error), std::end(tot_out_error), 0.0);
-    std::fill(std::begin(avg_out_error), std::end(avg_out_error), 0.0);
+    std::fill(std::begin(net.tot_out_error), std::end(net.tot_out_error), 0.0);
+    std::fill(std::begin(net.avg_out_error), std::end(net.avg_out_error), 0.0);
     // Patterns past the count keep what they held.
-    for (int p = 0; p < numpats; ++p) {
-        std::copy(std::begin(table->inputs[p]), std::end(table->inputs[p]), in_pats[p]);
-        std::copy(std::begin(table->targets[p]), std::end(table->targets[p]), out_pats[p]);
+    for (int p = 0; p < net.numpats; ++p) {
+        std::copy(std::begin(table->inputs[p]), std::end(table->inputs[p]), net.in_pats[p]);
+        std::copy(std::begin(table->targets[p]), std::end(table->targets[p]), net.out_pats[p]);
     }
     return 0;
 }
 
-void randomize_wts() {
+void randomize_wts(NeuralNetwork& net) {
     for (int n = 0; n < kNetMiddle; ++n)
         for (int i = 0; i < kNetInputs; ++i)
-            mid_wts[n][i] = (abs_randwc(100000) * 0.00001 - 0.5) * 0.5;
+            net.mid_wts[n][i] = (abs_randwc(100000) * 0.00001 - 0.5) * 0.5;
     // Ten times the scale of the middle layer: these start in [-0.25, 4.75).
     for (int n = 0; n < kNetOutputs; ++n)
         for (int i = 0; i < kNetMiddle; ++i)
-            out_wts[n][i] = (abs_randwc(100000) * 0.0001 - 0.5) * 0.5;
+            net.out_wts[n][i] = (abs_randwc(100000) * 0.0001 - 0.5) * 0.5;
 }
 
-void zero_changes() {
-    for (auto& row : mid_wt_change) std::fill(std::begin(row), std::end(row), 0.0);
-    for (auto& row : mid_wt_cum_change) std::fill(std::begin(row), std::end(row), 0.0);
-    for (auto& row : out_wt_change) std::fill(std::begin(row), std::end(row), 0.0);
-    for (auto& row : out_wt_cum_change) std::fill(std::begin(row), std::end(row), 0.0);
+void zero_changes(NeuralNetwork& net) {
+    for (auto& row : net.mid_wt_change) std::fill(std::begin(row), std::end(row), 0.0);
+    for (auto& row : net.mid_wt_cum_change) std::fill(std::begin(row), std::end(row), 0.0);
+    for (auto& row : net.out_wt_change) std::fill(std::begin(row), std::end(row), 0.0);
+    for (auto& row : net.out_wt_cum_change) std::fill(std::begin(row), std::end(row), 0.0);
 }
 
-void move_wt_changes() {
+void move_wt_changes(NeuralNetwork& net) {
     for (int n = 0; n < kNetMiddle; ++n)
         for (int i = 0; i < kNetInputs; ++i) {
-            mid_wt_change[n][i] = mid_wt_cum_change[n][i];
-            mid_wt_cum_change[n][i] = 0.0;
+            net.mid_wt_change[n][i] = net.mid_wt_cum_change[n][i];
+            net.mid_wt_cum_change[n][i] = 0.0;
         }
     for (int n = 0; n < kNetOutputs; ++n)
         for (int i = 0; i < kNetMiddle; ++i) {
-            out_wt_change[n][i] = out_wt_cum_change[n][i];
-            out_wt_cum_change[n][i] = 0.0;
+            net.out_wt_change[n][i] = net.out_wt_cum_change[n][i];
+            net.out_wt_cum_change[n][i] = 0.0;
         }
 }
 
-void do_mid_forward(int patt) {
+void do_mid_forward(NeuralNetwork& net, int patt) {
     for (int n = 0; n < kNetMiddle; ++n) {
         double sum = 0.0;
-        for (int i = 0; i < kNetInputs; ++i) sum += mid_wts[n][i] * in_pats[patt][i];
-        mid_out[n] = Sigmoid(sum);
+        for (int i = 0; i < kNetInputs; ++i) sum += net.mid_wts[n][i] * net.in_pats[patt][i];
+        net.mid_out[n] = Sigmoid(sum);
     }
 }
 
-void do_out_forward() {
+void do_out_forward(NeuralNetwork& net) {
     for (int n = 0; n < kNetOutputs; ++n) {
         double sum = 0.0;
-        for (int i = 0; i < kNetMiddle; ++i) sum += out_wts[n][i] * mid_out[i];
-        out_out[n] = Sigmoid(sum);
+        for (int i = 0; i < kNetMiddle; ++i) sum += net.out_wts[n][i] * net.mid_out[i];
+        net.out_out[n] = Sigmoid(sum);
     }
 }
 
-void do_forward_pass(int patt) {
-    do_mid_forward(patt);
-    do_out_forward();
+void do_forward_pass(NeuralNetwork& net, int patt) {
+    do_mid_forward(net, patt);
+    do_out_forward(net);
 }
 
-void do_out_error(int patt) {
+void do_out_error(NeuralNetwork& net, int patt) {
     double total = 0.0;
     double largest = 0.0;
     for (int n = 0; n < kNetOutputs; ++n) {
-        out_error[n] = out_pats[patt][n] - out_out[n];
-        const double size = std::fabs(out_error[n]);
+        net.out_error[n] = net.out_pats[patt][n] - net.out_out[n];
+        const double size = std::fabs(net.out_error[n]);
         total += size;
         if (size > largest) largest = size;
     }
-    avg_out_error[patt] = total * 0.125;
-    tot_out_error[patt] = largest;
+    net.avg_out_error[patt] = total * 0.125;
+    net.tot_out_error[patt] = largest;
 }
 
-void do_mid_error() {
+void do_mid_error(NeuralNetwork& net) {
     for (int n = 0; n < kNetMiddle; ++n) {
         double sum = 0.0;
-        for (int i = 0; i < kNetOutputs; ++i) sum += out_wts[i][n] * out_error[i];
-        mid_error[n] = mid_out[n] * (1.0 - mid_out[n]) * sum;
+        for (int i = 0; i < kNetOutputs; ++i) sum += net.out_wts[i][n] * net.out_error[i];
+        net.mid_error[n] = net.mid_out[n] * (1.0 - net.mid_out[n]) * sum;
     }
 }
 
 // The output error terms are used as they are, without the sigmoid's derivative.
-void adjust_out_wts() {
+void adjust_out_wts(NeuralNetwork& net) {
     for (int n = 0; n < kNetOutputs; ++n)
         for (int i = 0; i < kNetMiddle; ++i) {
-            const double delta =
-                kLearningRate * out_error[n] * mid_out[i] + kMomentum * out_wt_change[n][i];
-            out_wts[n][i] += delta;
-            out_wt_cum_change[n][i] += delta;
+            const double delta = kLearningRate * net.out_error[n] * net.mid_out[i] +
+                                 kMomentum * net.out_wt_change[n][i];
+            net.out_wts[n][i] += delta;
+            net.out_wt_cum_change[n][i] += delta;
         }
 }
 
-void adjust_mid_wts(int patt) {
+void adjust_mid_wts(NeuralNetwork& net, int patt) {
     for (int n = 0; n < kNetMiddle; ++n)
         for (int i = 0; i < kNetInputs; ++i) {
-            const double delta =
-                kLearningRate * mid_error[n] * in_pats[patt][i] + kMomentum * mid_wt_change[n][i];
-            mid_wts[n][i] += delta;
-            mid_wt_cum_change[n][i] += delta;
+            const double delta = kLearningRate * net.mid_error[n] * net.in_pats[patt][i] +
+                                 kMomentum * net.mid_wt_change[n][i];
+            net.mid_wts[n][i] += delta;
+            net.mid_wt_cum_change[n][i] += delta;
         }
 }
 
-void do_back_pass(int patt) {
-    do_out_error(patt);
-    do_mid_error();
-    adjust_out_wts();
-    adjust_mid_wts(patt);
+void do_back_pass(NeuralNetwork& net, int patt) {
+    do_out_error(net, patt);
+    do_mid_error(net);
+    adjust_out_wts(net);
+    adjust_mid_wts(net, patt);
 }
 
-void worst_pass_error() {
+void worst_pass_error(NeuralNetwork& net) {
     double worst = 0.0;
     double sum = 0.0;
-    for (int p = 0; p < numpats; ++p) {
-        if (tot_out_error[p] > worst) worst = tot_out_error[p];
-        sum += avg_out_error[p];
+    for (int p = 0; p < net.numpats; ++p) {
+        if (net.tot_out_error[p] > worst) worst = net.tot_out_error[p];
+        sum += net.avg_out_error[p];
     }
-    worst_error = worst;
-    average_error = numpats > 0 ? sum / numpats : 0.0;
+    net.worst_error = worst;
+    net.average_error = net.numpats > 0 ? sum / net.numpats : 0.0;
 }
 
-int check_out_error() {
-    worst_pass_error();
-    int result = worst_error >= kTolerance ? 0 : 1;
-    for (int p = 0; p < numpats; ++p)
-        if (tot_out_error[p] >= kDivergence) result = -1;
+int check_out_error(NeuralNetwork& net) {
+    worst_pass_error(net);
+    int result = net.worst_error >= kTolerance ? 0 : 1;
+    for (int p = 0; p < net.numpats; ++p)
+        if (net.tot_out_error[p] >= kDivergence) result = -1;
     return result;
 }
 
-std::uint32_t DoNNetIteration(std::uint32_t nloops) {
+std::uint32_t DoNNetIteration(NeuralNetwork& net, std::uint32_t nloops) {
     if (FatalShutdownRequested()) return kFailedPass;
     MinimiseHeap();
-    const bool threaded = valueyesno == 1;
+    const bool threaded = MultiThreadedPasses();
     Stopwatch clock;
     for (std::uint32_t n = 0; n < nloops; ++n) {
         if (!threaded)
-            TrainNetwork();
-        else if (!TrainNetworkOnThreads())
+            TrainNetwork(net);
+        else if (!TrainNetworkOnThreads(net))
             return kFailedPass;
     }
     const std::uint32_t elapsed = clock.Stop();
@@ -547,9 +524,9 @@ std::uint32_t DoNNetIteration(std::uint32_t nloops) {
     return elapsed;
 }
 
-unsigned MeasureNetworks(const NetworkPass& pass) {
+unsigned MeasureNetworks(NeuralNetwork& net, const NetworkPass& pass) {
     NNetStruct& s = global_nnetstruct;
-    if (read_data_file() != 0) {
+    if (read_data_file(net) != 0) {
         passtring("Test aborted!");
         NoteTestAborted();
         return 0;
@@ -577,12 +554,18 @@ unsigned MeasureNetworks(const NetworkPass& pass) {
     return 0;
 }
 
-unsigned DoNNET() {
+unsigned NeuralNetTestOn(NeuralNetwork& net) {
     MinimiseHeap();
     // Not timed: it comes before calibration.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     (void)randnum(3);
-    return MeasureNetworks(DoNNetIteration);
+    return MeasureNetworks(net,
+                           [&net](std::uint32_t nloops) { return DoNNetIteration(net, nloops); });
+}
+
+unsigned DoNNET() {
+    const auto net = std::make_unique<NeuralNetwork>();
+    return NeuralNetTestOn(*net);
 }
 
 }  // namespace kx

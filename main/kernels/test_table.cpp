@@ -120,6 +120,4 @@ const std::array<double, kNumTests> bindex =
 const std::array<double, kNumTests> bindex1 =
     Column([](const CpuTest& t) { return t.reference_multi; });
 
-int tests_to_do[kNumTests] = {};
-
 }  // namespace kx

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "main/engine/run_mode.h"
+#include "main/engine/processor_detection.h"
 #include "main/settings/settings_fields.h"
 #include "platform/message_sink.h"
 
@@ -48,11 +48,11 @@ int GetRegEntry() {
 
     int noted = 0;
     if (auto yesno = ReadNumberField(kGroup, kYesNoValue))
-        valueyesno = *yesno;
+        preferences.multi_thread_switch = *yesno;
     else
         noted = 4;
     if (auto longtest = ReadNumberField(kGroup, kLongTestValue))
-        valuelongtest = *longtest;
+        preferences.long_test_switch = *longtest;
     else
         noted = 5;
     if (auto signature = ReadField(kGroup, "Signiature File", 256))
@@ -88,15 +88,36 @@ int CreateRegEntry() {
     }
     if (!store::WriteString(kGroup, "Signiature File", p.endmailfile.substr(0, 511)))
         RegistryWarning("Error in setting the signiature file value in the registry");
-    if (!store::WriteNumber(kGroup, kYesNoValue.name, valueyesno)) {
+    if (!store::WriteNumber(kGroup, kYesNoValue.name, p.multi_thread_switch)) {
         RegistryWarning("Error in setting thread test value in the registry");
         return 11;
     }
-    if (!store::WriteNumber(kGroup, kLongTestValue.name, valuelongtest)) {
+    if (!store::WriteNumber(kGroup, kLongTestValue.name, p.long_test_switch)) {
         RegistryWarning("Error in setting test length value in the registry");
         return 11;
     }
     return 0;
+}
+
+void DetectProcessorsForPreferences() {
+    const ProcessorDetection detection = DetectProcessors();
+    Preferences preferences = CurrentPreferences();
+    preferences.multi_thread_switch = detection.multi_thread_default;
+    SetPreferences(preferences);
+}
+
+RunMode RunModeForNewTest() {
+    const int code = GetRegEntry();
+    Preferences preferences = CurrentPreferences();
+    if (code == 5 || code == 1) {
+        preferences.long_test_switch = 0;
+        SetPreferences(preferences);
+    }
+    RunMode mode;
+    mode.multi_thread_switch = preferences.multi_thread_switch;
+    mode.long_test_switch = preferences.long_test_switch;
+    mode.processors = DetectedProcessorCount();
+    return mode;
 }
 
 std::string ResultsDatabaseAddress() {

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "main/engine/run_mode.h"
 #include "main/history/database_address.h"
 #include "main/history/results_database.h"
 #include "main/settings/dialog_buttons.h"
@@ -102,19 +101,24 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
         p.endmailfile = t.left(511).toStdString();
         SetPreferences(p);
     });
-    auto choose = [](QRadioButton* on, QRadioButton* off, std::atomic<int>& variable, int value) {
+    using Switch = int Preferences::*;
+    auto choose = [](QRadioButton* on, QRadioButton* off, Switch preference, int value) {
         on->setChecked(true);
         off->setChecked(false);
-        variable = value;
+        Preferences p = CurrentPreferences();
+        p.*preference = value;
+        SetPreferences(p);
     };
+    const Switch multi = &Preferences::multi_thread_switch;
+    const Switch length = &Preferences::long_test_switch;
     connect(multi_yes_, &QRadioButton::clicked, this,
-            [=, this] { choose(multi_yes_, multi_no_, valueyesno, 1); });
+            [=, this] { choose(multi_yes_, multi_no_, multi, 1); });
     connect(multi_no_, &QRadioButton::clicked, this,
-            [=, this] { choose(multi_no_, multi_yes_, valueyesno, 0); });
+            [=, this] { choose(multi_no_, multi_yes_, multi, 0); });
     connect(long_yes_, &QRadioButton::clicked, this,
-            [=, this] { choose(long_yes_, long_no_, valuelongtest, 1); });
+            [=, this] { choose(long_yes_, long_no_, length, 1); });
     connect(long_no_, &QRadioButton::clicked, this,
-            [=, this] { choose(long_no_, long_yes_, valuelongtest, 0); });
+            [=, this] { choose(long_no_, long_yes_, length, 0); });
     connect(browse, &QPushButton::clicked, this, [this] {
         QString path = QFileDialog::getOpenFileName(
             this, "File Open", signature_->text(), "ALL FILES (*.*)", nullptr,
@@ -148,19 +152,21 @@ PreferencesDialog::PreferencesDialog(QWidget* owner, std::function<void(int)> he
 
 void PreferencesDialog::Fill() {
     (void)GetRegEntry();
-    const Preferences p = CurrentPreferences();
+    Preferences p = CurrentPreferences();
+    // A switch that is neither 1 nor 0 is shown, and kept, as off.
+    if (p.multi_thread_switch != 1) p.multi_thread_switch = 0;
+    if (p.long_test_switch != 1) p.long_test_switch = 0;
+    SetPreferences(p);
     // Filling the fields counts as a change: the buffers start with the stored values.
     server_->setText(QString::fromStdString(p.SMTPHost));
     address_->setText(QString::fromStdString(p.Sender));
     signature_->setText(QString::fromStdString(p.endmailfile));
     theserver = server_->text();
     theusername = address_->text();
-    if (valueyesno != 1) valueyesno = 0;
-    multi_yes_->setChecked(valueyesno == 1);
-    multi_no_->setChecked(valueyesno != 1);
-    if (valuelongtest != 1) valuelongtest = 0;
-    long_yes_->setChecked(valuelongtest == 1);
-    long_no_->setChecked(valuelongtest != 1);
+    multi_yes_->setChecked(p.multi_thread_switch == 1);
+    multi_no_->setChecked(p.multi_thread_switch != 1);
+    long_yes_->setChecked(p.long_test_switch == 1);
+    long_no_->setChecked(p.long_test_switch != 1);
     keep_runs_->setChecked(StoreCompletedRuns());
     database_->setText(QString::fromStdString(ResultsDatabaseAddress()));
 }

@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <map>
 
-#include "main/engine/run_mode.h"
 #include "main/report/stored_run_rows.h"
 #include "main/resources/command_ids.h"
+#include "main/settings/preferences.h"
 #include "main/shell/comparison_layout.h"
 #include "main/shell/comparison_sheets.h"
 #include "main/shell/main_window.h"
@@ -37,6 +37,11 @@
 namespace kx {
 namespace {
 
+// Which reference figures the sheets and the chart show: the preferences' switch.
+int MultiThreadSwitch() {
+    return CurrentPreferences().multi_thread_switch;
+}
+
 // The "Specifics" window: the sheet of the list's current selection.
 class SpecificsWindow : public ScrolledText {
   public:
@@ -48,7 +53,7 @@ class SpecificsWindow : public ScrolledText {
         if (timer_ == 0)
             platform::ShowMessage("Error Setting Timer Object!", "Timer Exception",
                                   platform::MessageIcon::Warning);
-        lastbool_ = valueyesno;
+        lastbool_ = MultiThreadSwitch();
     }
     int lastm() const { return lastm_; }
 
@@ -71,9 +76,9 @@ class SpecificsWindow : public ScrolledText {
     }
     void timerEvent(QTimerEvent* event) override {
         if (event->timerId() != timer_) return;
-        if (selection_() != lastm_ || valueyesno != lastbool_) {
+        if (selection_() != lastm_ || MultiThreadSwitch() != lastbool_) {
             viewport()->repaint();
-            lastbool_ = valueyesno;
+            lastbool_ = MultiThreadSwitch();
         }
     }
 
@@ -172,7 +177,7 @@ struct ComparisonView::Impl {
                               });
     }
     std::vector<std::string> SheetLines(int entry) {
-        if (const ResultSheet* reference = SheetForEntry(entry, valueyesno))
+        if (const ResultSheet* reference = SheetForEntry(entry, MultiThreadSwitch()))
             return {reference->begin(), reference->end()};
         const history::RunSummary* summary = StoredAt(entry);
         if (!summary) return {};
@@ -189,7 +194,7 @@ struct ComparisonView::Impl {
     void ShowChart() {
         if (!chart) return;
         const int entry = Selection();
-        ScoreChartData data = MakeScoreChartData(run, entry, valueyesno);
+        ScoreChartData data = MakeScoreChartData(run, entry, MultiThreadSwitch());
         if (const history::RunSummary* summary = StoredAt(entry)) {
             if (auto found = read.find(summary->id); found != read.end()) {
                 if (auto figures = StoredOverallFigures(found->second))

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "main/disk/drive_table.h"
 #include "main/engine/result_file.h"
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
@@ -113,7 +114,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     timer_id_ = startTimer(500);
     SetItemChecked(cmd::RunAllTests, true);
-    TestValue = 0;
 }
 
 MainWindow::~MainWindow() {
@@ -304,7 +304,7 @@ void MainWindow::Command(int command) {
 
 void MainWindow::ChooseRun(int command) {
     for (int c = cmd::RunAllTests; c <= cmd::RunVideoTest; ++c) SetItemChecked(c, c == command);
-    TestValue = static_cast<std::uint32_t>(command - cmd::RunAllTests);
+    run_kind_ = static_cast<RunKind>(command - cmd::RunAllTests);
 }
 
 void MainWindow::ToggleDrive(int command) {
@@ -312,7 +312,7 @@ void MainWindow::ToggleDrive(int command) {
     if (!a) return;
     const bool was_checked = a->isChecked();
     a->setChecked(!was_checked);
-    DRIVECHOSEN[command - cmd::FirstDrive] = was_checked ? 0 : 1;
+    drives_[static_cast<std::size_t>(command - cmd::FirstDrive)] = !was_checked;
 }
 
 void MainWindow::About() {
@@ -345,8 +345,12 @@ void MainWindow::NewTest() {
     if (isnew == 1 && AskToSave("File Exception")) Command(cmd::Save);
     files_->CloseOpenFiles();
     isnew = 1;
-    int code = GetRegEntry();
-    if (code == 5 || code == 1) valuelongtest = 0;
+    RunContext context;
+    context.mode = RunModeForNewTest();
+    context.kind = run_kind_;
+    context.tests = cpu_tests_;
+    context.drives = drives_;
+    context.fixed_drives = FixedDriveCount();
     if (comparison_->active()) comparison_->Destroy();
     progress_->Forget();
     szGreeting().Clear();
@@ -358,7 +362,7 @@ void MainWindow::NewTest() {
     ForgetShownRun();  // until this run completes
     SetInputEnabled(false);
     platform::ClearStopRequest();
-    run_->Start();
+    run_->Start(context);
 }
 
 void MainWindow::StopRun() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "main/engine/run_context.h"
 #include "main/engine/run_results.h"
 
 class QAction;
@@ -62,6 +63,11 @@ class MainWindow : public QMainWindow {
     bool running() const;
     // Client size of the main window's work area (nXClnt, nYClnt).
     QSize clientSize() const;
+    // What New Test runs: the kind the Run menu checks and the drives Test Drives checks.
+    RunKind chosen_run_kind() const { return run_kind_; }
+    const DriveChoice& chosen_drives() const { return drives_; }
+    // The CPU tests New Test runs: all of them, unless a caller (a test) chooses fewer.
+    void ChooseCpuTests(const std::array<bool, kNumTests>& tests) { cpu_tests_ = tests; }
 
     // 1 while the shown results come from a run that has not been saved.
     int isnew = 0;
@@ -134,6 +140,9 @@ class MainWindow : public QMainWindow {
     bool close_after_run_ = false;
     bool close_after_mail_ = false;
     std::optional<RunResults> shown_run_;
+    RunKind run_kind_ = RunKind::AllTests;
+    DriveChoice drives_ = kFirstDriveOnly;
+    std::array<bool, kNumTests> cpu_tests_ = RunContext::AllCpuTests();
 };
 
 // The main window, for the parts of the shell that issue commands.

@@ -9,8 +9,8 @@
 #include "main/disk/drive_table.h"
 #include "main/engine/processor_detection.h"
 #include "main/engine/results_text.h"
-#include "main/engine/run_mode.h"
 #include "main/resources/command_ids.h"
+#include "main/settings/preferences.h"
 #include "main/shell/main_window.h"
 
 namespace kx {
@@ -19,7 +19,6 @@ ResultsWindow::ResultsWindow(QWidget* parent) : ScrolledText(parent) {
     setObjectName("results");
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    for (auto& flag : DRIVECHOSEN) flag = 0;
     // The fixed drives go into the Test Drives menu; the first takes over item 116.
     MainWindow* main = qobject_cast<MainWindow*>(parent);
     DriveMenu menu;
@@ -35,7 +34,7 @@ ResultsWindow::ResultsWindow(QWidget* parent) : ScrolledText(parent) {
     InstallDriveMenu(menu);
     DoDiskBench(0);
     InstallDriveMenu({});
-    DetectProcessors();
+    DetectProcessorsForPreferences();
     // Lines may come from any thread; the repaint is posted, never waited for.
     szGreeting().SetListener([this](std::size_t, const std::string&) {
         QMetaObject::invokeMethod(

@@ -19,7 +19,7 @@ namespace kx {
 RunController::RunController(MainWindow* host) : QObject(host), host_(host) {
     SuiteHooks hooks;
     hooks.describe_machine = [] { return DescriptionForRun(); };
-    hooks.disk_bench = [](int passes) { DoDiskBench(passes); };
+    hooks.disk_bench = [](const RunContext& run, int passes) { DoDiskBench(passes, run.drives); };
     hooks.rebuild_comparison = [this] { host_->PostCommand(cmd::ResultComparisons); };
     hooks.set_results_window_text = [this](const std::string& text) {
         QString caption = QString::fromStdString(text);
@@ -31,7 +31,9 @@ RunController::RunController(MainWindow* host) : QObject(host), host_(host) {
             },
             Qt::QueuedConnection);
     };
-    hooks.video_branch = [](bool whole_suite) { return VideoBranch(whole_suite); };
+    hooks.video_branch = [](const RunContext& run, bool whole_suite) {
+        return VideoBranch(run.mode, whole_suite);
+    };
     InstallSuiteHooks(hooks);
     // The screen is asked on the user-interface thread, where the run thread waits for it.
     SetScreenSizeSource([this] {
@@ -54,12 +56,12 @@ RunController::~RunController() {
     SetScreenSizeSource(nullptr);
 }
 
-void RunController::Start() {
+void RunController::Start(RunContext context) {
     if (running_.exchange(true)) return;
     if (thread_.joinable()) thread_.join();
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, context]() mutable {
         // A run whose body throws ends like any other, its box shown by the guard.
-        platform::RunGuarded([] { GoMain(); });
+        platform::RunGuarded([&context] { GoMain(context); });
         running_ = false;
         QMetaObject::invokeMethod(
             this, [this] { emit finished(); }, Qt::QueuedConnection);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+#include "main/engine/run_context.h"
+
 namespace kx {
 
 class MainWindow;
@@ -17,8 +19,9 @@ class RunController : public QObject {
   public:
     explicit RunController(MainWindow* host);
     ~RunController() override;
-    // Starts a run of the kind TestValue names; does nothing while one runs.
-    void Start();
+    // Starts a run with this context, which the run owns until it ends; does nothing
+    // while one runs.
+    void Start(RunContext context);
     bool running() const { return running_; }
     // Waits for a run in progress to end.
     void Wait();

@@ -17,27 +17,29 @@ namespace {
 
 std::mutex g_source_mutex;
 std::function<ScreenSize()> g_screen_source;
-std::function<void()> g_exchange;
+std::function<void(int long_test_switch)> g_exchange;
 
 ScreenSize PrimaryScreenSize() {
     std::lock_guard lock(g_source_mutex);
     return g_screen_source ? g_screen_source() : ScreenSize{};
 }
 
-void WriteResultsAndTotal(int empty_lines) {
-    const bool long_tables = valuelongtest != 0;
+// The long test's tables for any non-zero switch.
+void WriteResultsAndTotal(const RunMode& mode, int empty_lines) {
+    const bool long_tables = mode.long_test_switch != 0;
     const std::int32_t* pixels = long_tables ? pixels2 : pixels1;
     const std::int32_t* refs = long_tables ? bindex3 : bindex2;
-    for (int i = 0; i < 6; ++i) DoVideoInput(i, pixels[i], refs[i]);
+    std::int32_t sum = 0;
+    for (int i = 0; i < 6; ++i) DoVideoInput(sum, i, pixels[i], refs[i]);
     for (int k = 0; k < empty_lines; ++k) output_string("");
     const std::string stars(78, '*');
-    const VideoTotal total = ComputeVideoTotal(videoglobal);
+    const VideoTotal total = ComputeVideoTotal(sum);
     output_string(stars);
     output_string(VideoTotalLine(total));
     output_string(VideoComparisonLine(total));
     output_string(stars);
     const VideoComparison comparison = CompareVideoTotal(total);
-    RecordVideoTotal({videoglobal, total.total, static_cast<double>(total.v),
+    RecordVideoTotal({sum, total.total, static_cast<double>(total.v),
                       ComparisonOf(comparison.faster, comparison.percent)});
 }
 
@@ -63,13 +65,13 @@ bool CheckResolution(ScreenSize* seen) {
     return false;
 }
 
-const char* Announcement() {
-    return valuelongtest == 1 ? "Performing Long Video Test..." : "Performing Short Video Test...";
+const char* Announcement(const RunMode& mode) {
+    return mode.long_test() ? "Performing Long Video Test..." : "Performing Short Video Test...";
 }
 
 }  // namespace
 
-void SetVideoExchange(std::function<void()> exchange) {
+void SetVideoExchange(std::function<void(int long_test_switch)> exchange) {
     std::lock_guard lock(g_source_mutex);
     g_exchange = std::move(exchange);
 }
@@ -84,29 +86,29 @@ bool CheckVideoResolution() {
     return CheckResolution(&seen);
 }
 
-bool VideoBranch(bool whole_suite) {
-    StartVideoResults(valuelongtest == 1);
+bool VideoBranch(const RunMode& mode, bool whole_suite) {
+    StartVideoResults(mode.long_test());
     ScreenSize screen;
     if (!whole_suite) {
         if (!CheckResolution(&screen)) return EndedEarly(TooSmall(screen));
         output_string("");
-        output_string(Announcement());
+        output_string(Announcement(mode));
         output_string("");
     } else {
         output_string("");
-        output_string(Announcement());
+        output_string(Announcement(mode));
         if (!CheckResolution(&screen)) return EndedEarly(TooSmall(screen));
         output_string("");
     }
-    std::function<void()> exchange;
+    std::function<void(int long_test_switch)> exchange;
     {
         std::lock_guard lock(g_source_mutex);
         exchange = g_exchange;
     }
     if (exchange)
-        exchange();
+        exchange(mode.long_test_switch);
     else
-        StartProcess();
+        StartProcess(mode.long_test_switch);
     if (!RecordReceived() && StopAtSafePoint()) return EndedEarly("the run was stopped");
     // An exchange that failed leaves the last good record in `times`; it is not
     // reported as this test's result.
@@ -114,7 +116,7 @@ bool VideoBranch(bool whole_suite) {
         output_string("Test aboarted!");
         return EndedEarly("no timing record was received from the video program (Test aboarted!)");
     }
-    WriteResultsAndTotal(whole_suite ? 1 : 2);
+    WriteResultsAndTotal(mode, whole_suite ? 1 : 2);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "main/engine/run_context.h"
+
 namespace kx {
 
 struct ScreenSize {
@@ -15,14 +17,16 @@ struct ScreenSize {
 // The primary display's size in pixels, as the host knows it.
 void SetScreenSizeSource(std::function<ScreenSize()> source);
 
-// The exchange the branch runs: StartProcess unless another is set (null restores it).
-void SetVideoExchange(std::function<void()> exchange);
+// The exchange the branch runs, given the run's long-test switch: StartProcess unless
+// another is set (null restores it).
+void SetVideoExchange(std::function<void(int long_test_switch)> exchange);
 
 // True when the screen is at least 1024 x 768; otherwise shows the two boxes.
 bool CheckVideoResolution();
 
 // The branch in its video-only form (whole_suite false) or after the disk test of an
-// all-tests run. False when the run ended early (screen too small, no timings).
-bool VideoBranch(bool whole_suite);
+// all-tests run, in the run's mode. False when the run ended early (screen too small,
+// no timings).
+bool VideoBranch(const RunMode& mode, bool whole_suite);
 
 }  // namespace kx

@@ -36,6 +36,7 @@ struct Exchange {
     bool hProcess = false;
     Clock::time_point deadline;
     int bound_ms = 0;
+    int long_test_switch = 0;
     std::array<std::uint8_t, kTimesSize> record{};
     std::size_t have = 0;
     int test = 0;  // the test the video program last announced (0: none yet)
@@ -102,7 +103,7 @@ void ShowErrorMsg() {
 
 int SendCommand() {
     if (!g_exchange || !g_exchange->hPipe) return 0;
-    const auto bytes = EncodeCommand(valuelongtest.load());
+    const auto bytes = EncodeCommand(g_exchange->long_test_switch);
     platform::PipeStatus status = g_exchange->hPipe->Write(bytes.data(), bytes.size(), 5000);
     if (status.ok()) return 1;
     g_last_error = status.text;
@@ -159,13 +160,16 @@ int DoRead() {
     return 1;
 }
 
-void StartProcess() {
-    StartProcessWith(DefaultExchangeSettings());
+void StartProcess(int long_test_switch) {
+    ExchangeSettings settings = DefaultExchangeSettings();
+    settings.long_test_switch = long_test_switch;
+    StartProcessWith(settings);
 }
 
 void StartProcessWith(const ExchangeSettings& settings) {
     Exchange x;
     x.bound_ms = settings.bound_ms;
+    x.long_test_switch = settings.long_test_switch;
     g_record_received = false;
     if (settings.pipe_name.empty() || settings.pipe_name.size() > 100) return;
 

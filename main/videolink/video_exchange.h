@@ -23,6 +23,7 @@ struct ExchangeSettings {
     std::string pipe_name = szPipeName;
     int bound_ms = 10 * 60 * 1000;  // for the connection and for the record
     int end_grace_ms = 15 * 1000;   // for the program's end after its record
+    int long_test_switch = 0;       // the command sent: the run's long-test switch
 };
 
 // True when the last exchange received a whole record (`times` then holds it; after a
@@ -32,11 +33,12 @@ bool RecordReceived();
 // The video program from the running executable's directory and the default bounds.
 ExchangeSettings DefaultExchangeSettings();
 
-// One whole exchange with the default settings; the caller reads `times` afterwards.
-void StartProcess();
+// One whole exchange with the default settings for a run whose long-test switch is
+// given; the caller reads `times` afterwards.
+void StartProcess(int long_test_switch);
 void StartProcessWith(const ExchangeSettings& settings);
 
-// Writes the command holding valuelongtest; non-zero on success.
+// Writes the command holding the exchange's long-test switch; non-zero on success.
 int SendCommand();
 // Reads toward one timing record; 0 asks the caller to read again, non-zero means the
 // reading is over (whether it succeeded or failed).

@@ -12,8 +12,6 @@ const std::int32_t bindex3[6] = {9948, 7825, 42180, 24125, 23083, 36242};
 const std::int32_t pixels1[6] = {1250, 200, 420, 2000, 200, 170};
 const std::int32_t pixels2[6] = {1250, 200, 850, 2000, 200, 170};
 
-std::int32_t videoglobal = 0;
-
 std::int64_t VideoDuration(const TIMES& r, int i) {
     switch (i) {
         case 0:
@@ -88,14 +86,14 @@ std::string VideoLine(int i, const TIMES& r, long vidtest, long score) {
                   VideoRateText(i, r, vidtest).c_str(), kVideoTests[i].drawn, score);
 }
 
-void DoVideoInput(int i, long vidtest, long scores) {
+void DoVideoInput(std::int32_t& sum, int i, long vidtest, long scores) {
     if (i < 0 || i > 5) return;
     const long score = VideoScore(static_cast<std::int32_t>(scores), VideoDuration(times, i));
     if (i == 0)
-        videoglobal = static_cast<std::int32_t>(score);
+        sum = static_cast<std::int32_t>(score);
     else
-        videoglobal = static_cast<std::int32_t>(static_cast<std::uint32_t>(videoglobal) +
-                                                static_cast<std::uint32_t>(score));
+        sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) +
+                                        static_cast<std::uint32_t>(score));
     passtring(VideoLine(i, times, vidtest, score));
     VideoTestResult test;
     test.test = i + 1;

@@ -1,7 +1,7 @@
 // The video result lines: one line per video test with its rate and its score against
 // the reference card (a Matrox Impression Plus/220 with 4 MB of VRAM, which scores 100
 // in every test), the total in VideoMarks and the comparison line. The arithmetic is
-// kept in pure functions; DoVideoInput writes the line and adds to videoglobal.
+// kept in pure functions; DoVideoInput writes the line and adds to the branch's sum.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,6 @@ extern const std::int32_t bindex2[6];  // short test, ms
 extern const std::int32_t bindex3[6];  // long test, ms
 extern const std::int32_t pixels1[6];  // short test, items
 extern const std::int32_t pixels2[6];  // long test, items
-
-// Sum of the six test scores of the current run.
-extern std::int32_t videoglobal;
 
 // Test i's duration from the record (elapsed1 for test 0 ...), in microseconds.
 std::int64_t VideoDuration(const TIMES& record, int i);
@@ -43,8 +40,9 @@ long VideoItems(int i, const TIMES& record, long vidtest);
 // Test i's line for this record, with its score.
 std::string VideoLine(int i, const TIMES& record, long vidtest, long score);
 
-// Writes test i's line (0..5) and adds its score to videoglobal; other i do nothing.
-void DoVideoInput(int i, long vidtest, long scores);
+// Writes test i's line (0..5) and adds its score to `sum`, the six scores' sum, which
+// test 0 starts; other i do nothing.
+void DoVideoInput(std::int32_t& sum, int i, long vidtest, long scores);
 
 struct VideoTotal {
     long total;     // the VideoMarks, truncated

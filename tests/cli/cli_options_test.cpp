@@ -15,7 +15,7 @@ using kx::cli::ParseArguments;
 TEST(CliOptions, ValidCommandLines) {
     auto r = ParseArguments({});
     EXPECT_TRUE(r.error.empty());
-    EXPECT_EQ(r.options.test_value, 1u);
+    EXPECT_EQ(r.options.kind, kx::RunKind::CpuTests);
     EXPECT_FALSE(r.options.longtest);
     EXPECT_FALSE(r.options.multithread);
     EXPECT_FALSE(r.options.tests);
@@ -23,7 +23,7 @@ TEST(CliOptions, ValidCommandLines) {
     r = ParseArguments({"--all", "--long", "--multi", "--tests", "10,0,5", "--drive", "/",
                         "--drive", "/home", "--save", "out.bmf"});
     ASSERT_TRUE(r.error.empty()) << r.error;
-    EXPECT_EQ(r.options.test_value, 0u);
+    EXPECT_EQ(r.options.kind, kx::RunKind::AllTests);
     EXPECT_EQ(r.options.longtest, 1);
     EXPECT_EQ(r.options.multithread, 1);
     std::array<bool, 11> want{};
@@ -32,9 +32,13 @@ TEST(CliOptions, ValidCommandLines) {
     EXPECT_EQ(r.options.drives, (std::vector<std::string>{"/", "/home"}));
     EXPECT_EQ(r.options.save, "out.bmf");
 
-    const std::pair<std::vector<std::string>, unsigned> kinds[] = {
-        {{"--cpu"}, 1}, {{"--disk"}, 2}, {{"--video"}, 3}, {{"--all"}, 0}};
-    for (const auto& [args, kind] : kinds) EXPECT_EQ(ParseArguments(args).options.test_value, kind);
+    using kx::RunKind;
+    const std::pair<std::vector<std::string>, RunKind> kinds[] = {
+        {{"--cpu"}, RunKind::CpuTests},
+        {{"--disk"}, RunKind::DiskTests},
+        {{"--video"}, RunKind::VideoTests},
+        {{"--all"}, RunKind::AllTests}};
+    for (const auto& [args, kind] : kinds) EXPECT_EQ(ParseArguments(args).options.kind, kind);
     EXPECT_EQ(ParseArguments({"--short", "--single"}).options.longtest, 0);
     EXPECT_EQ(ParseArguments({"--short", "--single"}).options.multithread, 0);
     EXPECT_TRUE(ParseArguments({"--help"}).options.help);

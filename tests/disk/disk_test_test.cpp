@@ -42,7 +42,7 @@ class DiskTestTest : public kxtest::EngineTest {
         previous_beeper_ = platform::InstallBeeper([this] { ++beeps; });
         kx::SetProgressObserver(
             [this](kx::ProgressEvent e, const std::string& caption, float percent) {
-                progress.push_back({e, caption, percent, kx::filename});
+                progress.push_back({e, caption, percent, kx::TestFileName()});
             });
         const char* home = std::getenv("HOME");
         saved_home_ = home ? std::optional<std::string>(home) : std::nullopt;
@@ -51,7 +51,6 @@ class DiskTestTest : public kxtest::EngineTest {
         kx::SetProgressObserver(nullptr);
         platform::InstallBeeper(previous_beeper_);
         kx::InstallDriveSource(nullptr);
-        kx::globaldrives = 0;
         if (saved_home_)
             ::setenv("HOME", saved_home_->c_str(), 1);
         else
@@ -64,10 +63,9 @@ class DiskTestTest : public kxtest::EngineTest {
         for (const auto& root : roots) drives.push_back({root, "test", platform::DriveKind::Fixed});
         // The enumeration sorts nothing: the source's order is the table's order.
         kx::InstallDriveSource([drives] { return drives; });
-        for (auto& flag : kx::DRIVECHOSEN) flag = 0;
         kx::DoDiskBench(0);
-        for (auto& flag : kx::DRIVECHOSEN) flag = 0;
-        for (int k : chosen) kx::DRIVECHOSEN[k] = 1;
+        chosen_drives.fill(false);
+        for (int k : chosen) chosen_drives[static_cast<std::size_t>(k)] = true;
         szGreetingClear();
     }
     static void szGreetingClear() { kx::szGreeting().Clear(); }
@@ -77,6 +75,7 @@ class DiskTestTest : public kxtest::EngineTest {
         return n;
     }
 
+    kx::DriveChoice chosen_drives = kx::kFirstDriveOnly;  // what UseDrives chose
     int beeps = 0;
     std::vector<ProgressRecord> progress;
 
@@ -199,13 +198,13 @@ TEST_F(DiskTestTest, ARunReportsBothPassesAndTheTotalAndLeavesNothingBehind) {
         SCOPED_TRACE(c.nloops);
         szGreetingClear();
         progress.clear();
-        EXPECT_EQ(kx::DoDiskBench(c.nloops), 0);
+        EXPECT_EQ(kx::DoDiskBench(c.nloops, chosen_drives), 0);
         const auto got = lines();
         EXPECT_EQ(ExpectMeasuredDrive(got, 0, dir.str(), c.heading), got.size());
         ExpectRecordedAsItsLines(got, dir.str(), c.nloops);
         EXPECT_TRUE(messages.messages().empty());
         EXPECT_EQ(beeps, 0);
-        EXPECT_EQ(kx::filerror, 0);
+        EXPECT_EQ(kx::PassErrorCode(), 0);
 
         // One progress window for the drive, repainted after every loop of both passes.
         ASSERT_FALSE(progress.empty());
@@ -223,7 +222,7 @@ TEST_F(DiskTestTest, ARunReportsBothPassesAndTheTotalAndLeavesNothingBehind) {
         const std::string file = progress[1].file;
         EXPECT_EQ(fs::path(file).parent_path(), dir.path());
         EXPECT_EQ(fs::path(file).filename().string().rfind("tem", 0), 0u) << file;
-        EXPECT_EQ(kx::filename, "");
+        EXPECT_EQ(kx::TestFileName(), "");
         EXPECT_FALSE(kx::ProgressWindowExists());
     }
     EXPECT_EQ(kxtest::FilesIn(dir.path()), std::set<std::string>{"notes.txt"});
@@ -233,7 +232,7 @@ TEST_F(DiskTestTest, ARunReportsBothPassesAndTheTotalAndLeavesNothingBehind) {
 TEST_F(DiskTestTest, EveryChosenDriveInTableOrderAndNoOther) {
     kxtest::FreshDirectory a, b, c;
     UseDrives({a.str(), b.str(), c.str()}, {0, 2});
-    EXPECT_EQ(kx::DoDiskTest(2), 0);
+    EXPECT_EQ(kx::DoDiskTest(chosen_drives, 2), 0);
     const auto got = lines();
     std::size_t next = ExpectMeasuredDrive(got, 0, a.str(), "Performing Short Disk Test.");
     EXPECT_EQ(ExpectMeasuredDrive(got, next, c.str(), "Performing Short Disk Test."), got.size());
@@ -249,7 +248,7 @@ TEST_F(DiskTestTest, APassOfOperationsShorterThanATickIsStillMeasured) {
     UseDrives({dir.str()}, {0});
     for (int run = 0; run < 20; ++run) {
         kx::szGreeting().Clear();
-        ASSERT_EQ(kx::DoDiskTest(1), 0) << "run " << run;
+        ASSERT_EQ(kx::DoDiskTest(chosen_drives, 1), 0) << "run " << run;
         ExpectMeasuredDrive(lines(), 0, dir.str(), "Performing Short Disk Test.");
         const kx::RunResults r = kx::CurrentRunResults();
         ASSERT_TRUE(r.disk && r.disk->drives.size() == 1 && r.disk->drives[0].cached);
@@ -271,7 +270,7 @@ TEST_F(DiskTestTest, TooLittleSpaceGivesBothBoxesThenTheWriteFailsAndTheTestEnds
     ASSERT_TRUE(free);
     ASSERT_LT(*free, 409600u);
 
-    EXPECT_EQ(kx::DoDiskTest(25), -1);
+    EXPECT_EQ(kx::DoDiskTest(chosen_drives, 25), -1);
     kxtest::ExpectMessages(
         messages, {{"Not even disk space to complete test!", "Disk Exception!", MessageIcon::Error},
                    {kx::Format("Space needed: 409600 bytes, space available: %llu bytes",
@@ -279,7 +278,7 @@ TEST_F(DiskTestTest, TooLittleSpaceGivesBothBoxesThenTheWriteFailsAndTheTestEnds
                     "Disk Exception!", MessageIcon::Information},
                    {"Error writing data!", "File Exception!", MessageIcon::Warning}});
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(kx::filerror, 3);
+    EXPECT_EQ(kx::PassErrorCode(), 3);
     // The second drive is not tested once a pass could not be measured.
     EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.",
                                                  "Error Measuring Disk I/O"}));
@@ -326,11 +325,11 @@ TEST_F(DiskTestTest, SetUpFailuresGiveTheirBoxAndCodeAndNothingIsLeft) {
         messages.clear();
         beeps = 0;
         UseDrives({c.root});
-        EXPECT_EQ(kx::DoDiskTest(25), -1);
+        EXPECT_EQ(kx::DoDiskTest(chosen_drives, 25), -1);
         // One box: the failed set-up leaves no file, so there is nothing to delete.
         kxtest::ExpectMessages(messages, {c.box});
         EXPECT_EQ(beeps, c.beeps);
-        EXPECT_EQ(kx::filerror, c.code);
+        EXPECT_EQ(kx::PassErrorCode(), c.code);
         EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Disk Test.",
                                                      "Error Measuring Disk I/O"}));
         EXPECT_FALSE(kx::ProgressWindowExists());
@@ -349,7 +348,7 @@ TEST_F(DiskTestTest, AnUnwritableRootSendsTheFileToTheHomeDirectoryOnThatFilesys
     KX_SKIP_UNLESS_MOUNTED(root);
     ::setenv("HOME", home.c_str(), 1);
     UseDrives({root.str()});
-    EXPECT_EQ(kx::DoDiskTest(2), 0);
+    EXPECT_EQ(kx::DoDiskTest(chosen_drives, 2), 0);
     const auto got = lines();
     EXPECT_EQ(ExpectMeasuredDrive(got, 0, root.str(), "Performing Short Disk Test."), got.size());
     EXPECT_TRUE(messages.messages().empty());
@@ -363,7 +362,7 @@ TEST_F(DiskTestTest, AFilesystemWithoutUncachedAccessSaysSoOnceAndDropsPagesInst
     kxtest::ScopedMount ram(dir.path() / "ramfs", "ramfs", "");
     KX_SKIP_UNLESS_MOUNTED(ram);
     UseDrives({ram.str()});
-    EXPECT_EQ(kx::DoDiskTest(3), 0);
+    EXPECT_EQ(kx::DoDiskTest(chosen_drives, 3), 0);
     const auto got = lines();
     ASSERT_GE(got.size(), 5u);
     EXPECT_TRUE(std::regex_match(got[2], kCached)) << got[2];
@@ -382,10 +381,10 @@ TEST_F(DiskTestTest, AFileThatCannotBeOpenedIsStillRemoved) {
     kxtest::FreshDirectory dir;
     UseDrives({dir.str()});
     platform::fault::Arm(platform::fault::Point::FileOpen, 0, 1);
-    EXPECT_EQ(kx::DoDiskTest(25), -1);
+    EXPECT_EQ(kx::DoDiskTest(chosen_drives, 25), -1);
     kxtest::ExpectMessages(
         messages, {{"Error opening file for read/write!", "File Exception!", MessageIcon::Error}});
-    EXPECT_EQ(kx::filerror, 2);
+    EXPECT_EQ(kx::PassErrorCode(), 2);
     EXPECT_EQ(lines().back(), "Error Measuring Disk I/O");
     EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
 }
@@ -409,10 +408,9 @@ TEST_F(DiskTestTest, EachFailedOperationSetsItsCodeAndTheRestOfThePassReturnsAtO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         messages.clear();
-        kx::thedrive = dir.str();
-        kx::filesize = 100;
+        kx::SetDriveUnderTest(dir.str());
         kx::diskio0();
-        ASSERT_EQ(kx::filerror, 0);
+        ASSERT_EQ(kx::PassErrorCode(), 0);
         platform::fault::Arm(c.point, c.skip, 1);
         for (int k = 1; k <= 4; ++k) {
             const unsigned long ms = operations[k - 1]();
@@ -425,14 +423,14 @@ TEST_F(DiskTestTest, EachFailedOperationSetsItsCodeAndTheRestOfThePassReturnsAtO
         // A later operation of the same pass does nothing, even the one that would work.
         EXPECT_EQ(kx::diskio1(), ~0ul);
         kxtest::ExpectMessages(messages, {{c.text, "File Exception!", MessageIcon::Warning}});
-        EXPECT_EQ(kx::filerror, c.code);
+        EXPECT_EQ(kx::PassErrorCode(), c.code);
         kx::endtest();
         platform::fault::DisarmAll();
         EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
     }
     // The next set-up starts clean.
     kx::diskionocache();
-    EXPECT_EQ(kx::filerror, 0);
+    EXPECT_EQ(kx::PassErrorCode(), 0);
     EXPECT_NE(kx::diskio1(), ~0ul);
     kx::endtest();
     EXPECT_TRUE(kxtest::FilesIn(dir.path()).empty());
@@ -443,7 +441,7 @@ TEST_F(DiskTestTest, AFailedDeleteIsToldAndTriedAgain) {
     UseDrives({dir.str()});
     // The delete fails once: the box, then the second try removes the file.
     platform::fault::Arm(platform::fault::Point::FileRemove, 0, 1);
-    EXPECT_EQ(kx::DoDiskTest(2), 0);
+    EXPECT_EQ(kx::DoDiskTest(chosen_drives, 2), 0);
     kxtest::ExpectMessages(messages,
                            {{"Error deleting file!", "File Exception", MessageIcon::Warning}});
     const auto got = lines();
@@ -454,7 +452,7 @@ TEST_F(DiskTestTest, AFailedDeleteIsToldAndTriedAgain) {
     messages.clear();
     szGreetingClear();
     platform::fault::Arm(platform::fault::Point::FileRemove, 0, 2);
-    EXPECT_EQ(kx::DoDiskTest(2), 0);
+    EXPECT_EQ(kx::DoDiskTest(chosen_drives, 2), 0);
     kxtest::ExpectMessages(messages,
                            {{"Error deleting file!", "File Exception", MessageIcon::Warning}});
     const auto left = kxtest::FilesIn(dir.path());
@@ -476,7 +474,7 @@ TEST_F(DiskTestTest, TheNextRunRemovesTheFileOfAKilledRunAndSaysSo) {
     kxtest::WriteFile(left, std::string(409600, 'x'));
     UseDrives({dir.str()});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(kx::DoDiskBench(3), 0);
+    EXPECT_EQ(kx::DoDiskBench(3, chosen_drives), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Removed " + left.string() + ","), std::string::npos) << err;
     EXPECT_EQ(kxtest::FilesIn(dir.path()), std::set<std::string>{"notes.txt"});

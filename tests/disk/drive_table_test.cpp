@@ -19,7 +19,6 @@ class DriveTableTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        for (auto& flag : kx::DRIVECHOSEN) flag = 0;
         kx::DriveMenu menu;
         menu.take_placeholder = [this](const std::string& text) {
             calls.push_back("116 " + text + " checked");
@@ -32,7 +31,6 @@ class DriveTableTest : public kxtest::EngineTest {
     void TearDown() override {
         kx::InstallDriveMenu({});
         kx::InstallDriveSource(nullptr);
-        kx::globaldrives = 0;
         EngineTest::TearDown();
     }
     void Enumerate(std::vector<LogicalDrive> drives) {
@@ -85,17 +83,10 @@ TEST_F(DriveTableTest, KindsGiveMenuItemsLinesAndTable) {
         SCOPED_TRACE(c.what);
         calls.clear();
         kx::szGreeting().Clear();
-        for (auto& flag : kx::DRIVECHOSEN) flag = 0;
         Enumerate(c.drives);
         EXPECT_EQ(calls, c.menu);
         EXPECT_EQ(lines(), c.lines);
-        ASSERT_EQ(kx::globaldrives, static_cast<int>(c.table.size()));
-        for (std::size_t k = 0; k < c.table.size(); ++k)
-            EXPECT_EQ(kx::globaldrivechar[k], c.table[k]);
-        EXPECT_EQ(kx::globaldrivechar[c.table.size()], "");
-        // Drive 0 is chosen (even when there is none), no other.
-        EXPECT_EQ(kx::DRIVECHOSEN[0].load(), 1);
-        for (int k = 1; k < kx::kChoosableDrives; ++k) EXPECT_EQ(kx::DRIVECHOSEN[k].load(), 0);
+        ASSERT_EQ(kx::FixedDriveCount(), static_cast<int>(c.table.size()));
         const auto fixed = kx::FixedDrives();
         ASSERT_EQ(fixed.size(), c.table.size());
         for (std::size_t k = 0; k < c.table.size(); ++k) EXPECT_EQ(fixed[k].root, c.table[k]);
@@ -154,7 +145,7 @@ TEST_F(DriveTableTest, MountDescriptionsBecomeMenuItems) {
         Enumerate(drives);
         EXPECT_EQ(calls, c.menu);
         EXPECT_EQ(lines(), c.lines);
-        EXPECT_EQ(kx::globaldrives, static_cast<int>(c.menu.size()));
+        EXPECT_EQ(kx::FixedDriveCount(), static_cast<int>(c.menu.size()));
     }
 }
 
@@ -166,8 +157,8 @@ TEST_F(DriveTableTest, DrivesPastTheLastCommandGetNoItemButStayInTheTable) {
     ASSERT_EQ(calls.size(), 11u);
     EXPECT_EQ(calls.front(), "116 Test Drive /d10 checked");
     EXPECT_EQ(calls.back(), "126 Test Drive /d20 before 116");
-    EXPECT_EQ(kx::globaldrives, 13);
-    EXPECT_EQ(kx::globaldrivechar[12], "/d22");
+    EXPECT_EQ(kx::FixedDriveCount(), 13);
+    EXPECT_EQ(kx::FixedDrives()[12].root, "/d22");
 }
 
 TEST_F(DriveTableTest, NoFixedDriveMeansTheDiskTestWritesNothing) {
@@ -179,8 +170,7 @@ TEST_F(DriveTableTest, NoFixedDriveMeansTheDiskTestWritesNothing) {
 
 TEST_F(DriveTableTest, NoDriveChosenMeansTheDiskTestWritesNothing) {
     Enumerate({{"/", "ext4", DriveKind::Fixed}, {"/home", "ext4", DriveKind::Fixed}});
-    for (auto& flag : kx::DRIVECHOSEN) flag = 0;
-    EXPECT_EQ(kx::DoDiskTest(25), 0);
+    EXPECT_EQ(kx::DoDiskTest(kx::DriveChoice{}, 25), 0);
     EXPECT_TRUE(lines().empty());
     EXPECT_TRUE(messages.messages().empty());
 }

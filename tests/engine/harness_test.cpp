@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 
+#include "main/engine/pass_frame.h"
 #include "main/engine/progress.h"
 #include "main/engine/run_mode.h"
 #include "main/engine/test_table.h"
@@ -16,39 +18,40 @@ class HarnessTest : public kxtest::EngineTest {
   protected:
     int runs(int fid) { return kxtest::Script().runs[static_cast<std::size_t>(fid)]; }
     kxtest::ScriptedTable table;
+    kx::RunMode mode;  // short, single-threaded
 };
 
 TEST_F(HarnessTest, ShortTestRunsOnceAndLeavesNumtriesAlone) {
     table.Set(3, {812.5});
     double mean = -1, stdev = -1;
     std::uint32_t numtries = 77;
-    EXPECT_EQ(kx::bench_with_confidence(0.3f, 3, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(kx::bench_with_confidence(mode, 0.3f, 3, &mean, &stdev, &numtries), 0);
     EXPECT_EQ(runs(3), 1);
     EXPECT_EQ(mean, 812.5);
     EXPECT_EQ(stdev, 0.0);
-    EXPECT_EQ(kx::c_half_interval, 0.0);
+    EXPECT_EQ(kx::LatestHalfInterval(), 0.0);
     EXPECT_EQ(numtries, 77u);
     EXPECT_EQ(kx::ProgressCaption(), "Performing Integration algortithms - 30% finished");
 }
 
 TEST_F(HarnessTest, LongTestWithIdenticalScoresEndsAfterFiveRuns) {
-    kx::valuelongtest = 1;
+    mode.long_test_switch = 1;
     table.Set(0, {50.0});
     double mean, stdev;
     std::uint32_t numtries = 0;
-    EXPECT_EQ(kx::bench_with_confidence(0.0f, 0, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(kx::bench_with_confidence(mode, 0.0f, 0, &mean, &stdev, &numtries), 0);
     EXPECT_EQ(runs(0), 5);
     EXPECT_EQ(numtries, 5u);
     EXPECT_EQ(mean, 50.0);
-    EXPECT_EQ(kx::c_half_interval, 0.0);
+    EXPECT_EQ(kx::LatestHalfInterval(), 0.0);
 }
 
 TEST_F(HarnessTest, LongTestThatNeverNarrowsGivesUpAfterTenRunsWithoutRetitling) {
-    kx::valuelongtest = 1;
+    mode.long_test_switch = 1;
     table.Set(5, {1, 100, 1, 100, 1, 1000, 5000, 20000, 90000, 400000, 7});
     double mean, stdev;
     std::uint32_t numtries = 0;
-    EXPECT_EQ(kx::bench_with_confidence(0.5f, 5, &mean, &stdev, &numtries), -1);
+    EXPECT_EQ(kx::bench_with_confidence(mode, 0.5f, 5, &mean, &stdev, &numtries), -1);
     EXPECT_EQ(runs(5), 10);
     EXPECT_EQ(numtries, 10u);
     EXPECT_DOUBLE_EQ(mean, (1 + 100 + 1 + 100 + 1) * 0.2);
@@ -57,14 +60,41 @@ TEST_F(HarnessTest, LongTestThatNeverNarrowsGivesUpAfterTenRunsWithoutRetitling)
 }
 
 TEST_F(HarnessTest, LongTestStopsAsSoonAsAReplacementNarrowsTheInterval) {
-    kx::valuelongtest = 1;
+    mode.long_test_switch = 1;
     table.Set(2, {10, 10, 10, 10, 20, 10});
     double mean, stdev;
     std::uint32_t numtries = 0;
-    EXPECT_EQ(kx::bench_with_confidence(0.2f, 2, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(kx::bench_with_confidence(mode, 0.2f, 2, &mean, &stdev, &numtries), 0);
     EXPECT_EQ(runs(2), 6);
     EXPECT_EQ(numtries, 6u);
     EXPECT_EQ(mean, 10.0);
+}
+
+// The entry runs on a thread of its own; its passes run in the mode the harness is given.
+std::atomic<bool> g_entry_saw_multi{false};
+std::atomic<int> g_entry_saw_processors{0};
+
+TEST_F(HarnessTest, TheTestsPassesRunInTheModeItIsGiven) {
+    const kx::TestEntry kept = kx::funcpointer[3];
+    kx::funcpointer[3] = []() -> unsigned {
+        g_entry_saw_multi = kx::MultiThreadedPasses();
+        g_entry_saw_processors = kx::PassProcessors();
+        return 0;
+    };
+    double mean, stdev;
+    std::uint32_t numtries;
+    struct Case {
+        int multi_thread_switch, processors;
+        bool multi_threaded;
+    } cases[] = {{1, 3, true}, {0, 2, false}, {2, 5, false}};
+    for (const Case& c : cases) {
+        mode.multi_thread_switch = c.multi_thread_switch;
+        mode.processors = c.processors;
+        kx::bench_with_confidence(mode, 0.3f, 3, &mean, &stdev, &numtries);
+        EXPECT_EQ(g_entry_saw_multi, c.multi_threaded) << c.multi_thread_switch;
+        EXPECT_EQ(g_entry_saw_processors, c.processors);
+    }
+    kx::funcpointer[3] = kept;
 }
 
 TEST_F(HarnessTest, ProgressTitlesNameTheNextTestAndThePercentDone) {
@@ -84,7 +114,7 @@ TEST_F(HarnessTest, ProgressTitlesNameTheNextTestAndThePercentDone) {
         table.Set(c.fid, {1.0});
         double mean, stdev;
         std::uint32_t numtries;
-        kx::bench_with_confidence(c.percent, c.fid, &mean, &stdev, &numtries);
+        kx::bench_with_confidence(mode, c.percent, c.fid, &mean, &stdev, &numtries);
         EXPECT_EQ(kx::ProgressCaption(), c.title);
         EXPECT_FLOAT_EQ(kx::globalpercent, c.percent);
     }
@@ -99,8 +129,8 @@ TEST_F(HarnessTest, TheFirstTestOpensTheProgressWindowAndLaterOnesKeepItsTitle) 
     table.Set(1, {1.0});
     double mean, stdev;
     std::uint32_t numtries;
-    kx::bench_with_confidence(0.0f, 0, &mean, &stdev, &numtries);
-    kx::bench_with_confidence(0.1f, 1, &mean, &stdev, &numtries);
+    kx::bench_with_confidence(mode, 0.0f, 0, &mean, &stdev, &numtries);
+    kx::bench_with_confidence(mode, 0.1f, 1, &mean, &stdev, &numtries);
     kx::SetProgressObserver(nullptr);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0],
@@ -121,10 +151,10 @@ TEST_F(HarnessTest, AProgressWindowTheUserClosedIsOpenedAgainByTheNextTest) {
     table.Set(2, {1.0});
     double mean, stdev;
     std::uint32_t numtries;
-    kx::bench_with_confidence(0.0f, 0, &mean, &stdev, &numtries);
+    kx::bench_with_confidence(mode, 0.0f, 0, &mean, &stdev, &numtries);
     kx::ProgressWindowDestroyed();
     EXPECT_FALSE(kx::ProgressWindowExists());
-    kx::bench_with_confidence(0.2f, 2, &mean, &stdev, &numtries);
+    kx::bench_with_confidence(mode, 0.2f, 2, &mean, &stdev, &numtries);
     kx::SetProgressObserver(nullptr);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].first, kx::ProgressEvent::Opened);
@@ -141,7 +171,7 @@ TEST_F(HarnessTest, RunThreadThatCannotBeCreatedEndsTheTestAtOnce) {
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 0);
     double mean = -2, stdev = -2;
     std::uint32_t numtries = 0;
-    EXPECT_EQ(kx::bench_with_confidence(0.4f, 4, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(kx::bench_with_confidence(mode, 0.4f, 4, &mean, &stdev, &numtries), 0);
     EXPECT_EQ(runs(4), 0);
     EXPECT_EQ(mean, -2);
     kxtest::ExpectMessages(
@@ -188,7 +218,7 @@ TEST_F(HarnessTest, TestThatThrowsIsAbortedWithTheProgramsOwnBox) {
     kx::funcpointer[3] = []() -> unsigned { throw std::length_error("vector too long"); };
     double mean = -1, stdev = -1;
     std::uint32_t numtries = 0;
-    EXPECT_EQ(kx::bench_with_confidence(0.3f, 3, &mean, &stdev, &numtries), 0);
+    EXPECT_EQ(kx::bench_with_confidence(mode, 0.3f, 3, &mean, &stdev, &numtries), 0);
     kx::funcpointer[3] = kept;
     EXPECT_TRUE(kx::TestAbortedThisRun());
     kxtest::ExpectMessages(messages, {{"The operation ended with an unexpected error.",

@@ -74,7 +74,7 @@ TEST(AddTicks, SaturatesSoThatAFailedPassEndsTheLoop) {
 }
 
 TEST_F(PassFrameTest, SingleThreadedPassRunsTheJobsInOrderOnTheCallingThread) {
-    kx::valueyesno = 0;
+    kx::SetMultiThreadedPasses(false);
     std::uint32_t elapsed = kx::RunPass(RecordingPass(5));
     EXPECT_LT(elapsed, 1000u);
     EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
@@ -83,8 +83,8 @@ TEST_F(PassFrameTest, SingleThreadedPassRunsTheJobsInOrderOnTheCallingThread) {
 }
 
 TEST_F(PassFrameTest, MultiThreadedPassRunsEveryJobOnItsOwnWorker) {
-    kx::valueyesno = 1;
-    kx::numprocessors = platform::ProcessorCount();
+    kx::SetMultiThreadedPasses(true);
+    kx::SetPassProcessors(platform::ProcessorCount());
     kx::RunPass(RecordingPass(6));
     std::set<std::thread::id> distinct(seen_threads.begin(), seen_threads.end());
     EXPECT_EQ(distinct.size(), 6u);
@@ -97,9 +97,9 @@ TEST_F(PassFrameTest, MultiThreadedPassRunsEveryJobOnItsOwnWorker) {
 // every worker runs its job on its processor of the round and at below-normal priority,
 // the level of the test run's thread that runs the pass, not a step below it.
 TEST_F(PassFrameTest, WorkersArePinnedRoundRobinToTheProcessors) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     const int processors = platform::ProcessorCount();
-    kx::numprocessors = processors;
+    kx::SetPassProcessors(processors);
     const int expected_nice = std::min(CurrentNice() + 1, 19);
     for (bool inside : {false, true}) {
         SCOPED_TRACE(inside ? "started inside the timing" : "started before the clock");
@@ -141,9 +141,9 @@ TEST_F(PassFrameTest, WorkersArePinnedRoundRobinToTheProcessors) {
 // A refused pin shows the affinity box; that worker runs unpinned, the pass goes on and
 // the next worker takes the next processor.
 TEST_F(PassFrameTest, ARefusedPinShowsTheAffinityBoxAndTheWorkerRunsUnpinned) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     const int processors = platform::ProcessorCount();
-    kx::numprocessors = processors;
+    kx::SetPassProcessors(processors);
     for (bool inside : {false, true}) {
         SCOPED_TRACE(inside ? "started inside the timing" : "started before the clock");
         messages.clear();
@@ -175,9 +175,9 @@ TEST_F(PassFrameTest, ARefusedPinShowsTheAffinityBoxAndTheWorkerRunsUnpinned) {
 }
 
 TEST_F(PassFrameTest, CursorContinuesAcrossPassesWhenTheKernelKeepsIt) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     const int n = platform::ProcessorCount();
-    kx::numprocessors = n;
+    kx::SetPassProcessors(n);
     int cursor = 1;
     std::vector<int> cpus;
     for (int pass_no = 0; pass_no < 3; ++pass_no) {
@@ -197,8 +197,8 @@ TEST_F(PassFrameTest, CursorContinuesAcrossPassesWhenTheKernelKeepsIt) {
 }
 
 TEST_F(PassFrameTest, WorkerThatCannotBeCreatedFailsThePassAndNoJobRuns) {
-    kx::valueyesno = 1;
-    kx::numprocessors = platform::ProcessorCount();
+    kx::SetMultiThreadedPasses(true);
+    kx::SetPassProcessors(platform::ProcessorCount());
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 3);
     EXPECT_EQ(kx::RunPass(RecordingPass(6)), kx::kFailedPass);
     EXPECT_TRUE(order.empty());
@@ -230,8 +230,8 @@ TEST_F(PassFrameTest, MissingHandleArraysTakeTheFatalMemoryPath) {
 }
 
 TEST_F(PassFrameTest, BoundedWaitTimesThePassAtTheBoundAndStillWaitsForTheWorker) {
-    kx::valueyesno = 1;
-    kx::numprocessors = platform::ProcessorCount();
+    kx::SetMultiThreadedPasses(true);
+    kx::SetPassProcessors(platform::ProcessorCount());
     std::atomic<bool> finished{false};
     kx::PassJobs pass;
     pass.count = 1;
@@ -313,7 +313,7 @@ TEST_F(PassFrameTest, APassWithinOneTickStillHasItsSeconds) {
         }
     };
     for (int multi : {0, 1}) {
-        kx::valueyesno = multi;
+        kx::SetMultiThreadedPasses(multi == 1);
         kx::PassJobs pass;
         pass.count = 1;
         pass.run_in_place = [&](std::uint32_t) { spin(); };
@@ -344,8 +344,8 @@ namespace {
 
 TEST_F(PassFrameTest, APassCalledOffAfterItsPreparationRunsNoJob) {
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetMultiThreadedPasses(mode == 1);
+        kx::SetPassProcessors(platform::ProcessorCount());
         order.clear();
         kx::PassJobs pass = RecordingPass(3);
         pass.ready = [] { return false; };
@@ -357,8 +357,8 @@ TEST_F(PassFrameTest, APassCalledOffAfterItsPreparationRunsNoJob) {
 }
 
 TEST_F(PassFrameTest, WorkersStartedInsideTheTimingRunAndAFailureWaitsForTheStartedOnes) {
-    kx::valueyesno = 1;
-    kx::numprocessors = platform::ProcessorCount();
+    kx::SetMultiThreadedPasses(true);
+    kx::SetPassProcessors(platform::ProcessorCount());
     kx::PassJobs pass = RecordingPass(5);
     pass.start_inside_timing = true;
     EXPECT_NE(kx::RunPass(pass), kx::kFailedPass);
@@ -416,8 +416,8 @@ TEST_F(PassFrameTest, AnObserverSeesEveryJobOnceBetweenTheClockReadings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "mode " << c.mode << " inside " << c.start_inside_timing);
-        kx::valueyesno = c.mode;
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetMultiThreadedPasses(c.mode == 1);
+        kx::SetPassProcessors(platform::ProcessorCount());
         order.clear();
         RecordingObserver observer;
         kx::SetPassObserver(&observer);
@@ -481,7 +481,7 @@ TEST_F(PassFrameTest, ACalibrationThatReachesItsLargestCountTellsThatTheMachineI
         messages.clear();
         kx::szGreeting().Clear();
         kx::ResetRunStatus();
-        kx::valueyesno = c.mode;
+        kx::SetMultiThreadedPasses(c.mode == 1);
         std::uint16_t count = 0;
         int passes = 0;
         kx::WorkBlock block;
@@ -512,7 +512,7 @@ TEST_F(PassFrameTest, ACalibrationThatReachesItsLargestCountTellsThatTheMachineI
 
 // A real allocation that fails is a memory shortage: the box carries no reason of its own.
 TEST_F(PassFrameTest, ACalibrationWhoseBlockCannotBeHadShowsTheBoxWithoutADetail) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     std::uint16_t count = 0;
     kx::WorkBlock block;
     const bool calibrated = kx::CalibrateCount<std::uint16_t>(
@@ -531,8 +531,8 @@ namespace {
 // A worker whose body throws shows the program's own box, with the exception's text as
 // the detail, and fails its pass; the other workers finish and the program goes on.
 TEST_F(PassFrameTest, WorkerThatThrowsFailsThePassWithTheProgramsOwnBox) {
-    kx::valueyesno = 1;
-    kx::numprocessors = platform::ProcessorCount();
+    kx::SetMultiThreadedPasses(true);
+    kx::SetPassProcessors(platform::ProcessorCount());
     kx::PassJobs pass = RecordingPass(4);
     pass.make_worker = [this](std::uint32_t j) -> kx::WorkerBody {
         return [this, j] {

@@ -28,12 +28,12 @@ TEST(DescribeProcessors, OneOrSeveralProcessors) {
     kx::ProcessorDetection one = kx::DescribeProcessors(1, 586, "");
     EXPECT_EQ(one.detected_line, "Detected: 1 Intel Pentium Microprocessor");
     EXPECT_EQ(one.processor, "1 Intel Pentium Microprocessor");
-    EXPECT_EQ(one.valueyesno, 0);
+    EXPECT_EQ(one.multi_thread_default, 0);
 
     kx::ProcessorDetection four = kx::DescribeProcessors(4, 586, "");
     EXPECT_EQ(four.detected_line, "Detected: 4 Genuine Intel Pentium Microprocessors");
     EXPECT_EQ(four.processor, "4 Intel Pentium Microprocessors");
-    EXPECT_EQ(four.valueyesno, 1);
+    EXPECT_EQ(four.multi_thread_default, 1);
     EXPECT_EQ(four.count, 4);
 
     kx::ProcessorDetection long_name = kx::DescribeProcessors(2, 8664, std::string(300, 'Z'));
@@ -43,10 +43,10 @@ TEST(DescribeProcessors, OneOrSeveralProcessors) {
 using DetectProcessorsTest = kxtest::EngineTest;
 
 TEST_F(DetectProcessorsTest, SetsTheRunModeAndAnnouncesTheProcessors) {
-    kx::DetectProcessors();
+    const kx::ProcessorDetection detection = kx::DetectProcessors();
     const int count = platform::ProcessorCount();
-    EXPECT_EQ(kx::numprocessors, count);
-    EXPECT_EQ(kx::valueyesno, count > 1 ? 1 : 0);
+    EXPECT_EQ(kx::DetectedProcessorCount(), count);
+    EXPECT_EQ(detection.multi_thread_default, count > 1 ? 1 : 0);
     auto got = lines();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], "Kestrix System-Level Benchmark ver. 1 beta 3 (9/95)");

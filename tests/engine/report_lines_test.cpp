@@ -6,7 +6,10 @@
 
 namespace {
 
-using ReportLinesTest = kxtest::EngineTest;
+class ReportLinesTest : public kxtest::EngineTest {
+  protected:
+    kx::ScoreSums sums;
+};
 
 TEST_F(ReportLinesTest, EachTestWritesItsLineInItsFormat) {
     struct Case {
@@ -27,7 +30,7 @@ TEST_F(ReportLinesTest, EachTestWritesItsLineInItsFormat) {
     };
     for (const Case& c : cases) {
         kx::szGreeting().Clear();
-        kx::DoStringInput(c.i, c.mean, c.index);
+        kx::DoStringInput(sums, c.i, c.mean, c.index);
         auto got = lines();
         ASSERT_FALSE(got.empty()) << c.i;
         EXPECT_EQ(got[0], c.line);
@@ -37,26 +40,26 @@ TEST_F(ReportLinesTest, EachTestWritesItsLineInItsFormat) {
 }
 
 TEST_F(ReportLinesTest, SortsShareOneLineWithTheirAverages) {
-    kx::DoStringInput(0, 40.0f, 0.8f);
+    kx::DoStringInput(sums, 0, 40.0f, 0.8f);
     EXPECT_TRUE(lines().empty());
-    kx::DoStringInput(1, 3.0f, 1.4f);
+    kx::DoStringInput(sums, 1, 3.0f, 1.4f);
     EXPECT_EQ(lines(),
               std::vector<std::string>{"test 1.) Sorts/Hashes per second:  21.5;  Score:  110"});
 }
 
 TEST_F(ReportLinesTest, AccumulatesTheIndexesByKindAndRestartsAtTheFirstOfEach) {
-    kx::globalindex = kx::intindex = kx::fpindex = 99.0f;
+    sums.all = sums.integer = sums.floating_point = 99.0f;
     const float index[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    for (int i = 0; i <= 10; ++i) kx::DoStringInput(i, 1.0f, index[i]);
-    EXPECT_EQ(kx::globalindex, 66.0f);
-    EXPECT_EQ(kx::intindex, 1 + 2 + 3 + 7 + 8 + 9);
-    EXPECT_EQ(kx::fpindex, 4 + 5 + 6 + 10 + 11);
-    EXPECT_EQ(kx::tempindex2, 1.0f);
+    for (int i = 0; i <= 10; ++i) kx::DoStringInput(sums, i, 1.0f, index[i]);
+    EXPECT_EQ(sums.all, 66.0f);
+    EXPECT_EQ(sums.integer, 1 + 2 + 3 + 7 + 8 + 9);
+    EXPECT_EQ(sums.floating_point, 4 + 5 + 6 + 10 + 11);
+    EXPECT_EQ(sums.numeric_sort_rate, 1.0f);
 
     const auto before = lines();
-    kx::DoStringInput(11, 5.0f, 5.0f);
+    kx::DoStringInput(sums, 11, 5.0f, 5.0f);
     EXPECT_EQ(lines(), before);
-    EXPECT_EQ(kx::globalindex, 66.0f);
+    EXPECT_EQ(sums.all, 66.0f);
 }
 
 TEST(OverallScore, ExtendedPrecisionProductsTruncate) {

@@ -26,9 +26,8 @@ class RunResultsTest : public kxtest::EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         kx::SetProcessorText("4 Test Processors");
-        kx::numprocessors = 4;
-        kx::globaldrives = 2;
-        kx::TestValue = 1;
+        run.mode.processors = 4;
+        run.fixed_drives = 2;
         machine.manufacturer = "Micron";
         machine.make = "P90";
         machine.speed = "90";
@@ -40,13 +39,12 @@ class RunResultsTest : public kxtest::EngineTest {
     }
     void TearDown() override {
         kx::InstallSuiteHooks({});
-        kx::SelectAllTests();
         EngineTest::TearDown();
     }
     void Select(std::initializer_list<int> tests) {
         std::array<bool, kx::kNumTests> selection{};
         for (int k : tests) selection[static_cast<std::size_t>(k)] = true;
-        kx::SelectTests(selection);
+        run.tests = selection;
     }
     // The rate text and score of report line "test N.)".
     std::pair<std::string, long> LineFigures(int number) {
@@ -67,19 +65,20 @@ class RunResultsTest : public kxtest::EngineTest {
     }
 
     kxtest::ScriptedTable table;
+    kx::RunContext run;  // the CPU tests, all of them, short and single-threaded
     kx::MachineDescription machine;
 };
 
 TEST_F(RunResultsTest, HeaderFactsAreThoseTheReportHeaderPrints) {
-    kx::valueyesno = 1;
-    kx::valuelongtest = 0;
+    run.mode.multi_thread_switch = 1;
+    run.mode.long_test_switch = 0;
     Select({});
     using std::chrono::system_clock;
     const auto seconds = [](system_clock::time_point t) {
         return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
     };
     const long long before = seconds(system_clock::now());
-    kx::GoMain();
+    kx::GoMain(run);
     const long long after = seconds(system_clock::now());
     const kx::RunResults r = kx::CurrentRunResults();
     EXPECT_EQ(r.program_version, kx::kProgramVersion);
@@ -109,11 +108,11 @@ TEST_F(RunResultsTest, HeaderFactsAreThoseTheReportHeaderPrints) {
 
 // Every test that ran, with the figures of its line; both sorts with the line they share.
 TEST_F(RunResultsTest, EachCpuTestCarriesTheFiguresItsLinePrints) {
-    kx::valueyesno = 0;
+    run.mode.multi_thread_switch = 0;
     const double rates[kx::kNumTests] = {51.37,  2.011,   6123456.5, 801.25, 4.4567, 27.31,
                                          1.3021, 0.03311, 151234.5,  0.7012, 1702.9};
     for (int k = 0; k < kx::kNumTests; ++k) table.Set(k, {rates[k]});
-    kx::GoMain();
+    kx::GoMain(run);
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.cpu.has_value());
     ASSERT_EQ(r.cpu->tests.size(), 11u);
@@ -170,9 +169,9 @@ TEST_F(RunResultsTest, EachCpuTestCarriesTheFiguresItsLinePrints) {
 }
 
 TEST_F(RunResultsTest, AReferenceMachineIsRecordedAsTheLinesScoreIt) {
-    kx::valueyesno = 1;
+    run.mode.multi_thread_switch = 1;
     for (int k = 0; k < kx::kNumTests; ++k) table.Set(k, {kx::bindex1[k]});
-    kx::GoMain();
+    kx::GoMain(run);
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.cpu && r.cpu->overall && r.cpu->sort_line);
     for (const auto& t : r.cpu->tests) {
@@ -193,7 +192,7 @@ TEST_F(RunResultsTest, TheSortLineOfOneSortIsThatSortsOwn) {
         table.Set(only, {only == 0 ? 61.0 : 3.25});
         Select({only, 7});
         table.Set(7, {0.04});
-        kx::GoMain();
+        kx::GoMain(run);
         const kx::RunResults r = kx::CurrentRunResults();
         ASSERT_TRUE(r.cpu && r.cpu->sort_line) << only;
         ASSERT_EQ(r.cpu->tests.size(), 2u);
@@ -210,12 +209,12 @@ TEST_F(RunResultsTest, TheSortLineOfOneSortIsThatSortsOwn) {
 
 // The long test: the runs the harness made, and whether they reached the confidence.
 TEST_F(RunResultsTest, LongTestsRecordTheirRunsAndTheirConfidence) {
-    kx::valuelongtest = 1;
+    run.mode.long_test_switch = 1;
     table.Set(2, {5411828.0});
     table.Set(5, {1, 100, 1, 100, 1, 1000, 5000, 20000, 90000, 400000, 7});
     table.Set(7, {10, 10, 10, 10, 20, 10});
     Select({2, 5, 7});
-    kx::GoMain();
+    kx::GoMain(run);
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.cpu.has_value());
     ASSERT_EQ(r.cpu->tests.size(), 3u);
@@ -249,7 +248,7 @@ TEST_F(RunResultsTest, TheMessagesShownDuringTheRunAreKeptInOrder) {
         return 0u;
     };
     Select({7});
-    kx::GoMain();
+    kx::GoMain(run);
     platform::ShowMessage("after the run", "Elsewhere", platform::MessageIcon::Information);
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_EQ(r.messages.size(), 2u);
@@ -276,11 +275,11 @@ TEST_F(RunResultsTest, EachRunStartsAFreshRecord) {
         return 0u;
     };
     Select({3, 7});
-    kx::GoMain();
+    kx::GoMain(run);
     ASSERT_EQ(kx::CurrentRunResults().messages.size(), 1u);
     Select({10});
-    kx::TestValue = 1;
-    kx::GoMain();
+    run.kind = kx::RunKind::CpuTests;
+    kx::GoMain(run);
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.cpu.has_value());
     ASSERT_EQ(r.cpu->tests.size(), 1u);
@@ -298,7 +297,7 @@ TEST_F(RunResultsTest, AFatalShutdownLeavesWhatRanBeforeIt) {
     };
     table.Set(7, {0.04});
     Select({2, 3, 7});
-    kx::GoMain();
+    kx::GoMain(run);
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.cpu.has_value());
     ASSERT_EQ(r.cpu->tests.size(), 1u);
@@ -313,23 +312,23 @@ TEST_F(RunResultsTest, AFatalShutdownLeavesWhatRanBeforeIt) {
 TEST_F(RunResultsTest, TheDiskAndVideoSectionsComeFromTheirParts) {
     kx::SuiteHooks hooks;
     hooks.describe_machine = [this] { return machine; };
-    hooks.disk_bench = [](int passes) {
+    hooks.disk_bench = [](const kx::RunContext&, int passes) {
         kx::StartDiskResults(passes);
         kx::DriveResult drive;
         drive.root = "/scratch";
         drive.error = "Error Measuring Disk I/O";
         kx::RecordDrive(drive);
     };
-    hooks.video_branch = [](bool) {
+    hooks.video_branch = [](const kx::RunContext&, bool) {
         kx::StartVideoResults(false);
         kx::RecordVideoEndedEarly("no record");
         kx::NoteTestAborted();
         return false;
     };
     kx::InstallSuiteHooks(hooks);
-    kx::TestValue = 0;
+    run.kind = kx::RunKind::AllTests;
     Select({});
-    kx::GoMain();
+    kx::GoMain(run);
     const kx::RunResults r = kx::CurrentRunResults();
     EXPECT_EQ(r.kind, 0u);
     ASSERT_TRUE(r.disk.has_value());

@@ -19,15 +19,12 @@ class SuiteRunnerTest : public kxtest::EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         kx::SetProcessorText("2 Test Processors");
-        kx::globaldrives = 0;
-        kx::TestValue = 1;
-        kx::SelectAllTests();
         kx::SuiteHooks hooks;
-        hooks.disk_bench = [this](int passes) {
+        hooks.disk_bench = [this](const kx::RunContext&, int passes) {
             calls.push_back("disk " + std::to_string(passes));
             kx::passtring("disk line");
         };
-        hooks.video_branch = [this](bool whole) {
+        hooks.video_branch = [this](const kx::RunContext&, bool whole) {
             calls.push_back(whole ? "video whole" : "video only");
             return video_completes;
         };
@@ -41,7 +38,6 @@ class SuiteRunnerTest : public kxtest::EngineTest {
     }
     void TearDown() override {
         kx::InstallSuiteHooks({});
-        kx::SelectAllTests();
         EngineTest::TearDown();
     }
     // The calls of the hooks that run the parts of a run, without the description's.
@@ -62,15 +58,16 @@ class SuiteRunnerTest : public kxtest::EngineTest {
     }
 
     kxtest::ScriptedTable table;
+    kx::RunContext run;  // the CPU tests, all of them, short and single-threaded
     std::vector<std::string> calls;
     bool video_completes = true;
     kx::MachineDescription machine;
 };
 
 TEST_F(SuiteRunnerTest, AReferenceMachineScoresOneHundredEverywhere) {
-    kx::valueyesno = 0;
+    run.mode.multi_thread_switch = 0;
     ScriptReferenceMachine(kx::bindex);
-    EXPECT_EQ(kx::GoMain(), 0);
+    EXPECT_EQ(kx::GoMain(run), 0);
     const std::string stars(61, '*');
     const std::vector<std::string> expected{
         "Single Threaded Short Test On:",
@@ -99,9 +96,9 @@ TEST_F(SuiteRunnerTest, AReferenceMachineScoresOneHundredEverywhere) {
 }
 
 TEST_F(SuiteRunnerTest, MultiThreadedRunsAreScoredAgainstTheMultiThreadedReference) {
-    kx::valueyesno = 1;
+    run.mode.multi_thread_switch = 1;
     ScriptReferenceMachine(kx::bindex1);
-    kx::GoMain();
+    kx::GoMain(run);
     auto body = Body();
     EXPECT_EQ(body[0], "Multi-Threaded Short Test On:");
     EXPECT_EQ(body[14], "OVERALL SCORE: 100 KXMMarks  RidavovIdar:  99  VERArar:  100");
@@ -119,8 +116,8 @@ TEST_F(SuiteRunnerTest, RunResetsCalibrationsAndStartsANewText) {
     kx::global_nnetstruct.adjust = 1;
     kx::global_min_ticks = 1;
     kx::global_min_seconds = 1;
-    kx::SelectTests({});
-    kx::GoMain();
+    run.tests = {};
+    kx::GoMain(run);
     EXPECT_EQ(lines().front(), kx::kBanner);
     EXPECT_EQ(kx::global_numsortstruct.adjust, 0);
     EXPECT_EQ(kx::global_numsortstruct.arraysize, 8111u);
@@ -140,9 +137,9 @@ TEST_F(SuiteRunnerTest, HeaderPrintsTheDescriptionTheHostGivesAtEachRun) {
     machine.manufacturer = "Tyan";
     machine.make = "Titan II";
     machine.speed = "100";
-    kx::globaldrives = 1;
-    kx::SelectTests({});
-    kx::GoMain();
+    run.fixed_drives = 1;
+    run.tests = {};
+    kx::GoMain(run);
     auto got = lines();
     EXPECT_EQ(got[2], "Computer Manufacturer: Tyan; Model: Titan II");
     EXPECT_EQ(got[3], "Microprocessor:  2 Test Processors running at 100 MHz");
@@ -153,7 +150,7 @@ TEST_F(SuiteRunnerTest, HeaderPrintsTheDescriptionTheHostGivesAtEachRun) {
     machine.manufacturer = "Micron";
     machine.disk1value = 4;
     machine.harddisk1 = "Quantum";
-    kx::GoMain();
+    kx::GoMain(run);
     got = lines();
     EXPECT_EQ(got[2], "Computer Manufacturer: Micron; Model: Titan II");
     EXPECT_EQ(got[8], "Drive Name: Quantum  ; Type:  IDE");
@@ -163,8 +160,8 @@ TEST_F(SuiteRunnerTest, HeaderPrintsTheDescriptionTheHostGivesAtEachRun) {
 // A host that gives no description gets the header of an empty one.
 TEST_F(SuiteRunnerTest, WithoutADescriptionTheHeaderDescribesNoMachine) {
     kx::InstallSuiteHooks({});
-    kx::SelectTests({});
-    kx::GoMain();
+    run.tests = {};
+    kx::GoMain(run);
     const auto got = lines();
     EXPECT_EQ(got[2], "Computer Manufacturer: ; Model: ");
     EXPECT_EQ(got[3], "Microprocessor:  2 Test Processors running at  MHz");
@@ -172,14 +169,14 @@ TEST_F(SuiteRunnerTest, WithoutADescriptionTheHeaderDescribesNoMachine) {
 }
 
 TEST_F(SuiteRunnerTest, ASelectionScoresWhatRanAndTheSortLineComesFromTheSortThatRan) {
-    kx::valueyesno = 0;
+    run.mode.multi_thread_switch = 0;
     ScriptReferenceMachine(kx::bindex);
     kxtest::Script().scores[0] = {kx::bindex[0] * 1.5};
     std::array<bool, kx::kNumTests> only{};
     only[0] = true;
     only[4] = true;
-    kx::SelectTests(only);
-    kx::GoMain();
+    run.tests = only;
+    kx::GoMain(run);
     auto body = Body();
     ASSERT_EQ(body.size(), 8u);
     EXPECT_EQ(body[2], "test 1.) Sorts/Hashes per second:  67.0;  Score:  150");
@@ -189,8 +186,8 @@ TEST_F(SuiteRunnerTest, ASelectionScoresWhatRanAndTheSortLineComesFromTheSortTha
 
     only = {};
     only[1] = true;
-    kx::SelectTests(only);
-    kx::GoMain();
+    run.tests = only;
+    kx::GoMain(run);
     body = Body();
     EXPECT_EQ(body[2], "test 1.) Sorts/Hashes per second:  2.3;  Score:  100");
     EXPECT_EQ(body[4], "OVERALL SCORE: 100 KXMMarks  RidavovIdar:  100  VERArar:  0");
@@ -230,13 +227,13 @@ TEST_F(SuiteRunnerTest, ProgressCaptionsNameTheSelectedTestsWithTheirShareOfTheS
     for (const Case& c : cases) {
         std::array<bool, kx::kNumTests> only{};
         for (int k : c.tests) only[static_cast<std::size_t>(k)] = true;
-        kx::SelectTests(only);
+        run.tests = only;
         std::vector<std::string> captions;
         kx::SetProgressObserver([&](kx::ProgressEvent e, const std::string& caption, float) {
             if (e == kx::ProgressEvent::Opened || e == kx::ProgressEvent::Retitled)
                 captions.push_back(caption);
         });
-        kx::GoMain();
+        kx::GoMain(run);
         kx::SetProgressObserver(nullptr);
         EXPECT_EQ(captions, c.captions) << c.tests.size() << " tests from test " << c.tests[0];
     }
@@ -245,47 +242,81 @@ TEST_F(SuiteRunnerTest, ProgressCaptionsNameTheSelectedTestsWithTheirShareOfTheS
 TEST_F(SuiteRunnerTest, TestsTheBuildDoesNotCarryArePassedOver) {
     ScriptReferenceMachine(kx::bindex);
     kx::funcpointer[2] = nullptr;
-    kx::GoMain();
+    kx::GoMain(run);
     for (const std::string& line : Body()) EXPECT_EQ(line.find("BitOps"), std::string::npos);
     EXPECT_EQ(kxtest::Script().runs[2], 0);
 }
 
 TEST_F(SuiteRunnerTest, TestKindsRunTheirBranches) {
+    using kx::RunKind;
     struct Case {
-        unsigned kind;
+        RunKind kind;
         int longtest;
         bool video_completes;
         std::vector<std::string> calls;
         bool cpu_lines;
     } cases[] = {
-        {2, 0, true, {"disk 25", "111"}, false},
-        {2, 1, true, {"disk 50", "111"}, false},
-        {3, 0, true, {"video only", "111"}, false},
-        {3, 0, false, {"video only"}, false},
-        {1, 0, true, {"111"}, true},
-        {0,
+        {RunKind::DiskTests, 0, true, {"disk 25", "111"}, false},
+        {RunKind::DiskTests, 1, true, {"disk 50", "111"}, false},
+        {RunKind::VideoTests, 0, true, {"video only", "111"}, false},
+        {RunKind::VideoTests, 0, false, {"video only"}, false},
+        {RunKind::CpuTests, 0, true, {"111"}, true},
+        {RunKind::AllTests,
          0,
          true,
          {"disk 25", "video whole", "111", "Choose the menu option 'mail' to mail in your scores!"},
          true},
-        {0, 0, false, {"disk 25", "video whole"}, true},
+        {RunKind::AllTests, 0, false, {"disk 25", "video whole"}, true},
     };
     for (const Case& c : cases) {
+        const unsigned kind = static_cast<unsigned>(c.kind);
         calls.clear();
         ScriptReferenceMachine(kx::bindex);
-        kx::TestValue = c.kind;
-        kx::valuelongtest = c.longtest;
+        kx::RunContext context;
+        context.kind = c.kind;
+        context.mode.long_test_switch = c.longtest;
         video_completes = c.video_completes;
-        kx::GoMain();
-        EXPECT_EQ(PartCalls(), c.calls) << "kind " << c.kind;
+        kx::GoMain(context);
+        EXPECT_EQ(PartCalls(), c.calls) << "kind " << kind;
+        EXPECT_EQ(kx::CurrentRunResults().kind, kind);
         auto text = lines();
         bool has_overall = false;
         for (const auto& line : text) has_overall |= line.rfind("OVERALL SCORE", 0) == 0;
-        EXPECT_EQ(has_overall, c.cpu_lines) << "kind " << c.kind;
-        if (c.kind == 0) {
+        EXPECT_EQ(has_overall, c.cpu_lines) << "kind " << kind;
+        if (c.kind == RunKind::AllTests) {
             EXPECT_EQ(text.back(), "disk line");
         }
     }
+}
+
+// The run's score sums start at zero whatever the context held, and hold the run's when
+// it ends; the parts are handed the context the run was given.
+TEST_F(SuiteRunnerTest, TheContextCarriesTheRunsSumsAndReachesItsParts) {
+    ScriptReferenceMachine(kx::bindex);
+    run.kind = kx::RunKind::AllTests;
+    run.drives = {false, false, true};
+    // The string sort without the numeric one and the first floating-point test: sums
+    // that only add to what they held.
+    run.tests = {false, true, false, true};
+    run.scores = {50.0f, 40.0f, 30.0f, 20.0f};
+    const kx::DriveChoice* disk_saw = nullptr;
+    const kx::RunContext* video_saw = nullptr;
+    kx::SuiteHooks hooks;
+    hooks.disk_bench = [&](const kx::RunContext& context, int) { disk_saw = &context.drives; };
+    hooks.video_branch = [&](const kx::RunContext& context, bool) {
+        video_saw = &context;
+        return true;
+    };
+    kx::InstallSuiteHooks(hooks);
+    kx::GoMain(run);
+    EXPECT_EQ(disk_saw, &run.drives);
+    EXPECT_EQ(video_saw, &run);
+    EXPECT_EQ(run.drives, (kx::DriveChoice{false, false, true}));
+    // Both tests at their reference: an index of 1 each.
+    EXPECT_FLOAT_EQ(run.scores.all, 2.0f);
+    EXPECT_FLOAT_EQ(run.scores.integer, 1.0f);
+    EXPECT_FLOAT_EQ(run.scores.floating_point, 1.0f);
+    EXPECT_FLOAT_EQ(run.scores.numeric_sort_rate, 0.0f);
 }
 
 TEST_F(SuiteRunnerTest, FatalShutdownEndsTheRunAtOnce) {
@@ -294,8 +325,8 @@ TEST_F(SuiteRunnerTest, FatalShutdownEndsTheRunAtOnce) {
         kx::RequestFatalShutdown();
         return 0u;
     };
-    kx::TestValue = 0;
-    kx::GoMain();
+    run.kind = kx::RunKind::AllTests;
+    kx::GoMain(run);
     EXPECT_EQ(kxtest::Script().runs[2], 0);
     EXPECT_TRUE(PartCalls().empty());
     EXPECT_FALSE(kx::ProgressWindowExists());
@@ -327,18 +358,18 @@ TEST_F(SuiteRunnerTest, AStopEndsTheRunAfterTheStepInProgressWithTestAborted) {
             };
         } else {
             kx::SuiteHooks hooks;
-            hooks.disk_bench = [this](int passes) {
+            hooks.disk_bench = [this](const kx::RunContext&, int passes) {
                 calls.push_back("disk " + std::to_string(passes));
                 platform::RequestStop();
             };
-            hooks.video_branch = [this](bool) {
+            hooks.video_branch = [this](const kx::RunContext&, bool) {
                 calls.push_back("video");
                 return true;
             };
             kx::InstallSuiteHooks(hooks);
         }
-        kx::TestValue = 0;
-        kx::GoMain();
+        run.kind = kx::RunKind::AllTests;
+        kx::GoMain(run);
         EXPECT_EQ(PartCalls(), c.calls);
         const auto text = lines();
         EXPECT_EQ(text.back(), "Test Aborted!");

@@ -80,7 +80,7 @@ class AssignmentTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         auto& s = kx::global_assignstruct;
         s = {};
         s.request_secs = 0;  // one timed pass is enough here
@@ -223,7 +223,7 @@ TEST_F(AssignmentTest, APassSolvesEveryMatrixAlikeInBothModes) {
     kx::Assignment(expected.rows());
     constexpr std::uint32_t kArrays = 3;
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         std::vector<std::int32_t> block(kArrays * kx::kAssignCells);
         EXPECT_NE(kx::DoAssignIteration(block.data(), kArrays), kx::kFailedPass);
         for (std::uint32_t j = 0; j < kArrays; ++j)
@@ -247,7 +247,7 @@ TEST_F(AssignmentTest, CalibrationGrowsOneMatrixAtATimeUntilAPassIsLongEnough) {
     // No pass is long enough, but the pass with three matrices cannot create its first
     // worker: its all-bits-set time is, and fixes the count at three.
     auto& s = kx::global_assignstruct;
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     kx::global_min_ticks = 0xFFFFFFF0u;
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 1 + 2);
     kx::DoAssign();
@@ -288,7 +288,7 @@ TEST_F(AssignmentTest, EachPassCountsTwiceItsMatricesAndTheRateTheirCountOnceMor
     for (std::uint32_t numarrays : {1u, 2u, 3u}) {
         SetUp();
         messages.clear();
-        kx::valueyesno = 1;
+        kx::SetMultiThreadedPasses(true);
         s.adjust = 1;
         s.numarrays = numarrays;
         s.request_secs = 5;

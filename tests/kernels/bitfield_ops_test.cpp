@@ -145,7 +145,7 @@ class BitfieldTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         auto& s = kx::global_bitopstruct;
         s = {};
         s.bitfieldarraysize = kWords;
@@ -164,7 +164,7 @@ class BitfieldTest : public kxtest::EngineTest {
 
 TEST_F(BitfieldTest, FirstOperationsAfterARestart) {
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::randnum(13);
         Words bitmap(kWords, 0);
         std::vector<Op> ops;
@@ -190,7 +190,7 @@ TEST_F(BitfieldTest, FirstOperationsAfterARestart) {
 
 TEST_F(BitfieldTest, PassesContinueTheSequenceWhereThePreviousUserLeftIt) {
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::randnum(13);
         for (int i = 0; i < 7 + mode; ++i) kx::randnum(0);
         const Sequence before = SavedSequence();
@@ -214,7 +214,7 @@ TEST_F(BitfieldTest, PassesContinueTheSequenceWhereThePreviousUserLeftIt) {
 }
 
 TEST_F(BitfieldTest, SingleThreadedPassesMatchTheReferenceModel) {
-    kx::valueyesno = 0;
+    kx::SetMultiThreadedPasses(false);
     kx::randnum(13);
     Words bitmap(kWords, 0);
     auto model = Expand(bitmap);
@@ -234,7 +234,7 @@ TEST_F(BitfieldTest, SingleThreadedPassesMatchTheReferenceModel) {
 }
 
 TEST_F(BitfieldTest, MultiThreadedPassesLoseNoChange) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     Words bitmap = Pattern();
     for (int pass = 0; pass < 2; ++pass) {
         const Words before = bitmap;
@@ -260,7 +260,7 @@ TEST_F(BitfieldTest, AnOperationWithNoBitsChangesNothingAndCountsNothing) {
     }
     ASSERT_TRUE(found);
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         RestoreSequence(at);
         Words bitmap(kWords, 0);
         std::vector<Op> ops;
@@ -375,7 +375,7 @@ TEST_F(BitfieldTest, CalibrationTriesThirtyThenStepsOfAHundred) {
             SetUp();
             kx::global_min_ticks = 0xFFFFFFF0u;
             messages.clear();
-            kx::valueyesno = mode;
+            kx::SetMultiThreadedPasses(mode == 1);
             kx::randnum(13);
             const Sequence before = SavedSequence();
             platform::fault::Arm(platform::fault::Point::Allocation, 1 + 3 * static_cast<int>(k));
@@ -399,7 +399,7 @@ TEST_F(BitfieldTest, CalibrationTriesThirtyThenStepsOfAHundred) {
 TEST_F(BitfieldTest, CalibrationIsKeptOnTheSecondRunWhichDrawsNewOperations) {
     for (int mode : {0, 1}) {
         SetUp();
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         auto& s = kx::global_bitopstruct;
         kx::global_min_ticks = 0;  // any pass that takes a tick ends calibration
         kx::randnum(13);
@@ -434,7 +434,7 @@ TEST_F(BitfieldTest, CalibrationIsKeptOnTheSecondRunWhichDrawsNewOperations) {
 TEST_F(BitfieldTest, RateIsTheBitsOfEveryTimedPassOverTheTimedSeconds) {
     for (int mode : {0, 1}) {
         SetUp();
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         auto& s = kx::global_bitopstruct;
         s.adjust = 1;
         s.bitoparraysize = 12;
@@ -466,7 +466,7 @@ TEST_F(BitfieldTest, BitmapCoversTheReachableBitsWhenFewerWordsAreAskedFor) {
 }
 
 TEST_F(BitfieldTest, WorkerThatCannotBeCreatedEndsThePassAfterTheStartedOnesFinish) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     Words bitmap(kWords, 0);
     std::vector<Op> ops;
     std::uint64_t bits = 0;
@@ -488,7 +488,7 @@ TEST_F(BitfieldTest, WorkerThatCannotBeCreatedEndsThePassAfterTheStartedOnesFini
 }
 
 TEST_F(BitfieldTest, RefusedPinningLeavesTheWorkerRunningUnpinned) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     Words bitmap = Pattern();
     const Words before = bitmap;
     std::vector<Op> ops;

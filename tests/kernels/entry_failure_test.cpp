@@ -48,7 +48,7 @@ struct Rate {
 struct Case {
     std::string name;
     int test;
-    int mode;  // valueyesno
+    int mode;  // the multi-thread switch
     Point point;
     int skip;  // calls that succeed before the failing one
     // The record as the kernel's own tests start it, plus the case's sizes.
@@ -487,7 +487,7 @@ class EntryFailureTest : public kxtest::EngineTest, public ::testing::WithParamI
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
     }
 };
 
@@ -497,7 +497,7 @@ TEST_P(EntryFailureTest, ShowsItsBoxAndLeavesTheRecordAsItSays) {
     *test.request_secs = 0;  // one timed pass is enough unless the case asks for more
     c.prepare();
     *test.result = kRate;
-    kx::valueyesno = c.mode;
+    kx::SetMultiThreadedPasses(c.mode == 1);
     platform::fault::Arm(c.point, c.skip);
     const std::function<void()> untouched = c.watch();
 

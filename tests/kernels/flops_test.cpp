@@ -31,7 +31,7 @@ class FlopsTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         kx::global_flopstruct = {};
         kx::global_flopstruct.request_secs = 5;
         kx::global_flopstruct.flops = 1234.5;
@@ -582,7 +582,7 @@ TEST_F(FlopsTest, SingleAndMultiThreadedPassesComputeTheSame) {
     kx::DoBeginFlops(*alone);
 
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::kflopcount.flops = 0;
         auto sets = std::make_unique<kx::FlopWorkingSet[]>(2);
         int cursor = 1;
@@ -607,9 +607,9 @@ TEST_F(FlopsTest, SingleAndMultiThreadedPassesComputeTheSame) {
 }
 
 TEST_F(FlopsTest, AMultiThreadedPassMovesTheProcessorCursorOnByTwo) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     const int n = std::min(3, platform::ProcessorCount());
-    kx::numprocessors = n;
+    kx::SetPassProcessors(n);
     int cursor = 1;
     for (int pass = 1; pass <= 2; ++pass) {
         EXPECT_NE(kx::DoFlopPass(&cursor), kx::kFailedPass);
@@ -624,7 +624,7 @@ TEST_F(FlopsTest, AWorkerThatCannotBeCreatedRatesTheRunZero) {
     for (int skip : {0, 1}) {
         SetUp();
         messages.clear();
-        kx::valueyesno = 1;
+        kx::SetMultiThreadedPasses(true);
         platform::fault::Arm(platform::fault::Point::ThreadCreation, skip);
         EXPECT_EQ(kx::DoFlopIteration(), kx::kFailedFlopRun) << skip;
         EXPECT_EQ(kx::clicks, 0u);
@@ -636,7 +636,7 @@ TEST_F(FlopsTest, AWorkerThatCannotBeCreatedRatesTheRunZero) {
 
 // After a good pass the all-bits-set result would read as an enormous rate; it reads 0.
 TEST_F(FlopsTest, AWorkerFailingOnALaterPassStillRatesTheRunZero) {
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 2);
     kx::DoFlops();
     EXPECT_GT(kx::clicks, 0u);

@@ -68,7 +68,7 @@ class FourierIntegrationTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         kx::global_fourierstruct = {};
         kx::global_fourierstruct.arraysize = 10;
         kx::global_fourierstruct.request_secs = 0;  // one timed pass
@@ -496,7 +496,7 @@ TEST_F(FourierIntegrationTest, AJobSetsTheCoefficientsAndMakes125DftintCalls) {
 TEST_F(FourierIntegrationTest, APassOfTenJobsMakes1250DftintCallsInEitherMode) {
     kx::DoFourierIntegral();
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         std::uint32_t ticks = 0;
         EXPECT_TRUE(AllocatesExactly(2 + 1250 * 7, [&] { ticks = kx::DoFPUTransIteration(10); }))
             << "mode " << mode;
@@ -506,7 +506,7 @@ TEST_F(FourierIntegrationTest, APassOfTenJobsMakes1250DftintCallsInEitherMode) {
 
 TEST_F(FourierIntegrationTest, OneTimedPassGivesAFiniteRateAndKeepsTheJobCount) {
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::global_fourierstruct.fflops = 1234.5;
         kx::global_fourierstruct.arraysize = 3;  // a pass of several milliseconds
         EXPECT_EQ(kx::DoFourier(), 0u);
@@ -524,7 +524,7 @@ TEST_F(FourierIntegrationTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
     for (int mode : {0, 1}) {
         SetUp();
         messages.clear();
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::global_fourierstruct.request_secs = 5;
         // The handle and id arrays, two jobs, then a vector in the third, for good.
         platform::fault::Arm(platform::fault::Point::Allocation, 2 + 2 * 875 + 40, 1000000);

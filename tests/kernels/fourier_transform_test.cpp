@@ -18,7 +18,7 @@ class FourierTransformTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         kx::global_fftstruct = {};
         kx::global_fftstruct.request_secs = 0;  // one timed pass
         kx::global_fftstruct.fflops = 1234.5;
@@ -88,7 +88,7 @@ TEST_F(FourierTransformTest, AJobTakesAndReturnsEightVectors) {
 
 TEST_F(FourierTransformTest, APassRunsFourJobsInEitherMode) {
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         std::uint32_t ticks = 0;
         // The handle and id arrays, then eight vectors per job.
         EXPECT_TRUE(
@@ -100,12 +100,12 @@ TEST_F(FourierTransformTest, APassRunsFourJobsInEitherMode) {
 
 TEST_F(FourierTransformTest, ARunWithNoTimeToFillTakesOnePassAndALongerOneARate) {
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::global_fftstruct.fflops = 1234.5;
         EXPECT_TRUE(AllocatesExactly(2 + 4 * 8, [] { EXPECT_EQ(kx::DoFourierTransform(), 0u); }));
     }
     // A second of passes gives a finite positive rate.
-    kx::valueyesno = 0;
+    kx::SetMultiThreadedPasses(false);
     kx::global_fftstruct.request_secs = 1;
     kx::global_fftstruct.fflops = 1234.5;
     kx::DoFourierTransform();
@@ -135,7 +135,7 @@ TEST_F(FourierTransformTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
     for (int mode : {0, 1}) {
         SetUp();
         messages.clear();
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::global_fftstruct.request_secs = 5;
         // The handle and id arrays, then the third job's second vector, for good.
         platform::fault::Arm(platform::fault::Point::Allocation, 2 + 2 * 8 + 1, 1000);

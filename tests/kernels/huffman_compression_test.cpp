@@ -142,7 +142,7 @@ class HuffmanCompressionTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         kx::global_compstruct = {};
         kx::global_compstruct.request_secs = 0;  // one pass is enough here
         kx::global_compstruct.iterspersec = 1234.5;
@@ -512,8 +512,8 @@ TEST_F(HuffmanCompressionTest, AJobDecodesEveryWordAsTheCodePredicts) {
 
 TEST_F(HuffmanCompressionTest, APassRunsTheSameJobsSingleAndMultiThreaded) {
     for (int mode : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "valueyesno " << mode);
-        kx::valueyesno = mode;
+        SCOPED_TRACE(testing::Message() << "multi-thread switch " << mode);
+        kx::SetMultiThreadedPasses(mode == 1);
         ClearSeen();
         EXPECT_NE(kx::DoCompIteration(10), kx::kFailedPass);
         ExpectJobsDecodedEveryWord(10);
@@ -548,8 +548,8 @@ TEST_F(HuffmanCompressionTest, AJobStopsAtTheFirstVectorItCannotHave) {
 
 TEST_F(HuffmanCompressionTest, AFailedJobEndsThePassWithoutFurtherBoxes) {
     for (int mode : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "valueyesno " << mode);
-        kx::valueyesno = mode;
+        SCOPED_TRACE(testing::Message() << "multi-thread switch " << mode);
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::ClearFatalShutdown();
         messages.clear();
         ClearSeen();
@@ -592,8 +592,8 @@ TEST_F(HuffmanCompressionTest, MissingHandleArraysShutTheProgramDown) {
 
 TEST_F(HuffmanCompressionTest, EachPassCounts5530BytesInEitherMode) {
     for (int mode : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "valueyesno " << mode);
-        kx::valueyesno = mode;
+        SCOPED_TRACE(testing::Message() << "multi-thread switch " << mode);
+        kx::SetMultiThreadedPasses(mode == 1);
         // With request_secs 0 the entry runs exactly one pass of ten jobs, and the rate is
         // 5530 bytes over that pass's seconds, which it has also when it lasts under a
         // tick.

@@ -190,7 +190,7 @@ class MatrixOpsTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         kx::global_matrixopsstruct = {};
         kx::global_matrixopsstruct.iterspersec = 1234.5;
         SetMatrix(kTable);
@@ -236,8 +236,8 @@ TEST_F(MatrixOpsTest, APassTransformsTheMatrixAsThatManyJobsInTurn) {
         {0, 1, 1}, {0, 1, 10}, {1, 1, 1}, {1, 1, 10}, {1, std::min(cpus, 10), 10}, {1, cpus, 10},
     };
     for (const Case& k : cases) {
-        kx::valueyesno = k.mode;
-        kx::numprocessors = k.processors;
+        kx::SetMultiThreadedPasses(k.mode == 1);
+        kx::SetPassProcessors(k.processors);
         // Start from a matrix some jobs have already changed, as later passes do.
         for (Matrix5 start : {kTable, Replay(kTable, 3)}) {
             SetMatrix(start);
@@ -256,7 +256,7 @@ TEST_F(MatrixOpsTest, APassTransformsTheMatrixAsThatManyJobsInTurn) {
 
 TEST_F(MatrixOpsTest, LaterJobsFindValuesCloseToTheFirst) {
     for (int pass = 0; pass < 100; ++pass) {
-        kx::valueyesno = pass % 2;
+        kx::SetMultiThreadedPasses(pass % 2 == 1);
         ASSERT_NE(kx::DoMatrixOpsIteration(10), kx::kFailedPass);
     }
     const Matrix5 now = MatrixNow();
@@ -543,7 +543,7 @@ TEST_F(MatrixOpsTest, APassCountsFifteen) {
     for (int failing_worker : {0, 3, 9}) {
         SetUp();
         messages.clear();
-        kx::valueyesno = 1;
+        kx::SetMultiThreadedPasses(true);
         kx::global_matrixopsstruct.request_secs = 5;
         platform::fault::Arm(platform::fault::Point::ThreadCreation, failing_worker);
         kx::DoMatrixOps();
@@ -574,7 +574,7 @@ TEST_F(MatrixOpsTest, MemoryThatCannotBeHadTakesTheFatalPath) {
         for (const Case& k : cases) {
             SetUp();
             messages.clear();
-            kx::valueyesno = mode;
+            kx::SetMultiThreadedPasses(mode == 1);
             const Matrix5 expected = Replay(kTable, k.skip >= 5 ? 1 : 0);
             platform::fault::Arm(platform::fault::Point::Allocation, k.skip);
             const std::uint32_t ticks = kx::DoMatrixOpsIteration(10);

@@ -17,7 +17,7 @@ class ModularArithmeticTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         kx::global_sspstruct.request_secs = 0;  // one timed pass is enough here
         kx::global_sspstruct.iterspersec = 1234.5;
     }
@@ -84,7 +84,7 @@ TEST_F(ModularArithmeticTest, SpeedEndsAndReturnsZero) {
 
 TEST_F(ModularArithmeticTest, APassRunsInBothModes) {
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         EXPECT_NE(kx::DoSpeedTestIteration(4), kx::kFailedPass) << "mode " << mode;
     }
     EXPECT_TRUE(messages.messages().empty());
@@ -104,7 +104,8 @@ TEST_F(ModularArithmeticTest, ARunCountsPassesOverTheTimedSeconds) {
 
 TEST_F(ModularArithmeticTest, ATwelveSecondPassIsReportedAs833) {
     const float rate = static_cast<float>(1.0 / kx::TicksToFracSecs(12000));
-    kx::DoStringInput(7, rate, rate / static_cast<float>(kx::bindex[7]));
+    kx::ScoreSums sums;
+    kx::DoStringInput(sums, 7, rate, rate / static_cast<float>(kx::bindex[7]));
     ASSERT_EQ(lines().size(), 1u);
     EXPECT_EQ(lines()[0], "test 7.) Modulation Iterations per second:  833;  Score:  240");
 }

@@ -72,13 +72,13 @@ struct Trained {
     bool operator==(const Trained&) const = default;
 };
 
-Trained Snapshot() {
+Trained Snapshot(const kx::NeuralNetwork& net) {
     Trained t;
-    t.mid.assign(&kx::mid_wts[0][0], &kx::mid_wts[0][0] + kx::kNetMiddle * kx::kNetInputs);
-    t.out.assign(&kx::out_wts[0][0], &kx::out_wts[0][0] + kx::kNetOutputs * kx::kNetMiddle);
-    t.numpasses = kx::numpasses;
-    t.iteration_count = kx::iteration_count;
-    t.learned = kx::learned;
+    t.mid.assign(&net.mid_wts[0][0], &net.mid_wts[0][0] + kx::kNetMiddle * kx::kNetInputs);
+    t.out.assign(&net.out_wts[0][0], &net.out_wts[0][0] + kx::kNetOutputs * kx::kNetMiddle);
+    t.numpasses = net.numpasses;
+    t.iteration_count = net.iteration_count;
+    t.learned = net.learned;
     return t;
 }
 
@@ -106,25 +106,23 @@ class NeuralNetTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
-        kx::nnetbuffer = kx::BuiltInLetterTable();
+        kx::SetPassProcessors(platform::ProcessorCount());
+        net = {};
         auto& s = kx::global_nnetstruct;
         s = {};
         s.request_secs = 0;
         s.iterspersec = 0.677;
     }
-    void TearDown() override {
-        kx::nnetbuffer = kx::BuiltInLetterTable();
-        EngineTest::TearDown();
-    }
+
+    kx::NeuralNetwork net;
 };
 
 // ---------------------------------------------------------------------------------------
 // The pattern table
 
 TEST_F(NeuralNetTest, BuiltInTableLoadsTheLettersAToJ) {
-    ASSERT_EQ(kx::read_data_file(), 0);
-    EXPECT_EQ(kx::numpats, 10);
+    ASSERT_EQ(kx::read_data_file(net), 0);
+    EXPECT_EQ(net.numpats, 10);
     struct Case {
         char letter;
         const char* rows;
@@ -143,18 +141,18 @@ TEST_F(NeuralNetTest, BuiltInTableLoadsTheLettersAToJ) {
     };
     for (int p = 0; p < 10; ++p) {
         const Case& c = cases[p];
-        EXPECT_EQ(std::vector<double>(kx::in_pats[p], kx::in_pats[p] + kx::kNetInputs),
+        EXPECT_EQ(std::vector<double>(net.in_pats[p], net.in_pats[p] + kx::kNetInputs),
                   Inputs(c.rows))
             << c.letter;
-        EXPECT_EQ(std::vector<double>(kx::out_pats[p], kx::out_pats[p] + kx::kNetOutputs),
+        EXPECT_EQ(std::vector<double>(net.out_pats[p], net.out_pats[p] + kx::kNetOutputs),
                   CodeBits(c.code))
             << c.letter;
     }
-    EXPECT_EQ(std::vector<double>(kx::out_pats[0], kx::out_pats[0] + 8),
+    EXPECT_EQ(std::vector<double>(net.out_pats[0], net.out_pats[0] + 8),
               (std::vector<double>{0, 1, 0, 0, 0, 0, 0, 1}));
     for (int p = 0; p < 10; ++p)
         for (int i = 0; i < kx::kNetInputs; ++i)
-            EXPECT_TRUE(kx::in_pats[p][i] == 0.1 || kx::in_pats[p][i] == 0.9) << p << " " << i;
+            EXPECT_TRUE(net.in_pats[p][i] == 0.1 || net.in_pats[p][i] == 0.9) << p << " " << i;
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -194,21 +192,21 @@ TEST_F(NeuralNetTest, ReadsAtMostTenPatternsAndFewerInFull) {
         // Lines past the patterns to be read would fail the load if they were read.
         lines.push_back("not a pattern line");
         Table table(lines);
-        kx::nnetbuffer = table.span();
-        for (auto& row : kx::in_pats) std::fill(std::begin(row), std::end(row), -1.0);
-        ASSERT_EQ(kx::read_data_file(), 0) << c.count;
-        EXPECT_EQ(kx::numpats, c.expected) << c.count;
+        net.pattern_lines = table.span();
+        for (auto& row : net.in_pats) std::fill(std::begin(row), std::end(row), -1.0);
+        ASSERT_EQ(kx::read_data_file(net), 0) << c.count;
+        EXPECT_EQ(net.numpats, c.expected) << c.count;
         for (int p = 0; p < c.expected; ++p) {
             auto pattern = BuiltInPatternLines(p);
             std::string rows;
             for (int r = 0; r < 7; ++r) rows += pattern[static_cast<std::size_t>(r)];
-            EXPECT_EQ(std::vector<double>(kx::in_pats[p], kx::in_pats[p] + kx::kNetInputs),
+            EXPECT_EQ(std::vector<double>(net.in_pats[p], net.in_pats[p] + kx::kNetInputs),
                       Inputs(rows))
                 << c.count << " pattern " << p;
         }
         // Patterns that are not loaded are left as they were.
         if (c.expected < 10) {
-            EXPECT_EQ(kx::in_pats[c.expected][0], -1.0) << c.count;
+            EXPECT_EQ(net.in_pats[c.expected][0], -1.0) << c.count;
         }
     }
     EXPECT_TRUE(messages.messages().empty());
@@ -221,25 +219,25 @@ TEST_F(NeuralNetTest, PixelsAreSquashedAndTargetsKeptAsWritten) {
                                    "0  0  0  0  0",  "0  0  0  0  0",
                                    "0  0  0  0  1",  "3  -1  0  1  0  0  0  2"};
     Table table(lines);
-    kx::nnetbuffer = table.span();
-    ASSERT_EQ(kx::read_data_file(), 0);
-    EXPECT_EQ(kx::in_pats[0][0], 0.9);
-    EXPECT_EQ(kx::in_pats[0][1], 0.1);
-    EXPECT_EQ(kx::in_pats[0][2], 0.1);
-    EXPECT_EQ(kx::in_pats[0][3], 0.9);
-    EXPECT_EQ(kx::in_pats[0][5], 0.9);  // row 1 starts at input 5
-    EXPECT_EQ(kx::in_pats[0][34], 0.9);
-    EXPECT_EQ(std::vector<double>(kx::out_pats[0], kx::out_pats[0] + 8),
+    net.pattern_lines = table.span();
+    ASSERT_EQ(kx::read_data_file(net), 0);
+    EXPECT_EQ(net.in_pats[0][0], 0.9);
+    EXPECT_EQ(net.in_pats[0][1], 0.1);
+    EXPECT_EQ(net.in_pats[0][2], 0.1);
+    EXPECT_EQ(net.in_pats[0][3], 0.9);
+    EXPECT_EQ(net.in_pats[0][5], 0.9);  // row 1 starts at input 5
+    EXPECT_EQ(net.in_pats[0][34], 0.9);
+    EXPECT_EQ(std::vector<double>(net.out_pats[0], net.out_pats[0] + 8),
               (std::vector<double>{3, -1, 0, 1, 0, 0, 0, 2}));
 }
 
 TEST_F(NeuralNetTest, ReloadingClearsTheErrorsOfThePatterns) {
-    std::fill(std::begin(kx::tot_out_error), std::end(kx::tot_out_error), 0.5);
-    std::fill(std::begin(kx::avg_out_error), std::end(kx::avg_out_error), 0.25);
-    ASSERT_EQ(kx::read_data_file(), 0);
+    std::fill(std::begin(net.tot_out_error), std::end(net.tot_out_error), 0.5);
+    std::fill(std::begin(net.avg_out_error), std::end(net.avg_out_error), 0.25);
+    ASSERT_EQ(kx::read_data_file(net), 0);
     for (int p = 0; p < 10; ++p) {
-        EXPECT_EQ(kx::tot_out_error[p], 0.0);
-        EXPECT_EQ(kx::avg_out_error[p], 0.0);
+        EXPECT_EQ(net.tot_out_error[p], 0.0);
+        EXPECT_EQ(net.avg_out_error[p], 0.0);
     }
 }
 
@@ -275,8 +273,8 @@ TEST_F(NeuralNetTest, ALineWithoutItsNumbersFailsTheLoad) {
     for (const Case& c : cases) {
         messages.clear();
         Table table(c.lines);
-        kx::nnetbuffer = table.span();
-        EXPECT_EQ(kx::read_data_file(), -1) << c.what;
+        net.pattern_lines = table.span();
+        EXPECT_EQ(kx::read_data_file(net), -1) << c.what;
         kxtest::ExpectMessages(
             messages, {{"Operation Failed!", "Exception Violation", MessageIcon::Warning}});
     }
@@ -284,17 +282,17 @@ TEST_F(NeuralNetTest, ALineWithoutItsNumbersFailsTheLoad) {
 }
 
 TEST_F(NeuralNetTest, AFailedLoadLeavesTheLoadedPatternsAsTheyWere) {
-    ASSERT_EQ(kx::read_data_file(), 0);
+    ASSERT_EQ(kx::read_data_file(net), 0);
     std::vector<std::string> lines = LettersTable("7", 7);
     lines[2 + 8 * 5] = "1  1";  // the sixth pattern's first row
     for (int p = 0; p < 7; ++p) lines[2 + 8 * p + 7] = "1  1  1  1  1  1  1  1";
     Table table(lines);
-    kx::nnetbuffer = table.span();
-    EXPECT_EQ(kx::read_data_file(), -1);
-    EXPECT_EQ(kx::numpats, 10);
-    EXPECT_EQ(std::vector<double>(kx::out_pats[0], kx::out_pats[0] + 8), CodeBits('A'));
-    EXPECT_EQ(std::vector<double>(kx::out_pats[4], kx::out_pats[4] + 8), CodeBits('E'));
-    EXPECT_EQ(std::vector<double>(kx::in_pats[5], kx::in_pats[5] + kx::kNetInputs),
+    net.pattern_lines = table.span();
+    EXPECT_EQ(kx::read_data_file(net), -1);
+    EXPECT_EQ(net.numpats, 10);
+    EXPECT_EQ(std::vector<double>(net.out_pats[0], net.out_pats[0] + 8), CodeBits('A'));
+    EXPECT_EQ(std::vector<double>(net.out_pats[4], net.out_pats[4] + 8), CodeBits('E'));
+    EXPECT_EQ(std::vector<double>(net.in_pats[5], net.in_pats[5] + kx::kNetInputs),
               Inputs("11111 10000 10000 11100 10000 10000 10000"));
 }
 
@@ -304,12 +302,12 @@ TEST_F(NeuralNetTest, ShorterRowsAndSeparatorsThatScanAlikeAreAccepted) {
     lines[0] = "4 7 8";
     lines[2] = "1 1 1 1 1";  // single spaces scan like the double ones
     Table table(lines);
-    kx::nnetbuffer = table.span();
-    ASSERT_EQ(kx::read_data_file(), 0);
-    EXPECT_EQ(kx::in_pats[0][4], 0.1);  // overwritten by row 1's first pixel (0)
-    EXPECT_EQ(kx::in_pats[0][3], 0.9);
-    EXPECT_EQ(kx::in_pats[0][28], 0.9);  // row 6 "1 0 0 0 1" ends at input 28
-    EXPECT_EQ(kx::in_pats[0][29], 0.1);  // never written: starts at 0, squashed to 0.1
+    net.pattern_lines = table.span();
+    ASSERT_EQ(kx::read_data_file(net), 0);
+    EXPECT_EQ(net.in_pats[0][4], 0.1);  // overwritten by row 1's first pixel (0)
+    EXPECT_EQ(net.in_pats[0][3], 0.9);
+    EXPECT_EQ(net.in_pats[0][28], 0.9);  // row 6 "1 0 0 0 1" ends at input 28
+    EXPECT_EQ(net.in_pats[0][29], 0.1);  // never written: starts at 0, squashed to 0.1
 }
 
 // ---------------------------------------------------------------------------------------
@@ -317,17 +315,17 @@ TEST_F(NeuralNetTest, ShorterRowsAndSeparatorsThatScanAlikeAreAccepted) {
 
 TEST_F(NeuralNetTest, WeightsComeFromTheSeededSequence) {
     (void)kx::randnum(3);
-    kx::randomize_wts();
+    kx::randomize_wts(net);
     // The draws after the restart are -515045 and 392519: 15045 and 92519 of 100000.
-    EXPECT_DOUBLE_EQ(kx::mid_wts[0][0], (15045 * 0.00001 - 0.5) * 0.5);
-    EXPECT_DOUBLE_EQ(kx::mid_wts[0][1], (92519 * 0.00001 - 0.5) * 0.5);
+    EXPECT_DOUBLE_EQ(net.mid_wts[0][0], (15045 * 0.00001 - 0.5) * 0.5);
+    EXPECT_DOUBLE_EQ(net.mid_wts[0][1], (92519 * 0.00001 - 0.5) * 0.5);
     double lowest_out = 10, highest_out = -10;
-    for (auto& row : kx::mid_wts)
+    for (auto& row : net.mid_wts)
         for (double w : row) {
             EXPECT_GE(w, -0.25);
             EXPECT_LT(w, 0.25);
         }
-    for (auto& row : kx::out_wts)
+    for (auto& row : net.out_wts)
         for (double w : row) {
             EXPECT_GE(w, -0.25);
             EXPECT_LT(w, 4.75);
@@ -340,95 +338,95 @@ TEST_F(NeuralNetTest, WeightsComeFromTheSeededSequence) {
     (void)kx::randnum(3);
     for (int k = 0; k < kx::kNetMiddle * kx::kNetInputs; ++k) (void)kx::abs_randwc(100000);
     const double first_out = (kx::abs_randwc(100000) * 0.0001 - 0.5) * 0.5;
-    EXPECT_DOUBLE_EQ(kx::out_wts[0][0], first_out);
+    EXPECT_DOUBLE_EQ(net.out_wts[0][0], first_out);
 }
 
 TEST_F(NeuralNetTest, ChangesAreClearedAndMovedOnEachStep) {
     for (int n = 0; n < 8; ++n) {
         for (int i = 0; i < 35; ++i) {
-            kx::mid_wt_change[n][i] = 1.0 + i;
-            kx::mid_wt_cum_change[n][i] = 2.0 + n;
+            net.mid_wt_change[n][i] = 1.0 + i;
+            net.mid_wt_cum_change[n][i] = 2.0 + n;
         }
         for (int i = 0; i < 8; ++i) {
-            kx::out_wt_change[n][i] = 3.0;
-            kx::out_wt_cum_change[n][i] = 4.0 + i + n;
+            net.out_wt_change[n][i] = 3.0;
+            net.out_wt_cum_change[n][i] = 4.0 + i + n;
         }
     }
-    kx::move_wt_changes();
+    kx::move_wt_changes(net);
     for (int n = 0; n < 8; ++n) {
         for (int i = 0; i < 35; ++i) {
-            EXPECT_EQ(kx::mid_wt_change[n][i], 2.0 + n);
-            EXPECT_EQ(kx::mid_wt_cum_change[n][i], 0.0);
+            EXPECT_EQ(net.mid_wt_change[n][i], 2.0 + n);
+            EXPECT_EQ(net.mid_wt_cum_change[n][i], 0.0);
         }
         for (int i = 0; i < 8; ++i) {
-            EXPECT_EQ(kx::out_wt_change[n][i], 4.0 + i + n);
-            EXPECT_EQ(kx::out_wt_cum_change[n][i], 0.0);
+            EXPECT_EQ(net.out_wt_change[n][i], 4.0 + i + n);
+            EXPECT_EQ(net.out_wt_cum_change[n][i], 0.0);
         }
     }
-    kx::mid_wt_cum_change[7][34] = 5.0;
-    kx::out_wt_cum_change[7][7] = 5.0;
-    kx::zero_changes();
+    net.mid_wt_cum_change[7][34] = 5.0;
+    net.out_wt_cum_change[7][7] = 5.0;
+    kx::zero_changes(net);
     for (int n = 0; n < 8; ++n) {
         for (int i = 0; i < 35; ++i)
-            EXPECT_EQ(kx::mid_wt_change[n][i] + kx::mid_wt_cum_change[n][i], 0.0);
+            EXPECT_EQ(net.mid_wt_change[n][i] + net.mid_wt_cum_change[n][i], 0.0);
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(kx::out_wt_change[n][i] + kx::out_wt_cum_change[n][i], 0.0);
+            EXPECT_EQ(net.out_wt_change[n][i] + net.out_wt_cum_change[n][i], 0.0);
     }
 }
 
 TEST_F(NeuralNetTest, ForwardPassTakesTheSigmoidOfEachWeightedSum) {
     auto sigmoid = [](double x) { return 1.0 / (1.0 + std::exp(-x)); };
-    for (auto& row : kx::mid_wts) std::fill(std::begin(row), std::end(row), 0.0);
-    for (int i = 0; i < 35; ++i) kx::in_pats[2][i] = 0.1;
-    kx::in_pats[2][0] = 0.9;
-    kx::mid_wts[1][0] = 1.0;
-    kx::mid_wts[1][34] = -2.0;
+    for (auto& row : net.mid_wts) std::fill(std::begin(row), std::end(row), 0.0);
+    for (int i = 0; i < 35; ++i) net.in_pats[2][i] = 0.1;
+    net.in_pats[2][0] = 0.9;
+    net.mid_wts[1][0] = 1.0;
+    net.mid_wts[1][34] = -2.0;
     for (int n = 0; n < 8; ++n)
-        for (int i = 0; i < 8; ++i) kx::out_wts[n][i] = 0.1 * n;
-    kx::do_forward_pass(2);
-    EXPECT_DOUBLE_EQ(kx::mid_out[0], 0.5);
-    EXPECT_DOUBLE_EQ(kx::mid_out[1], sigmoid(0.9 - 0.2));
+        for (int i = 0; i < 8; ++i) net.out_wts[n][i] = 0.1 * n;
+    kx::do_forward_pass(net, 2);
+    EXPECT_DOUBLE_EQ(net.mid_out[0], 0.5);
+    EXPECT_DOUBLE_EQ(net.mid_out[1], sigmoid(0.9 - 0.2));
     for (int n = 0; n < 8; ++n)
-        EXPECT_NEAR(kx::out_out[n], sigmoid(0.1 * n * (7 * 0.5 + sigmoid(0.7))), 1e-15) << n;
+        EXPECT_NEAR(net.out_out[n], sigmoid(0.1 * n * (7 * 0.5 + sigmoid(0.7))), 1e-15) << n;
 }
 
 TEST_F(NeuralNetTest, BackPassUsesTheOldOutputWeightsAndMomentum) {
-    for (int i = 0; i < 35; ++i) kx::in_pats[0][i] = 0.1;
-    kx::in_pats[0][0] = 0.9;
-    for (int n = 0; n < 8; ++n) kx::out_pats[0][n] = n == 0 ? 1.0 : 0.0;
-    std::fill(std::begin(kx::mid_out), std::end(kx::mid_out), 0.5);
-    std::fill(std::begin(kx::out_out), std::end(kx::out_out), 0.25);
+    for (int i = 0; i < 35; ++i) net.in_pats[0][i] = 0.1;
+    net.in_pats[0][0] = 0.9;
+    for (int n = 0; n < 8; ++n) net.out_pats[0][n] = n == 0 ? 1.0 : 0.0;
+    std::fill(std::begin(net.mid_out), std::end(net.mid_out), 0.5);
+    std::fill(std::begin(net.out_out), std::end(net.out_out), 0.25);
     for (int i = 0; i < 8; ++i)
-        for (int n = 0; n < 8; ++n) kx::out_wts[i][n] = 0.1 * (i + 1);
-    for (auto& row : kx::mid_wts) std::fill(std::begin(row), std::end(row), 0.0);
-    kx::zero_changes();
-    for (auto& row : kx::out_wt_change) std::fill(std::begin(row), std::end(row), 0.2);
-    for (auto& row : kx::mid_wt_change) std::fill(std::begin(row), std::end(row), -0.1);
+        for (int n = 0; n < 8; ++n) net.out_wts[i][n] = 0.1 * (i + 1);
+    for (auto& row : net.mid_wts) std::fill(std::begin(row), std::end(row), 0.0);
+    kx::zero_changes(net);
+    for (auto& row : net.out_wt_change) std::fill(std::begin(row), std::end(row), 0.2);
+    for (auto& row : net.mid_wt_change) std::fill(std::begin(row), std::end(row), -0.1);
 
-    kx::do_back_pass(0);
+    kx::do_back_pass(net, 0);
 
     // Output errors are plain differences, without the sigmoid's derivative.
-    EXPECT_DOUBLE_EQ(kx::out_error[0], 0.75);
-    for (int n = 1; n < 8; ++n) EXPECT_DOUBLE_EQ(kx::out_error[n], -0.25);
-    EXPECT_DOUBLE_EQ(kx::avg_out_error[0], (0.75 + 7 * 0.25) * 0.125);
-    EXPECT_DOUBLE_EQ(kx::tot_out_error[0], 0.75);
+    EXPECT_DOUBLE_EQ(net.out_error[0], 0.75);
+    for (int n = 1; n < 8; ++n) EXPECT_DOUBLE_EQ(net.out_error[n], -0.25);
+    EXPECT_DOUBLE_EQ(net.avg_out_error[0], (0.75 + 7 * 0.25) * 0.125);
+    EXPECT_DOUBLE_EQ(net.tot_out_error[0], 0.75);
     // 0.5 * 0.5 * (0.1 * 0.75 - 0.25 * (0.2 + ... + 0.8)) with the weights before the update.
-    for (int n = 0; n < 8; ++n) EXPECT_NEAR(kx::mid_error[n], -0.2, 1e-15);
+    for (int n = 0; n < 8; ++n) EXPECT_NEAR(net.mid_error[n], -0.2, 1e-15);
     for (int n = 0; n < 8; ++n)
         for (int i = 0; i < 8; ++i) {
-            const double delta = 0.09 * kx::out_error[n] * 0.5 + 0.09 * 0.2;
-            EXPECT_NEAR(kx::out_wts[n][i], 0.1 * (n + 1) + delta, 1e-15);
-            EXPECT_NEAR(kx::out_wt_cum_change[n][i], delta, 1e-15);
+            const double delta = 0.09 * net.out_error[n] * 0.5 + 0.09 * 0.2;
+            EXPECT_NEAR(net.out_wts[n][i], 0.1 * (n + 1) + delta, 1e-15);
+            EXPECT_NEAR(net.out_wt_cum_change[n][i], delta, 1e-15);
         }
     for (int n = 0; n < 8; ++n)
         for (int i = 0; i < 35; ++i) {
-            const double delta = 0.09 * -0.2 * kx::in_pats[0][i] + 0.09 * -0.1;
-            EXPECT_NEAR(kx::mid_wts[n][i], delta, 1e-15);
-            EXPECT_NEAR(kx::mid_wt_cum_change[n][i], delta, 1e-15);
+            const double delta = 0.09 * -0.2 * net.in_pats[0][i] + 0.09 * -0.1;
+            EXPECT_NEAR(net.mid_wts[n][i], delta, 1e-15);
+            EXPECT_NEAR(net.mid_wt_cum_change[n][i], delta, 1e-15);
         }
     // Momentum comes from the previous step's changes, which stay as they were.
-    EXPECT_EQ(kx::out_wt_change[3][3], 0.2);
-    EXPECT_EQ(kx::mid_wt_change[3][3], -0.1);
+    EXPECT_EQ(net.out_wt_change[3][3], 0.2);
+    EXPECT_EQ(net.mid_wt_change[3][3], -0.1);
 }
 
 TEST_F(NeuralNetTest, ErrorTestDeclaresLearnedOnlyBelowATenthAndDivergenceAtSixteen) {
@@ -449,62 +447,62 @@ TEST_F(NeuralNetTest, ErrorTestDeclaresLearnedOnlyBelowATenthAndDivergenceAtSixt
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 1},
     };
     for (const Case& c : cases) {
-        kx::numpats = c.numpats;
-        std::copy(c.errors.begin(), c.errors.end(), kx::tot_out_error);
-        std::fill(std::begin(kx::avg_out_error), std::end(kx::avg_out_error), 0.01);
-        EXPECT_EQ(kx::check_out_error(), c.expected)
+        net.numpats = c.numpats;
+        std::copy(c.errors.begin(), c.errors.end(), net.tot_out_error);
+        std::fill(std::begin(net.avg_out_error), std::end(net.avg_out_error), 0.01);
+        EXPECT_EQ(kx::check_out_error(net), c.expected)
             << "numpats " << c.numpats << " first " << c.errors[0];
     }
 }
 
 TEST_F(NeuralNetTest, PassErrorIsTheWorstAndTheMeanOverThePatterns) {
-    kx::numpats = 4;
+    net.numpats = 4;
     double tot[] = {0.3, 0.7, 0.2, 0.1, 9.0};
     double avg[] = {0.1, 0.2, 0.3, 0.6, 9.0};
-    std::copy(std::begin(tot), std::end(tot), kx::tot_out_error);
-    std::copy(std::begin(avg), std::end(avg), kx::avg_out_error);
-    kx::worst_pass_error();
-    EXPECT_EQ(kx::worst_error, 0.7);
-    EXPECT_DOUBLE_EQ(kx::average_error, 1.2 / 4);
-    kx::numpats = 0;
-    kx::worst_pass_error();
-    EXPECT_EQ(kx::worst_error, 0.0);
-    EXPECT_EQ(kx::average_error, 0.0);
+    std::copy(std::begin(tot), std::end(tot), net.tot_out_error);
+    std::copy(std::begin(avg), std::end(avg), net.avg_out_error);
+    kx::worst_pass_error(net);
+    EXPECT_EQ(net.worst_error, 0.7);
+    EXPECT_DOUBLE_EQ(net.average_error, 1.2 / 4);
+    net.numpats = 0;
+    kx::worst_pass_error(net);
+    EXPECT_EQ(net.worst_error, 0.0);
+    EXPECT_EQ(net.average_error, 0.0);
 }
 
 // ---------------------------------------------------------------------------------------
 // Training passes
 
 TEST_F(NeuralNetTest, TrainedNetworkReproducesThePresentedPatterns) {
-    ASSERT_EQ(kx::read_data_file(), 0);
+    ASSERT_EQ(kx::read_data_file(net), 0);
     (void)kx::randnum(3);
-    ASSERT_NE(kx::DoNNetIteration(1), kx::kFailedPass);
-    EXPECT_EQ(kx::learned, 1);
-    EXPECT_GT(kx::numpasses, 1);
+    ASSERT_NE(kx::DoNNetIteration(net, 1), kx::kFailedPass);
+    EXPECT_EQ(net.learned, 1);
+    EXPECT_GT(net.numpasses, 1);
     // One pattern step for each of A to F in every training pass, counted from 1.
-    EXPECT_EQ(kx::iteration_count, 1 + 6 * kx::numpasses);
-    EXPECT_LT(kx::worst_error, 0.1);
-    for (int p = 0; p < 6; ++p) EXPECT_LT(kx::tot_out_error[p], 0.1) << p;
+    EXPECT_EQ(net.iteration_count, 1 + 6 * net.numpasses);
+    EXPECT_LT(net.worst_error, 0.1);
+    for (int p = 0; p < 6; ++p) EXPECT_LT(net.tot_out_error[p], 0.1) << p;
     // G to J are never presented and keep their error of 0.
-    for (int p = 6; p < 10; ++p) EXPECT_EQ(kx::tot_out_error[p], 0.0) << p;
+    for (int p = 6; p < 10; ++p) EXPECT_EQ(net.tot_out_error[p], 0.0) << p;
     // Presented afresh to the trained weights, A to F still land within 0.1.
     for (int p = 0; p < 6; ++p) {
-        kx::do_forward_pass(p);
+        kx::do_forward_pass(net, p);
         for (int n = 0; n < 8; ++n)
-            EXPECT_LT(std::fabs(kx::out_out[n] - kx::out_pats[p][n]), 0.1) << p << " " << n;
+            EXPECT_LT(std::fabs(net.out_out[n] - net.out_pats[p][n]), 0.1) << p << " " << n;
     }
     EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(NeuralNetTest, PassesAfterARestartTrainTheSameNetworks) {
-    ASSERT_EQ(kx::read_data_file(), 0);
+    ASSERT_EQ(kx::read_data_file(net), 0);
     // One network per pass, continuing the sequence: the networks of a three-network pass.
-    auto networks = [] {
+    auto networks = [this] {
         std::vector<Trained> trained;
         (void)kx::randnum(3);
         for (int k = 0; k < 3; ++k) {
-            kx::DoNNetIteration(1);
-            trained.push_back(Snapshot());
+            kx::DoNNetIteration(net, 1);
+            trained.push_back(Snapshot(net));
         }
         return trained;
     };
@@ -516,25 +514,25 @@ TEST_F(NeuralNetTest, PassesAfterARestartTrainTheSameNetworks) {
     EXPECT_NE(first[1].numpasses, first[2].numpasses);
 
     (void)kx::randnum(3);
-    kx::DoNNetIteration(3);
-    EXPECT_EQ(Snapshot(), first[2]);
+    kx::DoNNetIteration(net, 3);
+    EXPECT_EQ(Snapshot(net), first[2]);
     (void)kx::randnum(3);
-    kx::DoNNetIteration(3);
-    EXPECT_EQ(Snapshot(), first[2]);
+    kx::DoNNetIteration(net, 3);
+    EXPECT_EQ(Snapshot(net), first[2]);
 }
 
 TEST_F(NeuralNetTest, MultiThreadedTrainingEqualsSingleThreaded) {
-    ASSERT_EQ(kx::read_data_file(), 0);
+    ASSERT_EQ(kx::read_data_file(net), 0);
     (void)kx::randnum(3);
-    kx::DoNNetIteration(1);
-    const Trained single = Snapshot();
+    kx::DoNNetIteration(net, 1);
+    const Trained single = Snapshot(net);
     const std::int32_t single_state[2] = {kx::randw[0], kx::randw[1]};
 
-    std::fill(&kx::mid_wts[0][0], &kx::mid_wts[0][0] + 8 * 35, 0.0);
-    kx::valueyesno = 1;
+    std::fill(&net.mid_wts[0][0], &net.mid_wts[0][0] + 8 * 35, 0.0);
+    kx::SetMultiThreadedPasses(true);
     (void)kx::randnum(3);
-    ASSERT_NE(kx::DoNNetIteration(1), kx::kFailedPass);
-    EXPECT_EQ(Snapshot(), single);
+    ASSERT_NE(kx::DoNNetIteration(net, 1), kx::kFailedPass);
+    EXPECT_EQ(Snapshot(net), single);
     EXPECT_EQ(kx::randw[0], single_state[0]);
     EXPECT_EQ(kx::randw[1], single_state[1]);
     EXPECT_TRUE(messages.messages().empty());
@@ -546,63 +544,63 @@ TEST_F(NeuralNetTest, DivergingNetworkEndsItsTraining) {
     std::vector<std::string> lines = LettersTable("5", 5);
     lines[2 + 7] = "20  0  0  0  0  0  0  0";
     Table table(lines);
-    kx::nnetbuffer = table.span();
-    ASSERT_EQ(kx::read_data_file(), 0);
+    net.pattern_lines = table.span();
+    ASSERT_EQ(kx::read_data_file(net), 0);
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         (void)kx::randnum(3);
-        ASSERT_NE(kx::DoNNetIteration(2), kx::kFailedPass) << mode;
-        EXPECT_EQ(kx::learned, -1) << mode;
-        EXPECT_EQ(kx::numpasses, 1) << mode;
-        EXPECT_EQ(kx::iteration_count, 2) << mode;  // one pattern presented (5 - 4)
-        EXPECT_GE(kx::tot_out_error[0], 16.0) << mode;
+        ASSERT_NE(kx::DoNNetIteration(net, 2), kx::kFailedPass) << mode;
+        EXPECT_EQ(net.learned, -1) << mode;
+        EXPECT_EQ(net.numpasses, 1) << mode;
+        EXPECT_EQ(net.iteration_count, 2) << mode;  // one pattern presented (5 - 4)
+        EXPECT_GE(net.tot_out_error[0], 16.0) << mode;
     }
 }
 
 TEST_F(NeuralNetTest, PassTakesNoWorkMemory) {
     Table table(LettersTable("5", 5));  // A is presented: a network learns in 154 passes
-    kx::nnetbuffer = table.span();
-    ASSERT_EQ(kx::read_data_file(), 0);
+    net.pattern_lines = table.span();
+    ASSERT_EQ(kx::read_data_file(net), 0);
     platform::fault::Arm(platform::fault::Point::Allocation, 0, 1000000);
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         (void)kx::randnum(3);
-        EXPECT_NE(kx::DoNNetIteration(2), kx::kFailedPass) << mode;
-        EXPECT_EQ(kx::learned, 1) << mode;
+        EXPECT_NE(kx::DoNNetIteration(net, 2), kx::kFailedPass) << mode;
+        EXPECT_EQ(net.learned, 1) << mode;
     }
     EXPECT_TRUE(lines().empty());
     EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(NeuralNetTest, ThreadThatCannotBeCreatedFailsThePass) {
-    ASSERT_EQ(kx::read_data_file(), 0);
-    kx::valueyesno = 1;
+    ASSERT_EQ(kx::read_data_file(net), 0);
+    kx::SetMultiThreadedPasses(true);
     // The set-up pair, then move, forward and back of the first step, then later steps.
     for (int skip : {0, 1, 2, 3, 4, 5, 60}) {
         messages.clear();
         platform::fault::DisarmAll();
         platform::fault::Arm(platform::fault::Point::ThreadCreation, skip);
         (void)kx::randnum(3);
-        EXPECT_EQ(kx::DoNNetIteration(2), kx::kFailedPass) << skip;
+        EXPECT_EQ(kx::DoNNetIteration(net, 2), kx::kFailedPass) << skip;
         kxtest::ExpectMessages(messages,
                                {{"Operation Failed!", "Thread Exception", MessageIcon::Error}});
     }
     // Single-threaded passes create no threads.
     platform::fault::DisarmAll();
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 0);
-    kx::valueyesno = 0;
+    kx::SetMultiThreadedPasses(false);
     messages.clear();
     (void)kx::randnum(3);
-    EXPECT_NE(kx::DoNNetIteration(1), kx::kFailedPass);
+    EXPECT_NE(kx::DoNNetIteration(net, 1), kx::kFailedPass);
     EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(NeuralNetTest, PassStopsAtOnceOnceTheProgramIsShuttingDown) {
-    ASSERT_EQ(kx::read_data_file(), 0);
+    ASSERT_EQ(kx::read_data_file(net), 0);
     kx::RequestFatalShutdown();
-    kx::iteration_count = -7;
-    EXPECT_EQ(kx::DoNNetIteration(1), kx::kFailedPass);
-    EXPECT_EQ(kx::iteration_count, -7);
+    net.iteration_count = -7;
+    EXPECT_EQ(kx::DoNNetIteration(net, 1), kx::kFailedPass);
+    EXPECT_EQ(net.iteration_count, -7);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -624,7 +622,7 @@ TEST_F(NeuralNetTest, CalibrationAddsOneNetworkUntilAPassExceedsTheLimit) {
         SetUp();
         kx::global_min_ticks = c.min_ticks;
         FakePass fake{c.ticks};
-        kx::MeasureNetworks(fake.pass());
+        kx::MeasureNetworks(net, fake.pass());
         const auto& s = kx::global_nnetstruct;
         EXPECT_EQ(s.loops, c.expected_loops);
         EXPECT_EQ(s.adjust, 1);
@@ -641,7 +639,7 @@ TEST_F(NeuralNetTest, CalibrationNeverGoesAboveFiftyThousandNetworks) {
     kx::global_nnetstruct.request_secs = 1;
     // Calibration passes take no time; the timed pass with the capped count takes a second.
     FakePass fake{[](std::uint32_t n) { return n == 50000 ? 1000u : 0u; }};
-    kx::MeasureNetworks(fake.pass());
+    kx::MeasureNetworks(net, fake.pass());
     EXPECT_EQ(kx::global_nnetstruct.loops, 50000u);
     ASSERT_EQ(fake.calls.size(), 49999u + 1u);
     EXPECT_EQ(fake.calls[49998], 49999u);
@@ -663,7 +661,7 @@ TEST_F(NeuralNetTest, EachTimedPassCountsItsNetworks) {
         s.loops = 7;
         s.request_secs = c.request_secs;
         FakePass fake{[&](std::uint32_t) { return c.ticks_per_pass; }};
-        kx::MeasureNetworks(fake.pass());
+        kx::MeasureNetworks(net, fake.pass());
         EXPECT_EQ(fake.calls, std::vector<std::uint32_t>(c.passes, 7u)) << c.request_secs;
         EXPECT_TRUE(fake.always_restarted);
         const double iterations = 7.0 * static_cast<double>(c.passes);
@@ -676,14 +674,14 @@ TEST_F(NeuralNetTest, EachTimedPassCountsItsNetworks) {
 TEST_F(NeuralNetTest, SecondRunKeepsTheCalibratedCount) {
     kx::global_min_ticks = 60;
     FakePass fake{[](std::uint32_t n) { return n * 25u; }};
-    kx::MeasureNetworks(fake.pass());
+    kx::MeasureNetworks(net, fake.pass());
     auto& s = kx::global_nnetstruct;
     EXPECT_EQ(s.loops, 3u);
     EXPECT_EQ(s.adjust, 1);
 
     // Passes far below the limit do not start calibration again.
     FakePass quick{[](std::uint32_t) { return 1u; }};
-    kx::MeasureNetworks(quick.pass());
+    kx::MeasureNetworks(net, quick.pass());
     EXPECT_EQ(quick.calls, std::vector<std::uint32_t>{3u});
     EXPECT_EQ(s.loops, 3u);
     EXPECT_DOUBLE_EQ(s.iterspersec, 3.0 / 0.001);
@@ -691,7 +689,7 @@ TEST_F(NeuralNetTest, SecondRunKeepsTheCalibratedCount) {
     // Cleared by the suite runner, the next run calibrates afresh.
     s.adjust = 0;
     FakePass again{[](std::uint32_t n) { return n * 40u; }};
-    kx::MeasureNetworks(again.pass());
+    kx::MeasureNetworks(net, again.pass());
     EXPECT_EQ(again.calls, (std::vector<std::uint32_t>{1, 2, 2}));
     EXPECT_EQ(s.loops, 2u);
 }
@@ -701,7 +699,7 @@ TEST_F(NeuralNetTest, KeptCountOfNoNetworksIsCalibratedInstead) {
     s.adjust = 1;
     s.loops = 0;
     FakePass fake{[](std::uint32_t n) { return n * 50u; }};
-    kx::MeasureNetworks(fake.pass());
+    kx::MeasureNetworks(net, fake.pass());
     EXPECT_EQ(fake.calls, (std::vector<std::uint32_t>{1, 2, 2}));
 }
 
@@ -709,7 +707,7 @@ TEST_F(NeuralNetTest, FailedPassEndsTheTestWithARateNearZero) {
     auto& s = kx::global_nnetstruct;
     s.request_secs = 5;
     FakePass fake{[](std::uint32_t) { return kx::kFailedPass; }};
-    kx::MeasureNetworks(fake.pass());
+    kx::MeasureNetworks(net, fake.pass());
     EXPECT_EQ(fake.calls, (std::vector<std::uint32_t>{1, 1}));
     EXPECT_GT(s.iterspersec, 0.0);
     EXPECT_LT(s.iterspersec, 1e-5);
@@ -719,9 +717,9 @@ TEST_F(NeuralNetTest, MalformedTableAbortsTheTestAndKeepsTheOldRate) {
     std::vector<std::string> rows = LettersTable("10", 10);
     rows[5] = "0  0  1";
     Table table(rows);
-    kx::nnetbuffer = table.span();
+    net.pattern_lines = table.span();
     FakePass fake{[](std::uint32_t) { return 100u; }};
-    kx::MeasureNetworks(fake.pass());
+    kx::MeasureNetworks(net, fake.pass());
     EXPECT_TRUE(fake.calls.empty());
     EXPECT_EQ(kx::global_nnetstruct.iterspersec, 0.677);
     EXPECT_EQ(kx::global_nnetstruct.adjust, 0);
@@ -736,7 +734,7 @@ TEST_F(NeuralNetTest, ShutdownDuringTheTestLeavesTheRateAlone) {
         kx::RequestFatalShutdown();
         return kx::kFailedPass;
     }};
-    kx::MeasureNetworks(fake.pass());
+    kx::MeasureNetworks(net, fake.pass());
     EXPECT_EQ(fake.calls, std::vector<std::uint32_t>{1});
     EXPECT_EQ(kx::global_nnetstruct.iterspersec, 0.677);
     EXPECT_EQ(kx::global_nnetstruct.adjust, 0);
@@ -746,16 +744,16 @@ TEST_F(NeuralNetTest, MeasuresRealPassesInBothModes) {
     Table table(LettersTable("5", 5));  // quick to learn, also with a thread per step
     for (int mode : {0, 1}) {
         SetUp();
-        kx::nnetbuffer = table.span();
-        kx::valueyesno = mode;
+        net.pattern_lines = table.span();
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::global_min_ticks = 0;
-        kx::MeasureNetworks(kx::DoNNetIteration);
+        kx::MeasureNetworks(net, [this](std::uint32_t n) { return kx::DoNNetIteration(net, n); });
         const auto& s = kx::global_nnetstruct;
         EXPECT_EQ(s.adjust, 1) << mode;
         EXPECT_GE(s.loops, 1u) << mode;
         EXPECT_GT(s.iterspersec, 0.0) << mode;
         EXPECT_NE(s.iterspersec, 0.677) << mode;
-        EXPECT_EQ(kx::learned, 1) << mode;
+        EXPECT_EQ(net.learned, 1) << mode;
     }
     EXPECT_TRUE(lines().empty());
     EXPECT_TRUE(messages.messages().empty());
@@ -766,12 +764,12 @@ TEST_F(NeuralNetTest, TestPausesASecondBeforeItsUntimedWork) {
     s.adjust = 1;
     s.loops = 1;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(kx::DoNNET(), 0u);
+    EXPECT_EQ(kx::NeuralNetTestOn(net), 0u);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_NE(s.iterspersec, 0.677);
     EXPECT_EQ(s.loops, 1u);
-    EXPECT_EQ(kx::learned, 1);
-    EXPECT_EQ(kx::numpats, 10);
+    EXPECT_EQ(net.learned, 1);
+    EXPECT_EQ(net.numpats, 10);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class NumericSortTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         auto& s = kx::global_numsortstruct;
         s = {};
         s.arraysize = kSize;
@@ -50,7 +50,7 @@ TEST_F(NumericSortTest, HeapSortOrdersTheStandardDataInBothModes) {
     EXPECT_EQ(expected.front(), -999413);
     EXPECT_EQ(expected.back(), 999511);
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         constexpr std::uint32_t kArrays = 5;
         std::vector<std::int32_t> block(kArrays * kSize);
         std::uint32_t ticks = kx::DoNumSortIteration(block.data(), kSize, kArrays);

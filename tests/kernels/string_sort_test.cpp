@@ -84,7 +84,7 @@ class StringSortTest : public kxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kx::numprocessors = platform::ProcessorCount();
+        kx::SetPassProcessors(platform::ProcessorCount());
         auto& s = kx::global_strsortstruct;
         s = {};
         s.arraysize = kSize;
@@ -289,7 +289,7 @@ TEST_F(StringSortTest, SortsTheStandardDataTheSameInBothModes) {
     constexpr std::uint32_t kArrays = 5;
     std::vector<Bytes> results;
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         Bytes block(kArrays * kStride);
         // The pass frees its offset array; each sorted array is read again through
         // offsets rebuilt from its length bytes, which also checks the gap-free packing.
@@ -335,7 +335,7 @@ TEST_F(StringSortTest, CalibratesOnceAndKeepsTheSizeOnTheNextRun) {
     auto& s = kx::global_strsortstruct;
     for (int mode : {0, 1}) {
         SetUp();
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         kx::global_min_ticks = 0;  // any pass that takes a tick ends calibration
         kx::DoStringSort();
         EXPECT_EQ(s.adjust, 1);
@@ -367,7 +367,7 @@ TEST_F(StringSortTest, EachPassCountsItsArrays) {
     for (const Case& c : cases) {
         SetUp();
         messages.clear();
-        kx::valueyesno = 1;
+        kx::SetMultiThreadedPasses(true);
         s.adjust = 1;
         s.numarrays = c.numarrays;
         s.request_secs = 5;
@@ -384,7 +384,7 @@ TEST_F(StringSortTest, EachPassCountsItsArrays) {
 
 TEST_F(StringSortTest, FailedWorkerEndsCalibration) {
     auto& s = kx::global_strsortstruct;
-    kx::valueyesno = 1;
+    kx::SetMultiThreadedPasses(true);
     kx::global_min_ticks = 0xFFFFFFF0u;
     Arm(Point::ThreadCreation, 0);
     kx::DoStringSort();
@@ -426,7 +426,7 @@ TEST_F(StringSortTest, MissingOffsetArrayEndsThePassUnsortedAndTheTest) {
     for (const Case& c : cases) {
         SetUp();
         messages.clear();
-        kx::valueyesno = c.mode;
+        kx::SetMultiThreadedPasses(c.mode == 1);
         s.adjust = c.adjust;
         s.numarrays = 2;
         s.request_secs = 5;  // only the failure can end the timed loop within the test
@@ -448,7 +448,7 @@ TEST_F(StringSortTest, PassWithoutOffsetArrayLeavesTheArraysAsLoaded) {
     for (int mode : {0, 1}) {
         SetUp();
         messages.clear();
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         Bytes block(2 * kStride);
         bool missing = false;
         Arm(Point::Allocation, 2);  // handles and ids succeed, the offsets fail
@@ -464,7 +464,7 @@ TEST_F(StringSortTest, PassWithoutOffsetArrayLeavesTheArraysAsLoaded) {
 
 TEST_F(StringSortTest, ArraysWithoutStringsHaveNothingToSort) {
     for (int mode : {0, 1}) {
-        kx::valueyesno = mode;
+        kx::SetMultiThreadedPasses(mode == 1);
         Bytes block(2 * kx::StringArrayStride(0), 0xEE);
         bool missing = false;
         EXPECT_NE(kx::DoStringSortIteration(block.data(), 2, 0, &missing), kx::kFailedPass);

@@ -5,6 +5,7 @@
 #include "main/engine/run_mode.h"
 #include "platform/settings_store.h"
 #include "support/engine_fixture.h"
+#include "support/preference_switches.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -16,12 +17,10 @@ class PreferencesTest : public kxtest::StoreTest {
     void SetUp() override {
         StoreTest::SetUp();
         kx::SetPreferences({"old host", "old sender", "old file"});
-        kx::valueyesno = 7;
-        kx::valuelongtest = 7;
+        kxtest::SetSwitches(7, 7);
     }
     void TearDown() override {
-        kx::valueyesno = 0;
-        kx::valuelongtest = 0;
+        kxtest::SetSwitches(0, 0);
         StoreTest::TearDown();
     }
 };
@@ -36,21 +35,21 @@ TEST_F(PreferencesTest, CodesNameTheMissingValues) {
     ASSERT_TRUE(store::WriteString("", "SMTP server", "smtp.example.org"));
     EXPECT_EQ(kx::GetRegEntry(), 3);
     EXPECT_EQ(kx::CurrentPreferences().SMTPHost, "smtp.example.org");
-    EXPECT_EQ(kx::valueyesno, 7);
+    EXPECT_EQ(kxtest::MultiThreadSwitch(), 7);
 
     ASSERT_TRUE(store::WriteString("", "Sender", "me@example.org"));
     EXPECT_EQ(kx::GetRegEntry(), 6);  // the last one noted of 4, 5 and 6
-    EXPECT_EQ(kx::valueyesno, 7);
-    EXPECT_EQ(kx::valuelongtest, 7);
+    EXPECT_EQ(kxtest::MultiThreadSwitch(), 7);
+    EXPECT_EQ(kxtest::LongTestSwitch(), 7);
 
     ASSERT_TRUE(store::WriteString("", "Signiature File", "/home/me/sig.txt"));
     EXPECT_EQ(kx::GetRegEntry(), 5);
     ASSERT_TRUE(store::WriteNumber("", "LongTestValue", 1));
     EXPECT_EQ(kx::GetRegEntry(), 4);
-    EXPECT_EQ(kx::valuelongtest, 1);
+    EXPECT_EQ(kxtest::LongTestSwitch(), 1);
     ASSERT_TRUE(store::WriteNumber("", "YesNoValue", 0));
     EXPECT_EQ(kx::GetRegEntry(), 0);
-    EXPECT_EQ(kx::valueyesno, 0);
+    EXPECT_EQ(kxtest::MultiThreadSwitch(), 0);
     kx::Preferences p = kx::CurrentPreferences();
     EXPECT_EQ(p.Sender, "me@example.org");
     EXPECT_EQ(p.endmailfile, "/home/me/sig.txt");
@@ -88,13 +87,12 @@ TEST_F(PreferencesTest, ASwitchOtherThanZeroOrOneCountsAsMissing) {
         {"4294967297", "0", 4, 7, 0}, {"2", "2", 5, 7, 7},  {"0", "1", 0, 0, 1},
     };
     for (const Case& c : cases) {
-        kx::valueyesno = 7;
-        kx::valuelongtest = 7;
+        kxtest::SetSwitches(7, 7);
         ASSERT_TRUE(store::WriteString("", "YesNoValue", c.yesno));
         ASSERT_TRUE(store::WriteString("", "LongTestValue", c.longtest));
         EXPECT_EQ(kx::GetRegEntry(), c.code) << c.yesno << " " << c.longtest;
-        EXPECT_EQ(kx::valueyesno, c.want_yesno) << c.yesno << " " << c.longtest;
-        EXPECT_EQ(kx::valuelongtest, c.want_longtest) << c.yesno << " " << c.longtest;
+        EXPECT_EQ(kxtest::MultiThreadSwitch(), c.want_yesno) << c.yesno << " " << c.longtest;
+        EXPECT_EQ(kxtest::LongTestSwitch(), c.want_longtest) << c.yesno << " " << c.longtest;
     }
 }
 
@@ -138,8 +136,7 @@ TEST_F(ResultsDatabasePreferencesTest, TheyLiveBesideTheOtherPreferences) {
     ASSERT_TRUE(kx::SetResultsDatabaseAddress("/srv/results.sqlite"));
     ASSERT_TRUE(kx::SetStoreCompletedRuns(false));
     kx::SetPreferences({"smtp.example.org", "me@example.org", "/home/me/sig.txt"});
-    kx::valueyesno = 1;
-    kx::valuelongtest = 0;
+    kxtest::SetSwitches(1, 0);
     ASSERT_EQ(kx::CreateRegEntry(), 0);
     EXPECT_EQ(kx::ResultsDatabaseAddress(), "/srv/results.sqlite");
     EXPECT_FALSE(kx::StoreCompletedRuns());
@@ -148,8 +145,8 @@ TEST_F(ResultsDatabasePreferencesTest, TheyLiveBesideTheOtherPreferences) {
     ASSERT_TRUE(kx::SetResultsDatabaseAddress("host=/run/postgresql dbname=kestrix"));
     EXPECT_EQ(kx::GetRegEntry(), 0);
     EXPECT_EQ(kx::CurrentPreferences().Sender, "me@example.org");
-    EXPECT_EQ(kx::valueyesno, 1);
-    kx::valueyesno = 0;
+    EXPECT_EQ(kxtest::MultiThreadSwitch(), 1);
+    kxtest::SetSwitches(0, 0);
 }
 
 TEST_F(ResultsDatabasePreferencesTest, ValuesTheFieldsCannotHoldCountAsMissing) {

@@ -7,6 +7,7 @@
 #include "main/settings/preferences.h"
 #include "platform/message_sink.h"
 #include "support/engine_fixture.h"
+#include "support/preference_switches.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -65,20 +66,17 @@ TEST_F(WritersTest, AnUnwritableStoreIsReportedWithItsCode) {
 
 TEST_F(WritersTest, ThePreferencesAreWrittenAndReadBack) {
     kx::SetPreferences({"smtp.example.org", "me@example.org", "/home/me/sig.txt"});
-    kx::valueyesno = 1;
-    kx::valuelongtest = 1;
+    kxtest::SetSwitches(1, 1);
     EXPECT_EQ(kx::CreateRegEntry(), 0);
     kx::SetPreferences({});
-    kx::valueyesno = 0;
-    kx::valuelongtest = 0;
+    kxtest::SetSwitches(0, 0);
     EXPECT_EQ(kx::GetRegEntry(), 0);
     EXPECT_EQ(kx::CurrentPreferences().SMTPHost, "smtp.example.org");
     EXPECT_EQ(kx::CurrentPreferences().endmailfile, "/home/me/sig.txt");
-    EXPECT_EQ(kx::valueyesno, 1);
-    EXPECT_EQ(kx::valuelongtest, 1);
+    EXPECT_EQ(kxtest::MultiThreadSwitch(), 1);
+    EXPECT_EQ(kxtest::LongTestSwitch(), 1);
     EXPECT_EQ(store::ReadString("", "Sender"), "me@example.org");
-    kx::valueyesno = 0;
-    kx::valuelongtest = 0;
+    kxtest::SetSwitches(0, 0);
 }
 
 }  // namespace

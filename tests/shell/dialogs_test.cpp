@@ -23,6 +23,7 @@
 #include "platform/single_instance.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"
+#include "support/preference_switches.h"
 
 namespace kxtest {
 
@@ -49,8 +50,7 @@ class DialogsTest : public QObject, ShellFixture {
         platform::settings::WriteString("", "Signiature File", "");
     }
     void cleanup() {
-        kx::valueyesno = 0;
-        kx::valuelongtest = 0;
+        kxtest::SetSwitches(0, 0);
         DropWindow();
     }
 
@@ -66,10 +66,10 @@ class DialogsTest : public QObject, ShellFixture {
         QVERIFY(!Control<QRadioButton>(d, "11")->isChecked());
 
         Control<QRadioButton>(d, "11")->click();  // multi-thread Yes acts at once
-        QCOMPARE(kx::valueyesno.load(), 1);
+        QCOMPARE(kxtest::MultiThreadSwitch(), 1);
         QVERIFY(!Control<QRadioButton>(d, "13")->isChecked());
         Control<QRadioButton>(d, "15")->click();
-        QCOMPARE(kx::valuelongtest.load(), 1);
+        QCOMPARE(kxtest::LongTestSwitch(), 1);
         Control<QLineEdit>(d, "10")->setText("smtp.other.org");
         Control<QPushButton>(d, "1")->click();
         QCOMPARE(platform::settings::ReadString("", "SMTP server"),
@@ -96,10 +96,10 @@ class DialogsTest : public QObject, ShellFixture {
         QVERIFY(d);
         Control<QRadioButton>(d, "11")->click();
         Control<QPushButton>(d, "2")->click();
-        QCOMPARE(kx::valueyesno.load(), 1);
+        QCOMPARE(kxtest::MultiThreadSwitch(), 1);
         QCOMPARE(platform::settings::ReadNumber("", "YesNoValue"), std::optional<std::int32_t>(0));
         QVERIFY(RunNewTest());
-        QCOMPARE(kx::valueyesno.load(), 0);
+        QCOMPARE(kxtest::MultiThreadSwitch(), 0);
     }
 
     // A page set-up of the printer, Qt's own where the printer is a native one, else the
@@ -204,7 +204,7 @@ class DialogsTest : public QObject, ShellFixture {
             box->button(QMessageBox::Ok)->click();
             return true;
         });
-        kx::valueyesno = 1;
+        kx::SetMultiThreadedPasses(true);
         bool done = false;
         std::thread kernel([&] {
             kx::AbortTestForMemory(kx::TooFastDetail(1001, "numeric sort"));
@@ -212,6 +212,7 @@ class DialogsTest : public QObject, ShellFixture {
         });
         QVERIFY(WaitUntil([&] { return done; }, 5000));
         kernel.join();
+        kx::SetMultiThreadedPasses(false);
         QCOMPARE(title, QString("Memory Exception"));
         QCOMPARE(text, QString("Allocation Error!"));
         QCOMPARE(detail,

@@ -41,7 +41,7 @@ class DriveMenuTest : public QObject, ShellFixture {
         MakeWindow();
         QCOMPARE(DriveItems().size(), 1);
         QCOMPARE(DriveItems()[0]->text(), QString("&Item"));
-        QCOMPARE(kx::globaldrives, 0);
+        QCOMPARE(kx::FixedDriveCount(), 0);
     }
 
     void theSecondDriveStandsAboveTheFirstAndIsNotChosen() {
@@ -55,15 +55,15 @@ class DriveMenuTest : public QObject, ShellFixture {
         QCOMPARE(items[0], item(kx::cmd::FirstDrive + 1));
         QVERIFY(items[2]->isChecked());
         QVERIFY(!items[0]->isChecked() && !items[1]->isChecked());
-        QCOMPARE(kx::DRIVECHOSEN[0].load(), 1);
-        QCOMPARE(kx::DRIVECHOSEN[1].load(), 0);
-        QCOMPARE(kx::globaldrives, 3);
+        QCOMPARE(window->chosen_drives()[0], true);
+        QCOMPARE(window->chosen_drives()[1], false);
+        QCOMPARE(kx::FixedDriveCount(), 3);
         // Picking the second drive's item chooses it.
         items[0]->trigger();
         QVERIFY(items[0]->isChecked());
-        QCOMPARE(kx::DRIVECHOSEN[1].load(), 1);
+        QCOMPARE(window->chosen_drives()[1], true);
         items[2]->trigger();
-        QCOMPARE(kx::DRIVECHOSEN[0].load(), 0);
+        QCOMPARE(window->chosen_drives()[0], false);
     }
 
     void runDiskTestMeasuresTheCheckedDrivesAndLeavesNothing() {

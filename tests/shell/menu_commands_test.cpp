@@ -28,7 +28,7 @@ class MenuCommandsTest : public QObject, ShellFixture {
             QCOMPARE(a->isEnabled(), entry.enabled);
         }
         QVERIFY(item(kx::cmd::RunAllTests)->isChecked());
-        QCOMPARE(kx::TestValue.load(), 0u);
+        QCOMPARE(window->chosen_run_kind(), kx::RunKind::AllTests);
         QCOMPARE(caption(), QString("Choose Menu Item 'New Test' to Begin"));
         QCOMPARE(item(kx::cmd::HelpIndex)->shortcut(), QKeySequence("F1"));
         QCOMPARE(window->windowTitle(), QString("KESTRIX"));
@@ -39,7 +39,7 @@ class MenuCommandsTest : public QObject, ShellFixture {
             item(chosen)->trigger();
             for (int c = kx::cmd::RunAllTests; c <= kx::cmd::RunVideoTest; ++c)
                 QCOMPARE(item(c)->isChecked(), c == chosen);
-            QCOMPARE(kx::TestValue.load(), static_cast<unsigned>(chosen - kx::cmd::RunAllTests));
+            QCOMPARE(static_cast<int>(window->chosen_run_kind()), chosen - kx::cmd::RunAllTests);
             QVERIFY(!window->running());
         }
     }
@@ -49,10 +49,10 @@ class MenuCommandsTest : public QObject, ShellFixture {
         const bool before = drive->isChecked();
         drive->trigger();
         QCOMPARE(drive->isChecked(), !before);
-        QCOMPARE(kx::DRIVECHOSEN[0].load(), before ? 0 : 1);
+        QCOMPARE(window->chosen_drives()[0], !before);
         drive->trigger();
         QCOMPARE(drive->isChecked(), before);
-        QCOMPARE(kx::DRIVECHOSEN[0].load(), before ? 1 : 0);
+        QCOMPARE(window->chosen_drives()[0], before);
     }
 
     void closingDuringARunSaysWhyAndStopsAndClosesIfTheUserAgrees() {

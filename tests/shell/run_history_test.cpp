@@ -30,6 +30,7 @@
 #include "main/shell/stored_run_sheet.h"
 #include "shell_fixture.h"
 #include "shell_tests.h"
+#include "support/preference_switches.h"
 #include "support/read_only_folder.h"
 
 namespace kxtest {
@@ -305,7 +306,10 @@ class RunHistoryTest : public QObject, ShellFixture {
         // A reference machine again: its own sheet, and the chart's chosen bars are its own.
         list()->setCurrentRow(3);
         QVERIFY(WaitUntil(
-            [&] { return SheetLines() == Texts(*kx::SheetForEntry(3, kx::valueyesno)); }, 10000));
+            [&] {
+                return SheetLines() == Texts(*kx::SheetForEntry(3, kxtest::MultiThreadSwitch()));
+            },
+            10000));
         QCOMPARE(ChosenBars().first, QString::fromStdString(kx::scores()[3]));
     }
 

@@ -429,7 +429,8 @@ class ScoreChartTest : public QObject, ShellFixture {
         QVERIFY(ChosenSets(Bars(chart()->chart())).isEmpty());
 
         // A run without the CPU suite (a disk test on no drive) leaves nothing to compare.
-        for (auto& flag : kx::DRIVECHOSEN) flag = 0;
+        for (int c = kx::cmd::FirstDrive; c <= kx::cmd::LastDrive; ++c)
+            if (QAction* drive = item(c); drive && drive->isChecked()) drive->trigger();
         window->Command(kx::cmd::RunDiskTest);
         AnswerBox("No");  // the save question
         QVERIFY(RunNewTest());

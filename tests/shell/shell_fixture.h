@@ -37,8 +37,8 @@ class ShellFixture {
         qputenv("XDG_DATA_HOME", (store->path() + "/data").toUtf8());
         if (with_configuration)
             platform::settings::WriteString("Configuration", "Manufacturer", "Test");
-        kx::SelectTests({});
         window = std::make_unique<kx::MainWindow>();
+        window->ChooseCpuTests({});
         kx::SetScreenSizeSource([] { return kx::ScreenSize{1280, 1024}; });
         window->resize(1000, 700);
         window->show();
@@ -49,7 +49,6 @@ class ShellFixture {
         if (window) WaitUntil([&] { return !window->running(); }, 120000);
         if (window) window->close();
         window.reset();
-        kx::SelectAllTests();
     }
     QAction* item(int command) const { return window->action(command); }
     QString caption() const {
@@ -71,7 +70,7 @@ class ShellFixture {
     void RunOnlyCpuTests(std::initializer_list<int> tests) {
         std::array<bool, kx::kNumTests> selection{};
         for (int t : tests) selection[static_cast<std::size_t>(t)] = true;
-        kx::SelectTests(selection);
+        window->ChooseCpuTests(selection);
         window->Command(kx::cmd::RunCpuTest);
     }
     // The progress window while it is shown, else null.

@@ -1,5 +1,6 @@
 // A clean engine for each test: no faults armed, no fatal or stop request, an empty results
-// text, default run mode and timing limits, the messages recorded.
+// text, single-threaded passes on one processor, default timing limits, the messages
+// recorded. A test that runs the suite makes its own RunContext.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/engine/pass_frame.h"
 #include "main/engine/progress.h"
 #include "main/engine/results_text.h"
 #include "main/engine/run_mode.h"
@@ -29,9 +31,8 @@ class EngineTest : public ::testing::Test {
         kx::szGreeting().Clear();
         kx::CloseProgressWindow();
         kx::SetProgressObserver(nullptr);
-        kx::valueyesno = 0;
-        kx::valuelongtest = 0;
-        saved_processors_ = kx::numprocessors;
+        kx::SetMultiThreadedPasses(false);
+        kx::SetPassProcessors(1);
         kx::global_min_ticks = 60;
         kx::global_min_seconds = 5;
     }
@@ -39,16 +40,12 @@ class EngineTest : public ::testing::Test {
         platform::fault::DisarmAll();
         kx::ClearFatalShutdown();
         platform::ClearStopRequest();
-        kx::numprocessors = saved_processors_;
         kx::CloseProgressWindow();
     }
 
     std::vector<std::string> lines() const { return kx::szGreeting().Lines(); }
 
     platform::MessageRecorder messages;
-
-  private:
-    int saved_processors_ = 1;
 };
 
 // Calls fn and returns the seconds it took on the program's clock: the most that the

@@ -155,8 +155,8 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
         TimeTestRuns([&](int r) { runs.push_back(r); }, [&](int r) { afters.push_back(r); }, never);
     EXPECT_EQ(runs, (std::vector<int>{0}));
     EXPECT_EQ(afters, (std::vector<int>{0}));
-    EXPECT_EQ(short_us, tempvalue[0]);
-    EXPECT_EQ(numtests, 1);
+    EXPECT_EQ(short_us, round_us[0]);
+    EXPECT_EQ(rounds_run, 1);
 
     runs.clear();
     afters.clear();
@@ -170,11 +170,11 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
         [&](int r) { afters.push_back(r); }, never);
     EXPECT_EQ(runs, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(afters, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(numtests, 3);
+    EXPECT_EQ(rounds_run, 3);
     for (int r = 0; r < 3; ++r)
-        EXPECT_GE(tempvalue[r], sleeps[r] * 1000)
+        EXPECT_GE(round_us[r], sleeps[r] * 1000)
             << "round " << r << " holds its duration in microseconds";
-    EXPECT_EQ(long_us, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
+    EXPECT_EQ(long_us, round_us[ChooseRound(round_us[0], round_us[1], round_us[2])]);
 
     // A program that ends during a round reports nothing.
     runs.clear();

@@ -102,7 +102,7 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     EXPECT_GE(t.rectcount1, 4800);
     EXPECT_GE(t.rectcount2, 2200);
     EXPECT_EQ(t.rectcount1 % 3, 0) << "figures come in groups of three";
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(iState[i], 100);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(thread_state[i], 100);
     EXPECT_GT(t.elapsed2, 0);
     EXPECT_GT(t.elapsed4, 0);
     EXPECT_GT(t.elapsed5, 0);
@@ -169,8 +169,8 @@ TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
     EXPECT_GT(t.elapsed2, 0);
     EXPECT_GT(t.elapsed4, 0);
     EXPECT_GT(t.elapsed5, 0);
-    // Test 6 ran last of the single-thread tests: its rounds are in tempvalue.
-    EXPECT_EQ(t.elapsed6, tempvalue[ChooseRound(tempvalue[0], tempvalue[1], tempvalue[2])]);
+    // Test 6 ran last of the single-thread tests: its rounds are in round_us.
+    EXPECT_EQ(t.elapsed6, round_us[ChooseRound(round_us[0], round_us[1], round_us[2])]);
     EXPECT_GT(t.elapsed6, 0);
     EXPECT_NEAR(globlight.load(), 2.4f, 1e-5) << "three runs of eight wave set-ups";
 
@@ -234,8 +234,8 @@ TEST_F(SequenceTest, StartedWithoutAMainProgramItRefusesToRun) {
     EXPECT_EQ(titles_, (std::vector<std::string>{"Lumaxis", "KESTRIX Figure Drawing Test"}));
     // No test ever started: the figure threads are still held, nothing was counted.
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(iState[i], 200);
-        EXPECT_EQ(iRectCount[i], 0);
+        EXPECT_EQ(thread_state[i], 200);
+        EXPECT_EQ(rects_drawn[i], 0);
     }
     EXPECT_EQ(std::count_if(states_.begin(), states_.end(), [](int s) { return s != 0; }), 0);
 }

@@ -43,13 +43,15 @@ class VideoBranchTest : public kxtest::EngineTest {
         kx::SetScreenSizeSource([w, h] { return kx::ScreenSize{w, h}; });
     }
 
+    kx::RunMode mode;  // the short test
+
   private:
     std::filesystem::path run_dir_;
 };
 
 TEST_F(VideoBranchTest, TooSmallAScreenShowsTwoBoxesAndWritesNoLine) {
     Screen(1024, 600);
-    EXPECT_FALSE(kx::VideoBranch(false));
+    EXPECT_FALSE(kx::VideoBranch(mode, false));
     kxtest::ExpectMessages(messages,
                            {{"Need at least 1024x768 video resolution for this test!", "Exception",
                              MessageIcon::Error},
@@ -70,8 +72,8 @@ TEST_F(VideoBranchTest, AVideoTestThatEndsEarlySaysWhyInTheRunsResults) {
     for (const Case& c : cases) {
         kx::StartRunResults({});
         Screen(c.w, c.h);
-        kx::valuelongtest = 1;
-        EXPECT_FALSE(kx::VideoBranch(false));
+        mode.long_test_switch = 1;
+        EXPECT_FALSE(kx::VideoBranch(mode, false));
         const kx::RunResults r = kx::CurrentRunResults();
         ASSERT_TRUE(r.video.has_value());
         EXPECT_TRUE(r.video->long_test);
@@ -83,11 +85,30 @@ TEST_F(VideoBranchTest, AVideoTestThatEndsEarlySaysWhyInTheRunsResults) {
 
 TEST_F(VideoBranchTest, WholeSuiteFormAnnouncesBeforeTheCheck) {
     Screen(800, 768);
-    kx::valuelongtest = 1;
-    EXPECT_FALSE(kx::VideoBranch(true));
+    mode.long_test_switch = 1;
+    EXPECT_FALSE(kx::VideoBranch(mode, true));
     EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Long Video Test..."}));
     ASSERT_EQ(messages.messages().size(), 2u);
     EXPECT_EQ(messages.messages()[1].text, "Your's is set at 800x768.");
+}
+
+// The exchange is asked for the test length of the run's mode, and the announcement says it.
+TEST_F(VideoBranchTest, TheExchangeIsToldTheRunsTestLength) {
+    Screen(1280, 1024);
+    for (int length : {1, 0}) {
+        kx::szGreeting().Clear();
+        int told = -1;
+        kx::SetVideoExchange([&](int long_test_switch) {
+            told = long_test_switch;
+            kx::StartProcessWith({});  // no program: no record
+        });
+        mode.long_test_switch = length;
+        EXPECT_FALSE(kx::VideoBranch(mode, false));  // no record came
+        kx::SetVideoExchange(nullptr);
+        EXPECT_EQ(told, length);
+        EXPECT_EQ(lines().at(1),
+                  length == 1 ? "Performing Long Video Test..." : "Performing Short Video Test...");
+    }
 }
 
 TEST_F(VideoBranchTest, ScreenSizesAtTheLimit) {
@@ -107,7 +128,7 @@ TEST_F(VideoBranchTest, ScreenSizesAtTheLimit) {
 TEST_F(VideoBranchTest, NoVideoProgramMeansNoRecordAndTestAboarted) {
     Screen(1280, 1024);
     const kx::TIMES before = kx::times;
-    EXPECT_FALSE(kx::VideoBranch(false));
+    EXPECT_FALSE(kx::VideoBranch(mode, false));
     EXPECT_EQ(lines(), (std::vector<std::string>{"", "Performing Short Video Test...", "",
                                                  "Test aboarted!"}));
     ASSERT_EQ(messages.messages().size(), 1u);

@@ -119,8 +119,7 @@ TEST_F(VideoExchangeTest, VideoProgramIsLookedUpInTheOwnDirectoryOnly) {
 
 TEST_F(VideoExchangeTest, ShortTestOverTheRealPipe) {
     if (!HaveDisplay()) GTEST_SKIP() << "kxscope needs a display";
-    kx::valuelongtest = 0;
-    kx::StartProcess();
+    kx::StartProcess(0);
     EXPECT_TRUE(messages.messages().empty()) << messages.messages()[0].text;
     ASSERT_TRUE(kx::RecordReceived());
     const kx::TIMES& t = kx::times;
@@ -143,8 +142,7 @@ TEST_F(VideoExchangeTest, ShortTestOverTheRealPipe) {
 
 TEST_F(VideoExchangeTest, LongTestOverTheRealPipe) {
     if (!HaveDisplay()) GTEST_SKIP() << "kxscope needs a display";
-    kx::valuelongtest = 1;
-    kx::StartProcess();
+    kx::StartProcess(1);
     EXPECT_TRUE(messages.messages().empty());
     ASSERT_TRUE(kx::RecordReceived());
     EXPECT_GT(kx::times.elapsed1, 0);
@@ -192,15 +190,15 @@ TEST_F(VideoExchangeTest, VideoProgramSkipsACommandOtherThanZeroAndOne) {
 TEST_F(VideoExchangeTest, AFailedSecondExchangeKeepsTheFirstRecordButIsNotReported) {
     if (!HaveDisplay()) GTEST_SKIP() << "kxscope needs a display";
     kx::SetScreenSizeSource([] { return kx::ScreenSize{1280, 1024}; });
-    ASSERT_TRUE(kx::VideoBranch(false));
+    ASSERT_TRUE(kx::VideoBranch(kx::RunMode{}, false));
     const kx::TIMES first = kx::times;
     ASSERT_GT(first.elapsed1, 0);
     ASSERT_EQ(lines().size(), 3u + 6u + 2u + 4u);
     kx::szGreeting().Clear();
 
     const std::string dies = ConnectingStandIn("dies", "sys.exit(3)\n");
-    kx::SetVideoExchange([&] { kx::StartProcessWith(With(dies)); });
-    EXPECT_FALSE(kx::VideoBranch(false));
+    kx::SetVideoExchange([&](int) { kx::StartProcessWith(With(dies)); });
+    EXPECT_FALSE(kx::VideoBranch(kx::RunMode{}, false));
     kx::SetVideoExchange(nullptr);
     kx::SetScreenSizeSource(nullptr);
     EXPECT_EQ(kx::times, first);
@@ -215,7 +213,7 @@ TEST_F(VideoExchangeTest, AFailedSecondExchangeKeepsTheFirstRecordButIsNotReport
 TEST_F(VideoExchangeTest, WholeSuiteFormOverTheRealPipe) {
     if (!HaveDisplay()) GTEST_SKIP() << "kxscope needs a display";
     kx::SetScreenSizeSource([] { return kx::ScreenSize{1024, 768}; });
-    ASSERT_TRUE(kx::VideoBranch(true));
+    ASSERT_TRUE(kx::VideoBranch(kx::RunMode{}, true));
     kx::SetScreenSizeSource(nullptr);
     const auto text = lines();
     ASSERT_EQ(text.size(), 3u + 6u + 1u + 4u);
@@ -229,7 +227,8 @@ TEST_F(VideoExchangeTest, WholeSuiteFormOverTheRealPipe) {
     EXPECT_EQ(text[11].rfind("Total Video Score:  ", 0), 0u);
     EXPECT_EQ(text[13], std::string(78, '*'));
     // The total is the sum of the six scores times the double nearest one sixth.
-    EXPECT_EQ(text[11], kx::VideoTotalLine(kx::ComputeVideoTotal(kx::videoglobal)));
+    EXPECT_EQ(text[11],
+              kx::VideoTotalLine(kx::ComputeVideoTotal(kx::CurrentRunResults().video->total->sum)));
     // The run's results hold the six tests and the total of these lines.
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.video.has_value());
@@ -350,7 +349,6 @@ TEST_F(VideoExchangeTest, VideoProgramKilledDuringATestIsNamedWithTheTestAndTheS
     for (const auto& c : cases) {
         messages.clear();
         kx::times = kEarlier;
-        kx::valuelongtest = 0;
         std::atomic<bool> killed = false;
         std::thread killer([&] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);

@@ -53,6 +53,7 @@ class VideoInputTest : public kxtest::EngineTest {
         EngineTest::TearDown();
     }
     TIMES saved_;
+    std::int32_t video_sum = 0;  // the branch's sum of the six scores
 };
 
 // The reference is in milliseconds, the duration in microseconds: the score divides by
@@ -94,7 +95,7 @@ TEST_F(VideoInputTest, RateDividesByThePreciseDuration) {
 
 TEST_F(VideoInputTest, WritesEachTestLineAndAccumulatesVideoglobal) {
     kx::times = {2500000, 2000000, 2500000, 3000000, 1999000, 36242000, 4800, 5000};
-    for (int i = 0; i < 6; ++i) kx::DoVideoInput(i, kx::pixels1[i], kx::bindex2[i]);
+    for (int i = 0; i < 6; ++i) kx::DoVideoInput(video_sum, i, kx::pixels1[i], kx::bindex2[i]);
     const std::vector<std::string> expected = {
         "1.) Figure Drawing Test:  1920 figures drawn per second; Score:  366",
         "2.) Font Scrolling Test:  100.0 screens drawn per second; Score:  391",
@@ -105,14 +106,14 @@ TEST_F(VideoInputTest, WritesEachTestLineAndAccumulatesVideoglobal) {
         "6.) 3-D Rendering Test:  4.7 3-D renders per second; Score:  100",
     };
     EXPECT_EQ(lines(), expected);
-    EXPECT_EQ(kx::videoglobal, 366 + 391 + 687 + 804 + 1154 + 100);
+    EXPECT_EQ(video_sum, 366 + 391 + 687 + 804 + 1154 + 100);
 }
 
 // Each line's figures go into the run's results as the line prints them.
 TEST_F(VideoInputTest, EachLineIsRecordedWithItsDurationRateAndScore) {
     kx::StartRunResults({});
     kx::times = {2500000, 2000000, 2500123, 3000000, 1999000, 36242000, 4800, 5000};
-    for (int i = 0; i < 6; ++i) kx::DoVideoInput(i, kx::pixels1[i], kx::bindex2[i]);
+    for (int i = 0; i < 6; ++i) kx::DoVideoInput(video_sum, i, kx::pixels1[i], kx::bindex2[i]);
     const kx::RunResults r = kx::CurrentRunResults();
     ASSERT_TRUE(r.video.has_value());
     const auto& tests = r.video->tests;
@@ -155,13 +156,13 @@ TEST_F(VideoInputTest, EachLineIsRecordedWithItsDurationRateAndScore) {
 }
 
 TEST_F(VideoInputTest, TestZeroStartsANewSumAndOtherIndexesDoNothing) {
-    kx::videoglobal = 12345;
+    video_sum = 12345;
     kx::times = {9153000, 0, 0, 0, 0, 0, 4800, 2200};
-    kx::DoVideoInput(0, 1250, 9153);
-    EXPECT_EQ(kx::videoglobal, 100);
-    kx::DoVideoInput(6, 1, 1);
-    kx::DoVideoInput(-1, 1, 1);
-    EXPECT_EQ(kx::videoglobal, 100);
+    kx::DoVideoInput(video_sum, 0, 1250, 9153);
+    EXPECT_EQ(video_sum, 100);
+    kx::DoVideoInput(video_sum, 6, 1, 1);
+    kx::DoVideoInput(video_sum, -1, 1, 1);
+    EXPECT_EQ(video_sum, 100);
     EXPECT_EQ(lines().size(), 1u);
 }
 
@@ -169,10 +170,10 @@ TEST_F(VideoInputTest, TestZeroStartsANewSumAndOtherIndexesDoNothing) {
 // than a second, or than one tick, is rated and scored over its true duration.
 TEST_F(VideoInputTest, ZeroSubSecondAndSubTickDurations) {
     kx::times = {500000, 0, 250000, 400, 0, 0, 4800, 2200};
-    kx::DoVideoInput(0, 1250, 9153);
-    kx::DoVideoInput(1, 200, 7825);
-    kx::DoVideoInput(2, 420, 17182);
-    kx::DoVideoInput(3, 2000, 24125);
+    kx::DoVideoInput(video_sum, 0, 1250, 9153);
+    kx::DoVideoInput(video_sum, 1, 200, 7825);
+    kx::DoVideoInput(video_sum, 2, 420, 17182);
+    kx::DoVideoInput(video_sum, 3, 2000, 24125);
     const std::vector<std::string> expected = {
         "1.) Figure Drawing Test:  9600 figures drawn per second; Score:  1830",
         "2.) Font Scrolling Test:  0.0 screens drawn per second; Score:  0",
@@ -180,7 +181,7 @@ TEST_F(VideoInputTest, ZeroSubSecondAndSubTickDurations) {
         "4.) BMP Drawing Test:  5000000.0 BMPs drawn per second; Score:  6031250",
     };
     EXPECT_EQ(lines(), expected);
-    EXPECT_EQ(kx::videoglobal, 1830 + 0 + 6872 + 6031250);
+    EXPECT_EQ(video_sum, 1830 + 0 + 6872 + 6031250);
 }
 
 TEST(VideoTotalTest, TotalAndComparisonOnTheEdges) {
