@@ -117,7 +117,6 @@ ScoreBars LatestScoreBars(const std::vector<const history::StoredRun*>& latest) 
 QChart* KxmmarksOverTimeChart(const std::vector<HostLine>& lines) {
     QChart* chart = NewChart();
     auto* time_axis = new QDateTimeAxis;
-    time_axis->setFormat("yyyy-MM-dd hh:mm");
     time_axis->setTitleText("time (UTC)");
     auto* marks_axis = new QValueAxis;
     marks_axis->setLabelFormat("%.0f");
@@ -145,12 +144,18 @@ QChart* KxmmarksOverTimeChart(const std::vector<HostLine>& lines) {
         line->attachAxis(time_axis);
         line->attachAxis(marks_axis);
     }
-    // A day on either side when every run is of one moment, so the points are not on
-    // the axis's edge.
-    const std::int64_t pad =
-        std::max<std::int64_t>((last - first) / 20, first == last ? 86400000 : 0);
-    time_axis->setRange(QDateTime::fromMSecsSinceEpoch(first - pad, Qt::UTC),
-                        QDateTime::fromMSecsSinceEpoch(last + pad, Qt::UTC));
+    // Whole days, a tick at each midnight (at most kMostTicks), so the labels are dates;
+    // a run at midnight still stands clear of the axis's edge.
+    constexpr std::int64_t kDay = 86400000;
+    constexpr std::int64_t kMostTicks = 9;
+    const std::int64_t start = (first - 1) / kDay * kDay - (first <= 0 ? kDay : 0);
+    std::int64_t days = std::max<std::int64_t>(1, (last - start) / kDay + 1);
+    const std::int64_t step = (days + kMostTicks - 2) / (kMostTicks - 1);
+    days = (days + step - 1) / step * step;
+    time_axis->setFormat("yyyy-MM-dd");
+    time_axis->setTickCount(static_cast<int>(days / step) + 1);
+    time_axis->setRange(QDateTime::fromMSecsSinceEpoch(start, Qt::UTC),
+                        QDateTime::fromMSecsSinceEpoch(start + days * kDay, Qt::UTC));
     marks_axis->setRange(0, highest > 0 ? highest * 1.1 : 100);
     marks_axis->applyNiceNumbers();
     return chart;
