@@ -27,7 +27,7 @@ td { white-space: nowrap; }
 td.figure { text-align: right; font-variant-numeric: tabular-nums; }
 td.machine, td.tests { white-space: normal; min-width: 9em; }
 tr:nth-child(even) td { background: #f8f9fb; }
-p.note { background: #fff6e0; border-left: 4px solid #ff7f0e; padding: 0.4em 0.7em; }
+p.note { background: #fff6e0; border-left: 4px solid #e8a33d; padding: 0.4em 0.7em; }
 figure { margin: 0.5em 0; }
 figure svg { max-width: 100%; height: auto; }
 )CSS";

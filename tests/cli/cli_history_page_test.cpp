@@ -135,8 +135,9 @@ TEST_P(CliHistoryPage, PageParsesRendersInChromiumAndShowsStoredScriptAsText) {
     QImage image;
     ASSERT_TRUE(image.load(Q(screenshot))) << shot.err;
     EXPECT_EQ(image.size(), QSize(1280, 2600));
-    // The charts were drawn: the hosts' colours and the reference line are there, among
-    // many others (text, antialiasing), on the page's white.
+    // The charts were drawn: the first two hosts' colours and the reference line, which
+    // the page's own style does not use, are there among many others (text,
+    // antialiasing) on the page's white.
     const std::set<QRgb> colours = Colours(image);
     EXPECT_GT(colours.size(), 50u);
     for (QColor c : {kx::kRunScoreColour, kx::kChosenScoreColour, kx::kReferenceLineColour})
