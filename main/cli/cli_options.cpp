@@ -146,7 +146,8 @@ std::string CheckCombinations(const ParseState& state) {
                               !o.drives.empty() || o.save || o.mail_to || state.repeat_given ||
                               o.store;
     const bool queries = IsQuery(o);
-    if (o.list_drives && (runs_options || o.json || o.database || queries || o.host || o.limit))
+    if (o.list_drives &&
+        (runs_options || o.json || o.database || queries || o.host || o.limit || o.html))
         return "--list-drives runs no test; it takes no other options";
     if ((o.history ? 1 : 0) + (o.show ? 1 : 0) + (o.compare_first ? 1 : 0) > 1)
         return "only one of --history, --show and --compare may be given";
@@ -155,10 +156,13 @@ std::string CheckCombinations(const ParseState& state) {
                            : o.show  ? "--show"
                                      : "--compare") +
                " runs no test; it takes only --database and --json" +
-               (o.history         ? ", --host and --limit"
+               (o.history         ? ", --host, --limit and --html"
                 : o.compare_first ? " and --host"
                                   : "");
     if (o.limit && !o.history) return "--limit goes with --history";
+    if (o.html && !o.history) return "--html goes with --history";
+    if (o.html && o.json && *o.html == "-" && *o.json == "-")
+        return "--json and --html cannot both write to standard output";
     if (o.host && !o.history && !(o.compare_first && !o.compare_second))
         return "--host goes with --history, or with --compare and one run's id";
     if (o.database && !o.store && !queries)

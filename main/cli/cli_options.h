@@ -40,6 +40,9 @@ struct Options {
     bool history = false;
     std::optional<std::string> host;
     std::optional<int> limit;
+    // --html FILE with --history: the runs as one self-contained HTML page; "-" puts it
+    // on standard output (and the table on standard error).
+    std::optional<std::string> html;
     std::optional<std::int64_t> show;
     std::optional<std::int64_t> compare_first;
     std::optional<std::int64_t> compare_second;
@@ -59,6 +62,11 @@ struct ParseResult {
     Options options;
     std::string error;  // empty when the command line is valid
 };
+
+// Whether a listing's text goes to standard error: --json or --html takes standard output.
+inline bool DocumentTakesStandardOutput(const Options& o) {
+    return (o.json && *o.json == "-") || (o.html && *o.html == "-");
+}
 
 // The arguments after the program's name.
 ParseResult ParseArguments(const std::vector<std::string>& args);

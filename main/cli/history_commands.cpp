@@ -2,12 +2,13 @@
 // listings printed or written as JSON.
 #include "main/cli/history_commands.h"
 
+#include "main/cli/history_page.h"
 #include "main/history/run_comparison.h"
 #include "main/report/history_json.h"
 #include "main/report/history_text.h"
-#include "main/report/json_report.h"
 #include "main/report/stored_run_rows.h"
 #include "main/settings/preferences.h"
+#include "platform/file_replace.h"
 #include "platform/host_name.h"
 #include "platform/terminal.h"
 
@@ -42,7 +43,7 @@ std::unique_ptr<history::ResultsDatabase> OpenOrSay(const ChosenDatabase& databa
 // be written.
 bool WriteListing(const Options& o, const std::string& document) {
     std::string error;
-    if (!o.json || WriteJsonOutput(*o.json, document, &error)) return true;
+    if (!o.json || WriteDocument(*o.json, document, &error)) return true;
     Say("the JSON document was not written to " + *o.json + ": " + error);
     return false;
 }
@@ -61,7 +62,16 @@ int History(const Options& o, history::ResultsDatabase& db, std::FILE* out) {
     if (runs->empty())
         Say("the results database " + where + " holds no run" +
             (host.empty() ? "" : " of host " + host));
-    return WriteListing(o, HistoryJson(where, host, limit, *runs)) ? 0 : 1;
+    bool written = WriteListing(o, HistoryJson(where, host, limit, *runs));
+    if (o.html) {
+        std::string page;
+        if (!MakeHistoryPage(db, *runs, {where, host, limit}, &page, &error) ||
+            !WriteDocument(*o.html, page, &error)) {
+            Say("the HTML page was not written to " + *o.html + ": " + error);
+            written = false;
+        }
+    }
+    return written ? 0 : 1;
 }
 
 int Show(const Options& o, history::ResultsDatabase& db, std::FILE* out) {
@@ -181,8 +191,8 @@ int RunQuery(const Options& options, const ChosenDatabase& database, std::FILE* 
     return Compare(options, *db, text_out);
 }
 
-bool WriteJsonOutput(const std::string& path, const std::string& document, std::string* error) {
-    if (path != "-") return WriteJsonDocument(path, document, error);
+bool WriteDocument(const std::string& path, const std::string& document, std::string* error) {
+    if (path != "-") return platform::ReplaceFileContents(path, document, error);
     if (std::fwrite(document.data(), 1, document.size(), stdout) == document.size() &&
         std::fflush(stdout) == 0)
         return true;

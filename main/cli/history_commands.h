@@ -47,8 +47,8 @@ class RunStore {
 // such run, or the document could not be written).
 int RunQuery(const Options& options, const ChosenDatabase& database, std::FILE* text_out);
 
-// A JSON document to its file (whole or not at all), or to standard output for "-";
-// false and why in `error` when it could not be written.
-bool WriteJsonOutput(const std::string& path, const std::string& document, std::string* error);
+// A document (JSON, the HTML page) to its file (whole or not at all), or to standard
+// output for "-"; false and why in `error` when it could not be written.
+bool WriteDocument(const std::string& path, const std::string& document, std::string* error);
 
 }  // namespace kx::cli

@@ -109,7 +109,7 @@ bool StoredSenderCanBeMailed(const kx::cli::Options& options) {
 // saying why it could not be written.
 bool WriteJson(const std::string& path, const std::vector<kx::RunResults>& runs) {
     std::string error;
-    if (kx::cli::WriteJsonOutput(path, kx::JsonReport(runs), &error)) return true;
+    if (kx::cli::WriteDocument(path, kx::JsonReport(runs), &error)) return true;
     std::fprintf(stderr, "kestrix-cli: the results were not written as JSON to %s: %s\n",
                  path.c_str(), error.c_str());
     return false;
@@ -434,7 +434,7 @@ int Run(int argc, char** argv) {
     // The listings run no test; their text goes where a report would.
     if (kx::cli::IsQuery(options))
         return kx::cli::RunQuery(options, *database,
-                                 options.json && *options.json == "-" ? stderr : stdout);
+                                 kx::cli::DocumentTakesStandardOutput(options) ? stderr : stdout);
     return RunTests(argc, argv, options, database);
 }
 

@@ -344,6 +344,28 @@ const std::vector<OptionEntry> kTable = {
              s.options.limit = static_cast<int>(*limit);
              return std::string();
          }},
+    {.names = {"html"},
+     .value = "FILE",
+     .group = G::Listing,
+     .once = true,
+     .not_empty = true,
+     .needs = "--html needs a file name, or - for standard output",
+     .help = "with --history, also write the runs as one self-contained HTML page with charts; - "
+             "writes it to standard output and the table to standard error",
+     .manual = "With *--history*, also writes the runs listed as one HTML page that needs no "
+               "network and no file beside it: a table of the runs (time, host, machine, mode, "
+               "the tests run, KXMMarks, RidavovIdar, VERArar, DizaVidur and VideoMarks), each "
+               "host's KXMMarks over time, and every test's score in the latest run of each host "
+               "on a logarithmic axis with the reference machine's 100 marked. Where a chart's "
+               "figures come from runs with different test selections the page says so. The "
+               "page is written in full under a fresh name and then renamed over _FILE_; with *-* "
+               "it goes to standard output and the table to standard error. Texts from the "
+               "database (host names, machine descriptions) show as text, never as markup.",
+     .action =
+         [](ParseState& s, const std::string& path) {
+             s.options.html = path;
+             return std::string();
+         }},
     {.names = {"show"},
      .value = "ID",
      .group = G::Listing,

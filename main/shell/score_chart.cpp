@@ -19,28 +19,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/engine/report_lines.h"
-
 namespace kx {
 namespace {
 
 constexpr const char* kRunLabel = "This run";
 constexpr const char* kOthersLabel = "other machines";
 constexpr const char* kAllReferencesLabel = "reference machines";
-constexpr const char* kReferenceLineLabel = "reference = 100";
 constexpr const char* kNoRunTitle = "No CPU run to compare yet";
 
 // Space between the plot, the figures' names and the legend, in pixels.
 constexpr qreal kGap = 4;
 
-// A figure of 0 has no place on a logarithmic axis: its bar is drawn at the axis's
-// floor, with no height; every figure stands under its name.
+// A figure of 0 is drawn at the axis's floor; every figure stands under its name.
 QBarSet* MakeSet(const QString& label, const OverallFigures& figures, QColor colour, double floor) {
-    auto* set = new QBarSet(label);
-    for (long f : figures) set->append(f > 0 ? static_cast<double>(f) : floor);
-    set->setColor(colour);
-    set->setBorderColor(colour);
-    return set;
+    return MakeScoreBarSet(label, std::vector<double>(figures.begin(), figures.end()), colour,
+                           floor);
 }
 
 QFont SmallerFont(QFont font) {
@@ -93,9 +86,7 @@ ScoreChart::ScoreChart(QWidget* parent) : QChartView(parent), parts_(std::make_u
     p.figures_axis = new QBarCategoryAxis;
     p.figures_axis->setLabelsVisible(false);
     c->addAxis(p.figures_axis, Qt::AlignBottom);
-    p.score_axis = new QLogValueAxis;
-    p.score_axis->setLabelFormat("%.0f");
-    p.score_axis->setLabelsFont(SmallerFont(p.score_axis->labelsFont()));
+    p.score_axis = MakeScoreAxis();
     c->addAxis(p.score_axis, Qt::AlignLeft);
     p.line_axis = new QValueAxis;
     p.line_axis->setRange(-0.5, kOverallFigureCount - 0.5);
@@ -204,14 +195,7 @@ void ScoreChart::Show(const ScoreChartData& chart_data) {
     bars->attachAxis(p.score_axis);
 
     // The reference machine's 100 across all three figures.
-    p.line = new QLineSeries;
-    p.line->setName(kReferenceLineLabel);
-    p.line->append(-0.5, totalscore);
-    p.line->append(kOverallFigureCount - 0.5, totalscore);
-    QPen pen(kReferenceLineColour);
-    pen.setWidth(2);
-    pen.setStyle(Qt::DashLine);
-    p.line->setPen(pen);
+    p.line = MakeReferenceLine(kOverallFigureCount);
     c->addSeries(p.line);
     p.line->attachAxis(p.line_axis);
     p.line->attachAxis(p.score_axis);

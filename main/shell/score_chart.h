@@ -11,6 +11,7 @@
 #include <QColor>
 #include <memory>
 
+#include "main/charts/score_series.h"
 #include "main/shell/score_chart_data.h"
 
 namespace kx {
@@ -19,10 +20,10 @@ class ScoreChart : public QChartView {
     Q_OBJECT
 
   public:
-    static constexpr QColor kRunColour{31, 119, 180};
-    static constexpr QColor kChosenColour{255, 127, 14};
-    static constexpr QColor kOtherColour{200, 200, 200};
-    static constexpr QColor kReferenceLineColour{214, 39, 40};
+    static constexpr QColor kRunColour = kRunScoreColour;
+    static constexpr QColor kChosenColour = kChosenScoreColour;
+    static constexpr QColor kOtherColour = kOtherScoreColour;
+    static constexpr QColor kReferenceLineColour = kx::kReferenceLineColour;
 
     explicit ScoreChart(QWidget* parent = nullptr);
     ~ScoreChart() override;

@@ -57,28 +57,11 @@ ScoreChartData WithChosenMachine(ScoreChartData data, ReferenceMachine machine) 
 }
 
 ScoreAxisRange ScoreAxisRangeFor(const ScoreChartData& data) {
-    long smallest = 10, largest = 100;
-    auto consider = [&](const OverallFigures& figures) {
-        for (long f : figures) {
-            if (f > 0) smallest = std::min(smallest, f);
-            largest = std::max(largest, f);
-        }
-    };
-    if (data.run) consider(*data.run);
-    for (const ReferenceMachine& machine : data.references) consider(machine.figures);
-    const double low = std::pow(10.0, std::floor(std::log10(static_cast<double>(smallest))));
-    const double high =
-        std::max(1000.0, std::pow(10.0, std::ceil(std::log10(static_cast<double>(largest)))));
-    return {low, high};
-}
-
-int ScoreAxisBaseFor(double plot_height, ScoreAxisRange range) {
-    const double decades = std::max(1.0, std::log10(range.high / range.low));
-    for (int base : {10, 100}) {
-        const double labels = decades / std::log10(static_cast<double>(base));
-        if (plot_height / labels >= kScoreLabelSpacing) return base;
-    }
-    return 1000;
+    std::vector<double> figures;
+    if (data.run) figures.insert(figures.end(), data.run->begin(), data.run->end());
+    for (const ReferenceMachine& machine : data.references)
+        figures.insert(figures.end(), machine.figures.begin(), machine.figures.end());
+    return ScoreAxisRangeOf(figures);
 }
 
 }  // namespace kx

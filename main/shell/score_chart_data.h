@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "main/charts/score_axis.h"
 #include "main/engine/test_table.h"
 #include "main/shell/comparison_sheets.h"
 
@@ -67,20 +68,7 @@ ScoreChartData MakeScoreChartData(std::optional<OverallFigures> run, int selecte
 // the list), which becomes the chosen one.
 ScoreChartData WithChosenMachine(ScoreChartData data, ReferenceMachine machine);
 
-// The score axis: from a power of ten at or below the smallest figure above zero (and
-// at most 10, so the reference machine's 100 never sits on the floor) to the power of
-// ten at or above the largest figure (and at least 1000, which leaves room above the
-// reference machines' bars for their labels).
-struct ScoreAxisRange {
-    double low;
-    double high;
-};
+// The score axis over this run's and the machines' figures.
 ScoreAxisRange ScoreAxisRangeFor(const ScoreChartData& data);
-
-// The base of the score axis's ticks for a plot of that height in pixels: 10, a label
-// every power of ten, where each gets at least kScoreLabelSpacing pixels; 100 (every
-// second power) where those get it; else 1000.
-constexpr double kScoreLabelSpacing = 24.0;
-int ScoreAxisBaseFor(double plot_height, ScoreAxisRange range);
 
 }  // namespace kx

@@ -106,6 +106,15 @@ TEST(CliOptions, TheResultsDatabasesOptions) {
     EXPECT_EQ(r.options.limit, 20);
     EXPECT_EQ(r.options.database, "r.sqlite");
     EXPECT_EQ(r.options.json, "-");
+    r = ParseArguments({"--history", "--html", "page.html", "--json", "-"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.html, "page.html");
+    EXPECT_TRUE(kx::cli::DocumentTakesStandardOutput(r.options));
+    r = ParseArguments({"--history", "--html", "-", "--host", "a", "--limit", "3"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(kx::cli::DocumentTakesStandardOutput(r.options));
+    EXPECT_FALSE(kx::cli::DocumentTakesStandardOutput(
+        ParseArguments({"--history", "--html", "p.html"}).options));
 
     r = ParseArguments({"--show", "42"});
     ASSERT_TRUE(r.error.empty()) << r.error;
@@ -213,6 +222,15 @@ TEST(CliOptions, BadCommandLinesAreUsageErrors) {
         {"--history", "--limit", "2", "--limit", "3"},
         {"--limit", "2"},
         {"--show", "1", "--limit", "2"},
+        {"--history", "--html"},
+        {"--history", "--html", ""},
+        {"--history", "--html", "a.html", "--html", "b.html"},
+        {"--history", "--html", "-", "--json", "-"},
+        {"--html", "a.html"},
+        {"--cpu", "--html", "a.html"},
+        {"--show", "1", "--html", "a.html"},
+        {"--compare", "1", "2", "--html", "a.html"},
+        {"--list-drives", "--html", "a.html"},
         {"--show"},
         {"--show", "0"},
         {"--show", "-1"},
@@ -356,11 +374,11 @@ TEST(CliOptions, WholeNumbersWithinTheirRange) {
 TEST(CliOptions, UsageNamesEveryOption) {
     const std::string usage = kx::cli::UsageText({});
     for (const char* option :
-         {"--all",     "--cpu",     "--disk",     "--video",      "--short",       "--long",
-          "--single",  "--multi",   "--tests",    "--drive",      "--list-drives", "--repeat",
-          "--save",    "--json",    "--mail",     "--cc",         "--subject",     "--help",
-          "--version", "--store",   "--database", "--history",    "--host",        "--limit",
-          "--show",    "--compare", "-h, --help", "-V, --version"})
+         {"--all",     "--cpu",     "--disk",     "--video",    "--short",       "--long",
+          "--single",  "--multi",   "--tests",    "--drive",    "--list-drives", "--repeat",
+          "--save",    "--json",    "--mail",     "--cc",       "--subject",     "--help",
+          "--version", "--store",   "--database", "--history",  "--host",        "--limit",
+          "--show",    "--compare", "--html",     "-h, --help", "-V, --version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
@@ -370,7 +388,8 @@ TEST(CliOptions, ManualListsEveryOptionWithItsValue) {
     const std::string list = kx::cli::ManualOptionList({"first", "second"});
     for (const char* head :
          {"*--short*, *--long*\n\t", "*--tests* _LIST_\n\t", "*--compare* _ID_ [_ID2_]\n\t",
-          "*-h*, *--help*\n\t", "*-V*, *--version*\n\t", "*--database* _ADDRESS_\n\t"})
+          "*-h*, *--help*\n\t", "*-V*, *--version*\n\t", "*--database* _ADDRESS_\n\t",
+          "*--html* _FILE_\n\t"})
         EXPECT_NE(list.find(std::string("\n") + head), std::string::npos) << head;
     EXPECT_EQ(list.rfind("*--all*\n\t", 0), 0u);
     EXPECT_NE(list.find("The indexes are: 0 first, 1 second (*--help* lists them too)."),
