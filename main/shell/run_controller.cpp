@@ -62,9 +62,15 @@ void RunController::Start(RunContext context) {
     thread_ = std::thread([this, context]() mutable {
         // A run whose body throws ends like any other, its box shown by the guard.
         platform::RunGuarded([&context] { GoMain(context); });
-        running_ = false;
+        // The run counts as going until the window has taken its end, so nothing sees
+        // it over while the menus still stand as the run left them.
         QMetaObject::invokeMethod(
-            this, [this] { emit finished(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                running_ = false;
+                emit finished();
+            },
+            Qt::QueuedConnection);
     });
 }
 

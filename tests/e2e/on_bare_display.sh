@@ -4,5 +4,9 @@
 # Usage: on_bare_display.sh PROGRAM [ARGS...]; exit status 77 when Xvfb is missing, else
 # the program's.
 set -euo pipefail
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing"; exit 77; }
-QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+source "$(dirname "$0")/../support/own_display.sh"
+start_own_display || exit $?
+trap stop_own_display EXIT
+status=0
+QT_QPA_PLATFORM=xcb "$@" || status=$?
+exit "$status"

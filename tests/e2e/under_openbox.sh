@@ -5,25 +5,24 @@
 # Usage: under_openbox.sh PROGRAM [ARGS...]; exit status 77 when Xvfb or openbox is
 # missing, else the program's.
 set -euo pipefail
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing"; exit 77; }
 command -v openbox >/dev/null || { echo "openbox is missing"; exit 77; }
-
-if [[ "${KX_UNDER_OPENBOX:-}" != "1" ]]; then
-    KX_UNDER_OPENBOX=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+source "$(dirname "$0")/../support/own_display.sh"
+start_own_display || exit $?
 
 work="$(mktemp -d)"
 ready="$work/ready"
 # openbox runs its start-up command once it manages the screen.
 openbox --startup "touch $ready" >"$work/openbox.log" 2>&1 &
 ob=$!
-trap 'kill "$ob" 2>/dev/null || true; wait "$ob" 2>/dev/null || true; rm -rf "$work"' EXIT
-for ((i = 0; i < 100; i++)); do [[ -e "$ready" ]] && break; sleep 0.1; done
-if [[ ! -e "$ready" ]]; then
-    echo "openbox did not start:"
-    cat "$work/openbox.log"
-    exit 77
-fi
+trap 'kill "$ob" 2>/dev/null || true; wait "$ob" 2>/dev/null || true; rm -rf "$work"; stop_own_display' EXIT
+until [[ -e "$ready" ]]; do
+    if ! kill -0 "$ob" 2>/dev/null; then
+        echo "openbox did not start:"
+        cat "$work/openbox.log"
+        exit 1
+    fi
+    sleep 0.1
+done
 status=0
 QT_QPA_PLATFORM=xcb "$@" || status=$?
 exit "$status"
