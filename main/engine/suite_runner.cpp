@@ -166,7 +166,9 @@ bool RunCpuSuite(RunContext& context) {
         const int judged =
             bench_with_confidence(mode, SelectionShare(position++, selected), k, &bmean, &bstdev,
                                   &bnumrun, NextSelectedTest(tests_to_do, k));
-        if (FatalShutdownRequested() || StopAtSafePoint()) {
+        // A test the harness ran to its end keeps its line even when a stop came after
+        // its last pass; the stop then takes effect before the next test.
+        if (FatalShutdownRequested() || StoppedThisRun()) {
             CloseProgressWindow();
             return false;
         }

@@ -393,4 +393,28 @@ TEST_F(SuiteRunnerTest, AStopEndsTheRunAfterTheStepInProgressWithTestAborted) {
     }
 }
 
+// A stop that comes once a test's last pass is over, as the harness hands the progress
+// window to the next test, leaves that test its line; the next test does not run.
+TEST_F(SuiteRunnerTest, AStopAfterATestsLastPassKeepsThatTestsLine) {
+    platform::ClearStopRequest();
+    ScriptReferenceMachine(kx::bindex);
+    kx::SetProgressObserver([](kx::ProgressEvent event, const std::string& caption, float) {
+        if (event == kx::ProgressEvent::Retitled &&
+            caption.rfind(kx::ftestnames[4], 0) == 0)
+            platform::RequestStop();
+    });
+    run.kind = kx::RunKind::AllTests;
+    kx::GoMain(run);
+    kx::SetProgressObserver(nullptr);
+    const auto text = lines();
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.back(), "Test Aborted!");
+    EXPECT_EQ(text[text.size() - 2].rfind("test 3.)", 0), 0u) << text[text.size() - 2];
+    EXPECT_EQ(kxtest::Script().runs[4], 0) << "no test runs after the stop";
+    const kx::RunResults results = kx::CurrentRunResults();
+    EXPECT_TRUE(results.stopped);
+    ASSERT_TRUE(results.cpu);
+    EXPECT_EQ(results.cpu->tests.size(), 4u);
+}
+
 }  // namespace
