@@ -7,15 +7,7 @@
 # Usage: gui_stop.sh KESTRIX_BINARY
 set -uo pipefail
 kestrix="$1"
-[[ -n "${DISPLAY:-}" ]] || { echo "no display"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 77; }
-scope="$(readlink -f "$(dirname "$kestrix")/kxscope")"
-work="$(mktemp -d)"
-pid=""
-trap '[[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-source "$(dirname "$0")/../support/test_settings.sh"
-write_settings "$work/config"
-source "$(dirname "$0")/../support/window_keys.sh"
+source "$(dirname "$0")/../support/gui_session.sh"
 fail() { echo "$1"; exit 1; }
 
 # Polls `$@` every fifth of a second until it holds; status 1 when it did not within
@@ -32,20 +24,6 @@ until_state() {
 progress_caption() { xdotool search --onlyvisible --name ' finished$' getwindowname 2>/dev/null | head -1; }
 past_first_test() { local c; c="$(progress_caption)"; [[ -n "$c" && "$c" != *Hashing* ]]; }
 no_progress_window() { [[ -z "$(progress_caption)" ]]; }
-# The video program kestrix started (by /proc/PID/exe), or nothing.
-video_child() {
-    local stat fields parent child
-    for stat in /proc/[0-9]*/stat; do
-        fields="$(sed 's/.*) //' "$stat" 2>/dev/null)" || continue
-        read -r _ parent _ <<<"$fields"
-        [[ "$parent" == "$pid" ]] || continue
-        child="${stat#/proc/}"
-        child="${child%/stat}"
-        [[ "$(readlink "/proc/$child/exe" 2>/dev/null)" == "$scope" ]] && { echo "$child"; return 0; }
-    done
-    return 1
-}
-started() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '{print $20}'; }
 
 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" "$kestrix" &
 pid=$!
@@ -75,7 +53,7 @@ grep -q '^test 1\.) .*;  Score:  [0-9]*$' <<<"$text" || { echo "$text"; fail "th
 keys "$main" alt+o v        # Options > Run Video Test
 keys "$main" alt+f n        # File > New Test: saved, so no question
 child=""
-find_child() { child="$(video_child)"; }
+find_child() { child="$(video_child "$pid")"; }
 until_state find_child || fail "kestrix started no video program"
 since="$(started "$child")"
 keys "$main" alt+f t        # File > Stop Test

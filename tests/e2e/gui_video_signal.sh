@@ -7,38 +7,13 @@ set -uo pipefail
 # Job control, so the programs started in the background take SIGINT as a user's would.
 set -m
 kestrix="$1"
-[[ -n "${DISPLAY:-}" ]] || { echo "no display"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 77; }
-scope="$(readlink -f "$(dirname "$kestrix")/kxscope")"
-work="$(mktemp -d)"
-pid=""
-trap '[[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-source "$(dirname "$0")/../support/test_settings.sh"
-write_settings "$work/config"
-
-source "$(dirname "$0")/../support/window_keys.sh"
-# The child of $1 that runs the video program (by /proc/PID/exe), or nothing.
-video_child() {
-    local stat
-    for stat in /proc/[0-9]*/stat; do
-        local fields
-        fields="$(sed 's/.*) //' "$stat" 2>/dev/null)" || continue
-        read -r _ parent _ <<<"$fields"
-        [[ "$parent" == "$1" ]] || continue
-        local child="${stat#/proc/}"
-        child="${child%/stat}"
-        [[ "$(readlink "/proc/$child/exe" 2>/dev/null)" == "$scope" ]] && { echo "$child"; return 0; }
-    done
-    return 1
-}
-started() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '{print $20}'; }
+source "$(dirname "$0")/../support/gui_session.sh"
 
 for signal in TERM INT; do
     XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" "$kestrix" &
     pid=$!
     main="$(find_window '^KESTRIX$' 20)" || { echo "the main window did not appear"; exit 1; }
     keys "$main" alt+o v        # Options > Run Video Test
-    sleep 0.5
     keys "$main" alt+f n        # File > New Test
     child=""
     for ((i = 0; i < 600; i++)); do

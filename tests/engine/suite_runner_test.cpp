@@ -399,8 +399,7 @@ TEST_F(SuiteRunnerTest, AStopAfterATestsLastPassKeepsThatTestsLine) {
     platform::ClearStopRequest();
     ScriptReferenceMachine(kx::bindex);
     kx::SetProgressObserver([](kx::ProgressEvent event, const std::string& caption, float) {
-        if (event == kx::ProgressEvent::Retitled &&
-            caption.rfind(kx::ftestnames[4], 0) == 0)
+        if (event == kx::ProgressEvent::Retitled && caption.rfind(kx::ftestnames[4], 0) == 0)
             platform::RequestStop();
     });
     run.kind = kx::RunKind::AllTests;

@@ -120,6 +120,13 @@ class ScriptedServer {
     std::vector<std::string> lines_;
 };
 
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class SmtpClientTest : public kxtest::StoreTest {
   protected:
     void SetUp() override {
@@ -177,17 +184,30 @@ class SmtpClientTest : public kxtest::StoreTest {
 
     bool sent() const { return last_ == kx::MailResult::Sent; }
 
+    struct CliRun {
+        int status;
+        std::string out, err;
+    };
+    // kestrix-cli with settings whose [General] section holds `settings` (INI lines),
+    // running test 7 short and single-threaded and then what `options` add.
+    CliRun RunCliWithSettings(const std::string& settings, const std::string& options) {
+        const fs::path config = dir_ / "config";
+        fs::create_directories(config / "Shareware");
+        std::ofstream(config / "Shareware" / "Kestrix.ini")
+            << "[General]\n"
+            << settings << "YesNoValue=0\nLongTestValue=0\n";
+        const std::string command = "env XDG_CONFIG_HOME='" + config.string() +
+                                    "' '" KESTRIX_CLI_PATH "' --cpu --tests 7 --short --single " +
+                                    options + " >'" + (dir_ / "out.txt").string() + "' 2>'" +
+                                    (dir_ / "err.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        return {WEXITSTATUS(status), FileText(dir_ / "out.txt"), FileText(dir_ / "err.txt")};
+    }
+
     platform::MessageRecorder messages_;
     std::vector<int> commands_;
     kx::MailResult last_ = kx::MailResult::Refused;  // how the last SendWithin ended
 };
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> HeaderNames(const std::string& mail) {
     std::vector<std::string> names;
@@ -574,22 +594,13 @@ TEST_F(SmtpClientTest, KestrixCliMailsTheReport) {
     const fs::path maildir = dir_ / "cli-maildir";
     SmtpServerProcess server(maildir);
     ASSERT_TRUE(server.ready());
-    const fs::path config = dir_ / "config";
-    fs::create_directories(config / "Shareware");
-    std::ofstream(config / "Shareware" / "Kestrix.ini")
-        << "[General]\nSMTP%20server=127.0.0.1:" << server.port()
-        << "\nSender=bench@example.org\nSigniature%20File=\nYesNoValue=0\nLongTestValue=0\n";
-    const std::string command =
-        "env XDG_CONFIG_HOME='" + config.string() +
-        "' '" KESTRIX_CLI_PATH
-        "' --cpu --tests 7 --short --single --mail a@example.org --subject 'Kestrix scores'"
-        " >'" +
-        (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
-    const int status = std::system(command.c_str());
-    const std::string err = FileText(dir_ / "err.txt");
-    ASSERT_EQ(WEXITSTATUS(status), 0) << err;
+    const CliRun cli =
+        RunCliWithSettings("SMTP%20server=127.0.0.1:" + std::to_string(server.port()) +
+                               "\nSender=bench@example.org\nSigniature%20File=\n",
+                           "--mail a@example.org --subject 'Kestrix scores'");
+    ASSERT_EQ(cli.status, 0) << cli.err;
     const auto mails = kxtest::ReadMaildir(maildir);
-    ASSERT_EQ(mails.size(), 1u) << err;
+    ASSERT_EQ(mails.size(), 1u) << cli.err;
     EXPECT_NE(mails[0].find("Subject: Kestrix scores\n"), std::string::npos);
     EXPECT_NE(mails[0].find("Kestrix System-Level Benchmark"), std::string::npos) << mails[0];
     EXPECT_NE(mails[0].find("Modulation Iterations per second"), std::string::npos) << mails[0];
@@ -597,40 +608,22 @@ TEST_F(SmtpClientTest, KestrixCliMailsTheReport) {
 
 // A stored Sender with a line break is refused before the first test, not after the run.
 TEST_F(SmtpClientTest, KestrixCliRefusesAStoredSenderWithALineBreakBeforeTheRun) {
-    const fs::path config = dir_ / "config";
-    fs::create_directories(config / "Shareware");
-    std::ofstream(config / "Shareware" / "Kestrix.ini")
-        << "[General]\nSMTP%20server=127.0.0.1:1\nSender=bench@example.org\\nRCPT "
-           "TO:<evil@example.org>\nYesNoValue=0\nLongTestValue=0\n";
-    const std::string command =
-        "env XDG_CONFIG_HOME='" + config.string() +
-        "' '" KESTRIX_CLI_PATH "' --cpu --tests 7 --short --single --mail a@example.org >'" +
-        (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
-    const int status = std::system(command.c_str());
-    const std::string err = FileText(dir_ / "err.txt");
-    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    EXPECT_NE(err.find("The stored Sender address may not hold line breaks.  Mail not sent!"),
+    const CliRun cli = RunCliWithSettings(
+        "SMTP%20server=127.0.0.1:1\nSender=bench@example.org\\nRCPT TO:<evil@example.org>\n",
+        "--mail a@example.org");
+    EXPECT_EQ(cli.status, 1) << cli.err;
+    EXPECT_NE(cli.err.find("The stored Sender address may not hold line breaks.  Mail not sent!"),
               std::string::npos)
-        << err;
-    EXPECT_EQ(FileText(dir_ / "out.txt"), "") << "no test ran";
+        << cli.err;
+    EXPECT_EQ(cli.out, "") << "no test ran";
 }
 
 TEST_F(SmtpClientTest, KestrixCliSaysWhenTheMailCouldNotBeSent) {
-    const fs::path config = dir_ / "config";
-    fs::create_directories(config / "Shareware");
-    std::ofstream(config / "Shareware" / "Kestrix.ini")
-        << "[General]\nSMTP%20server=127.0.0.1:1\nSender=bench@example.org\nYesNoValue="
-           "0\nLongTestValue=0\n";
-    const std::string command =
-        "env XDG_CONFIG_HOME='" + config.string() +
-        "' '" KESTRIX_CLI_PATH
-        "' --cpu --tests 7 --short --single --mail a@example.org >/dev/null 2>'" +
-        (dir_ / "err.txt").string() + "'";
-    const int status = std::system(command.c_str());
-    const std::string err = FileText(dir_ / "err.txt");
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(err.find("Sockets Exception: "), std::string::npos) << err;
-    EXPECT_NE(err.find("gensock_connect"), std::string::npos) << err;
+    const CliRun cli = RunCliWithSettings("SMTP%20server=127.0.0.1:1\nSender=bench@example.org\n",
+                                          "--mail a@example.org");
+    EXPECT_EQ(cli.status, 1);
+    EXPECT_NE(cli.err.find("Sockets Exception: "), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find("gensock_connect"), std::string::npos) << cli.err;
 }
 
 }  // namespace
