@@ -73,8 +73,7 @@ class FourierIntegrationTest : public kxtest::EngineTest {
         kx::global_fourierstruct.arraysize = 10;
         kx::global_fourierstruct.request_secs = 0;  // one timed pass
         kx::global_fourierstruct.fflops = 1234.5;
-        kx::CC = 2.0f;
-        kx::DD = 4.0f;
+        kx::SetIntegrandCoefficients({2.0f, 4.0f});
     }
 
     // True when `work` takes exactly `count` blocks of work memory: with the allocation
@@ -94,11 +93,10 @@ class FourierIntegrationTest : public kxtest::EngineTest {
 
 // ---- closed forms and the integrand ----
 
-TEST_F(FourierIntegrationTest, TheIntegrandIsCosOfCCxPlusDD) {
+TEST_F(FourierIntegrationTest, TheIntegrandIsCosOfFrequencyTimesXPlusPhase) {
     for (float x : {0.0f, 0.5f, 1.25f, 5.0f})
         EXPECT_FLOAT_EQ(kx::coscxd(x), std::cos(2.0 * x + 4.0)) << x;
-    kx::CC = 0.5f;
-    kx::DD = -1.0f;
+    kx::SetIntegrandCoefficients({0.5f, -1.0f});
     EXPECT_FLOAT_EQ(kx::coscxd(2.0f), std::cos(0.0));
 }
 
@@ -485,11 +483,10 @@ TEST_F(FourierIntegrationTest, ADftintVectorThatCannotBeHadLeavesTheResultsAlone
 // ---- the job, the pass and the test ----
 
 TEST_F(FourierIntegrationTest, AJobSetsTheCoefficientsAndMakes125DftintCalls) {
-    kx::CC = 7.0f;
-    kx::DD = -1.0f;
+    kx::SetIntegrandCoefficients({7.0f, -1.0f});
     EXPECT_EQ(kx::DoFourierIntegral(), 0);  // fills the table for the job's interval
-    EXPECT_EQ(kx::CC.load(), 2.0f);
-    EXPECT_EQ(kx::DD.load(), 4.0f);
+    EXPECT_EQ(kx::CurrentIntegrandCoefficients().frequency, 2.0f);
+    EXPECT_EQ(kx::CurrentIntegrandCoefficients().phase, 4.0f);
     EXPECT_TRUE(AllocatesExactly(125 * 7, [] { EXPECT_EQ(kx::DoFourierIntegral(), 0); }));
 }
 

@@ -73,13 +73,17 @@ struct Unit {
 };
 
 Matrix5 MatrixNow() {
-    Matrix5 m;
-    std::memcpy(m.data(), kx::c, sizeof kx::c);
-    return m;
+    return kx::CurrentJobMatrix();
 }
 
 void SetMatrix(const Matrix5& m) {
-    std::memcpy(kx::c, m.data(), sizeof kx::c);
+    kx::SetJobMatrix(m);
+}
+
+// Whether the job matrix holds m bit for bit.
+bool MatrixIs(const Matrix5& m) {
+    const Matrix5 now = MatrixNow();
+    return std::memcmp(now.data(), m.data(), sizeof m) == 0;
 }
 
 struct Eigen {
@@ -201,8 +205,7 @@ TEST(MatrixOpsDeathTest, TheMatrixHoldsTheTableWhenTheProgramStarts) {
     // The child of a thread-safe death test runs this test again in a fresh program, so
     // it sees the matrix as the program starts, whatever ran before in this process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(std::memcmp(kx::c, kTable.data(), sizeof kx::c) == 0 ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(MatrixIs(kTable) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MatrixOpsTest, TheFirstJobFindsTheEigenvaluesOfTheTable) {
@@ -244,10 +247,9 @@ TEST_F(MatrixOpsTest, APassTransformsTheMatrixAsThatManyJobsInTurn) {
             const Matrix5 expected = Replay(start, k.loops);
             ASSERT_NE(std::memcmp(expected.data(), start.data(), sizeof start), 0);
             EXPECT_NE(kx::DoMatrixOpsIteration(k.loops), kx::kFailedPass);
-            EXPECT_EQ(std::memcmp(kx::c, expected.data(), sizeof kx::c), 0)
-                << "mode " << k.mode << ", " << k.processors << " processors, " << k.loops
-                << " jobs";
-            EXPECT_EQ(kx::gMutex, nullptr);
+            EXPECT_TRUE(MatrixIs(expected)) << "mode " << k.mode << ", " << k.processors
+                                            << " processors, " << k.loops << " jobs";
+            EXPECT_FALSE(kx::JobMutexPublished());
         }
     }
     EXPECT_TRUE(messages.messages().empty());
@@ -517,7 +519,8 @@ TEST_F(MatrixOpsTest, TheRowViewAddressesTheMatrixInPlace) {
 
 TEST_F(MatrixOpsTest, ARowViewThatCannotBeHadShutsTheProgramDown) {
     platform::fault::Arm(platform::fault::Point::Allocation, 0);
-    EXPECT_EQ(kx::convert_matrix(&kx::c[0][0], 1, 5, 1, 5), nullptr);
+    Matrix5 m = kTable;
+    EXPECT_EQ(kx::convert_matrix(&m[0][0], 1, 5, 1, 5), nullptr);
     EXPECT_TRUE(kx::FatalShutdownRequested());
     EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
     kxtest::ExpectMessages(
@@ -532,7 +535,7 @@ TEST_F(MatrixOpsTest, TheTestLeavesARateAndTheMatrixItWorkedOn) {
     EXPECT_TRUE(std::isfinite(rate));
     EXPECT_GT(rate, 0.0);
     EXPECT_NE(rate, 1234.5);
-    EXPECT_NE(std::memcmp(kx::c, kTable.data(), sizeof kx::c), 0);
+    EXPECT_FALSE(MatrixIs(kTable));
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_TRUE(lines().empty());
 }
@@ -552,8 +555,8 @@ TEST_F(MatrixOpsTest, APassCountsFifteen) {
         kxtest::ExpectMessages(
             messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
         // The workers created before the failure are dismissed without running a job.
-        EXPECT_EQ(std::memcmp(kx::c, kTable.data(), sizeof kx::c), 0) << failing_worker;
-        EXPECT_EQ(kx::gMutex, nullptr);
+        EXPECT_TRUE(MatrixIs(kTable)) << failing_worker;
+        EXPECT_FALSE(kx::JobMutexPublished());
     }
 }
 
@@ -587,8 +590,8 @@ TEST_F(MatrixOpsTest, MemoryThatCannotBeHadTakesTheFatalPath) {
             kxtest::ExpectMessages(
                 messages, {{k.text, "Fatal Memory Exception", platform::MessageIcon::Error}});
             // No job goes on with missing memory, and none starts after the failure.
-            EXPECT_EQ(std::memcmp(kx::c, expected.data(), sizeof kx::c), 0);
-            EXPECT_EQ(kx::gMutex, nullptr);
+            EXPECT_TRUE(MatrixIs(expected));
+            EXPECT_FALSE(kx::JobMutexPublished());
             // The next pass does not run at all.
             EXPECT_EQ(kx::DoMatrixOpsIteration(10), kx::kFailedPass);
         }
