@@ -619,19 +619,20 @@ TEST_F(FlopsTest, AMultiThreadedPassMovesTheProcessorCursorOnByTwo) {
 
 // ---- failure paths ----
 
-TEST_F(FlopsTest, AWorkerThatCannotBeCreatedRatesTheRunZero) {
-    for (int skip : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(true);
-        platform::fault::Arm(platform::fault::Point::ThreadCreation, skip);
-        EXPECT_EQ(kx::DoFlopIteration(), kx::kFailedFlopRun) << skip;
-        EXPECT_EQ(kx::FlopRunSoFar().pass_ticks, 0u);
-        EXPECT_EQ(kx::FlopRunSoFar().summed_ratings, 0u);  // the gated first worker never ran
-        kxtest::ExpectMessages(
-            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-    }
+class FlopsWorkerFailureTest : public kxtest::PerCase<FlopsTest, int> {};
+
+TEST_P(FlopsWorkerFailureTest, AWorkerThatCannotBeCreatedRatesTheRunZero) {
+    const int skip = GetParam();
+    kx::SetMultiThreadedPasses(true);
+    platform::fault::Arm(platform::fault::Point::ThreadCreation, skip);
+    EXPECT_EQ(kx::DoFlopIteration(), kx::kFailedFlopRun) << skip;
+    EXPECT_EQ(kx::FlopRunSoFar().pass_ticks, 0u);
+    EXPECT_EQ(kx::FlopRunSoFar().summed_ratings, 0u);  // the gated first worker never ran
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkersBefore, FlopsWorkerFailureTest, ::testing::Values(0, 1));
 
 // After a good pass the all-bits-set result would read as an enormous rate; it reads 0.
 TEST_F(FlopsTest, AWorkerFailingOnALaterPassStillRatesTheRunZero) {

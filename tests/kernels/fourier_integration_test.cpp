@@ -310,23 +310,27 @@ TEST_F(FourierIntegrationTest, PolintCases) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(FourierIntegrationTest, PolintTakesTwoVectorsAndStopsWithoutThem) {
-    const float xa[4] = {0, 1, 2, 3}, ya[4] = {0, 1, 4, 9};
+constexpr float kPolintXa[4] = {0, 1, 2, 3}, kPolintYa[4] = {0, 1, 4, 9};
+
+TEST_F(FourierIntegrationTest, PolintTakesTwoVectors) {
     float y = 0, dy = 0;
-    EXPECT_TRUE(AllocatesExactly(2, [&] { kx::polint(xa, ya, 3, 1.5f, &y, &dy); }));
+    EXPECT_TRUE(AllocatesExactly(2, [&] { kx::polint(kPolintXa, kPolintYa, 3, 1.5f, &y, &dy); }));
     EXPECT_FLOAT_EQ(y, 2.25f);
-    for (int missing = 0; missing < 2; ++missing) {
-        SetUp();
-        messages.clear();
-        platform::fault::Arm(platform::fault::Point::Allocation, missing, 1000);
-        y = dy = -99.0f;
-        kx::polint(xa, ya, 3, 1.5f, &y, &dy);
-        EXPECT_EQ(y, -99.0f);
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        kxtest::ExpectMessages(messages, {{"Allocation Error", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-    }
 }
+
+class PolintVectorTest : public kxtest::PerCase<FourierIntegrationTest, int> {};
+
+TEST_P(PolintVectorTest, PolintStopsWithoutEitherOfItsVectors) {
+    platform::fault::Arm(platform::fault::Point::Allocation, GetParam(), 1000);
+    float y = -99.0f, dy = -99.0f;
+    kx::polint(kPolintXa, kPolintYa, 3, 1.5f, &y, &dy);
+    EXPECT_EQ(y, -99.0f);
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error}});
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingVector, PolintVectorTest, ::testing::Range(0, 2));
 
 // ---- the table and the interpolation points ----
 
@@ -462,23 +466,24 @@ TEST_F(FourierIntegrationTest, ADftintCallTakesSevenVectors) {
     EXPECT_TRUE(AllocatesExactly(7, [&] { kx::dftint(kx::coscxd, 0.0f, 5.0f, kTwoPi, &c, &s); }));
 }
 
-TEST_F(FourierIntegrationTest, ADftintVectorThatCannotBeHadLeavesTheResultsAlone) {
+class DftintVectorTest : public kxtest::PerCase<FourierIntegrationTest, int> {};
+
+TEST_P(DftintVectorTest, ADftintVectorThatCannotBeHadLeavesTheResultsAlone) {
     float c = 0, s = 0;
     kx::dftint(kx::coscxd, 0.0f, 5.0f, kTwoPi, &c, &s);
-    for (int missing = 0; missing < 7; ++missing) {
-        SetUp();
-        messages.clear();
-        platform::fault::Arm(platform::fault::Point::Allocation, missing, 1000);
-        c = s = -99.0f;
-        kx::dftint(kx::coscxd, 0.0f, 5.0f, kTwoPi, &c, &s);
-        EXPECT_EQ(c, -99.0f) << missing;
-        EXPECT_EQ(s, -99.0f) << missing;
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        // dftint and its polint calls stop at the first missing vector.
-        kxtest::ExpectMessages(messages, {{"Allocation Error", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-    }
+    const int missing = GetParam();
+    platform::fault::Arm(platform::fault::Point::Allocation, missing, 1000);
+    c = s = -99.0f;
+    kx::dftint(kx::coscxd, 0.0f, 5.0f, kTwoPi, &c, &s);
+    EXPECT_EQ(c, -99.0f) << missing;
+    EXPECT_EQ(s, -99.0f) << missing;
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    // dftint and its polint calls stop at the first missing vector.
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error}});
 }
+
+INSTANTIATE_TEST_SUITE_P(MissingVector, DftintVectorTest, ::testing::Range(0, 7));
 
 // ---- the job, the pass and the test ----
 
@@ -516,23 +521,25 @@ TEST_F(FourierIntegrationTest, OneTimedPassGivesAFiniteRateAndKeepsTheJobCount) 
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(FourierIntegrationTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
+class FourierIntegrationModeTest : public kxtest::PerCase<FourierIntegrationTest, int> {};
+
+TEST_P(FourierIntegrationModeTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
     kx::DoFourierIntegral();
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(mode == 1);
-        kx::global_fourierstruct.request_secs = 5;
-        // The handle and id arrays, two jobs, then a vector in the third, for good.
-        platform::fault::Arm(platform::fault::Point::Allocation, 2 + 2 * 875 + 40, 1000000);
-        kx::DoFourier();
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        EXPECT_EQ(kx::global_fourierstruct.fflops, 1234.5);
-        // A job stops at its first failed call, and a job that starts after the fatal
-        // request does nothing: one box on one thread, at most one per job when the ten
-        // run at once.
-        kxtest::ExpectFatalVectorBoxes(messages, mode == 1, 10);
-    }
+    const int mode = GetParam();
+    kx::SetMultiThreadedPasses(mode == 1);
+    kx::global_fourierstruct.request_secs = 5;
+    // The handle and id arrays, two jobs, then a vector in the third, for good.
+    platform::fault::Arm(platform::fault::Point::Allocation, 2 + 2 * 875 + 40, 1000000);
+    kx::DoFourier();
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    EXPECT_EQ(kx::global_fourierstruct.fflops, 1234.5);
+    // A job stops at its first failed call, and a job that starts after the fatal
+    // request does nothing: one box on one thread, at most one per job when the ten
+    // run at once.
+    kxtest::ExpectFatalVectorBoxes(messages, mode == 1, 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, FourierIntegrationModeTest, ::testing::Values(0, 1),
+                         kxtest::ModeName);
 
 }  // namespace

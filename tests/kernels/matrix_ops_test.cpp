@@ -8,7 +8,9 @@
 #include <complex>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "main/engine/pass_frame.h"
@@ -540,62 +542,72 @@ TEST_F(MatrixOpsTest, TheTestLeavesARateAndTheMatrixItWorkedOn) {
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(MatrixOpsTest, APassCountsFifteen) {
+class MatrixOpsWorkerFailureTest : public kxtest::PerCase<MatrixOpsTest, int> {};
+
+TEST_P(MatrixOpsWorkerFailureTest, APassCountsFifteen) {
     // A pass whose worker cannot be created returns all bits set, which ends the timed
     // loop after that one pass: the rate is the pass's count over 4294967.295 s.
-    for (int failing_worker : {0, 3, 9}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(true);
-        kx::global_matrixopsstruct.request_secs = 5;
-        platform::fault::Arm(platform::fault::Point::ThreadCreation, failing_worker);
-        kx::DoMatrixOps();
-        EXPECT_EQ(kx::global_matrixopsstruct.iterspersec,
-                  15.0 / kx::TicksToFracSecs(kx::kFailedPass));
-        kxtest::ExpectMessages(
-            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-        // The workers created before the failure are dismissed without running a job.
-        EXPECT_TRUE(MatrixIs(kTable)) << failing_worker;
-        EXPECT_FALSE(kx::JobMutexPublished());
-    }
+    const int failing_worker = GetParam();
+    kx::SetMultiThreadedPasses(true);
+    kx::global_matrixopsstruct.request_secs = 5;
+    platform::fault::Arm(platform::fault::Point::ThreadCreation, failing_worker);
+    kx::DoMatrixOps();
+    EXPECT_EQ(kx::global_matrixopsstruct.iterspersec, 15.0 / kx::TicksToFracSecs(kx::kFailedPass));
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+    // The workers created before the failure are dismissed without running a job.
+    EXPECT_TRUE(MatrixIs(kTable)) << failing_worker;
+    EXPECT_FALSE(kx::JobMutexPublished());
 }
 
-TEST_F(MatrixOpsTest, MemoryThatCannotBeHadTakesTheFatalPath) {
-    struct Case {
-        int skip;  // successful allocations before the failing one
-        const char* text;
-        const char* what;
-    } cases[] = {
-        {0, "Allocation Error1", "handle array"},
-        {1, "Allocation Error2", "id array"},
-        {2, "Allocation Error", "first vector of the first job"},
-        {3, "Allocation Error", "second vector of the first job"},
-        {4, "Allocation Error!", "row view of the first job"},
-        {5, "Allocation Error", "first vector of the second job"},
-    };
-    for (int mode : {0, 1}) {
-        for (const Case& k : cases) {
-            SetUp();
-            messages.clear();
-            kx::SetMultiThreadedPasses(mode == 1);
-            const Matrix5 expected = Replay(kTable, k.skip >= 5 ? 1 : 0);
-            platform::fault::Arm(platform::fault::Point::Allocation, k.skip);
-            const std::uint32_t ticks = kx::DoMatrixOpsIteration(10);
-            SCOPED_TRACE(std::string(k.what) + (mode ? ", multi-threaded" : ", single-threaded"));
-            if (k.skip < 2) {
-                EXPECT_EQ(ticks, kx::kFailedPass);
-            }
-            EXPECT_TRUE(kx::FatalShutdownRequested());
-            EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
-            kxtest::ExpectMessages(
-                messages, {{k.text, "Fatal Memory Exception", platform::MessageIcon::Error}});
-            // No job goes on with missing memory, and none starts after the failure.
-            EXPECT_TRUE(MatrixIs(expected));
-            EXPECT_FALSE(kx::JobMutexPublished());
-            // The next pass does not run at all.
-            EXPECT_EQ(kx::DoMatrixOpsIteration(10), kx::kFailedPass);
-        }
-    }
+INSTANTIATE_TEST_SUITE_P(FailingWorker, MatrixOpsWorkerFailureTest, ::testing::Values(0, 3, 9));
+
+// An allocation of a pass that cannot be had.
+struct MissingMemory {
+    int skip;  // successful allocations before the failing one
+    const char* text;
+    const char* what;
+};
+void PrintTo(const MissingMemory& c, std::ostream* out) {
+    *out << c.what;
 }
+
+constexpr MissingMemory kMissingMemory[] = {
+    {0, "Allocation Error1", "handle array"},
+    {1, "Allocation Error2", "id array"},
+    {2, "Allocation Error", "first vector of the first job"},
+    {3, "Allocation Error", "second vector of the first job"},
+    {4, "Allocation Error!", "row view of the first job"},
+    {5, "Allocation Error", "first vector of the second job"},
+};
+
+class MatrixOpsMissingMemoryTest
+    : public kxtest::PerCase<MatrixOpsTest, std::tuple<int, MissingMemory>> {};
+
+TEST_P(MatrixOpsMissingMemoryTest, MemoryThatCannotBeHadTakesTheFatalPath) {
+    const int mode = std::get<0>(GetParam());
+    const MissingMemory& k = std::get<1>(GetParam());
+    kx::SetMultiThreadedPasses(mode == 1);
+    const Matrix5 expected = Replay(kTable, k.skip >= 5 ? 1 : 0);
+    platform::fault::Arm(platform::fault::Point::Allocation, k.skip);
+    const std::uint32_t ticks = kx::DoMatrixOpsIteration(10);
+    SCOPED_TRACE(std::string(k.what) + (mode ? ", multi-threaded" : ", single-threaded"));
+    if (k.skip < 2) {
+        EXPECT_EQ(ticks, kx::kFailedPass);
+    }
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
+    kxtest::ExpectMessages(messages,
+                           {{k.text, "Fatal Memory Exception", platform::MessageIcon::Error}});
+    // No job goes on with missing memory, and none starts after the failure.
+    EXPECT_TRUE(MatrixIs(expected));
+    EXPECT_FALSE(kx::JobMutexPublished());
+    // The next pass does not run at all.
+    EXPECT_EQ(kx::DoMatrixOpsIteration(10), kx::kFailedPass);
+}
+
+INSTANTIATE_TEST_SUITE_P(Allocations, MatrixOpsMissingMemoryTest,
+                         ::testing::Combine(::testing::Values(0, 1),
+                                            ::testing::ValuesIn(kMissingMemory)));
 
 }  // namespace
