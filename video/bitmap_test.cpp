@@ -31,7 +31,7 @@ void DrawBMP() {
         },
         [](int) {}, Stopping);
     if (elapsed < 0) return;
-    times.elapsed4 = elapsed;
+    scope_state.times.elapsed4 = elapsed;
     ReportTestEnd(*window, 4);
 }
 

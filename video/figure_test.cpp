@@ -41,7 +41,7 @@ bool TestEnded(int test) {
     return g_test_ended[test] != 0;
 }
 bool TestStopping(int test) {
-    return g_closing || TestEnded(test);
+    return scope_state.closing || TestEnded(test);
 }
 void EndTest(int test) {
     g_test_ended[test] = 1;
@@ -62,69 +62,73 @@ void DrawProc(int i) {
     ScopeWindow* window = ScopeWindow::Instance();
     if (!window) return;
     RandomSources& random = ThreadRandom();
-    random.Seed(static_cast<std::uint32_t>(next_random_seed.fetch_add(1)));
+    random.Seed(static_cast<std::uint32_t>(scope_state.threads.next_random_seed.fetch_add(1)));
     std::shared_ptr<Surface> surface = window->FigureSurface(i);
     if (!surface) return;
     {
         DrawingContext dc(surface);
         if (!dc.valid() || dc.size().width() == 0 || dc.size().height() == 0) return;
-        rects_drawn[i] += 3;
+        scope_state.threads.rects_drawn[i] += 3;
         DrawFigureGroup(dc.painter(), dc.size().width(), dc.size().height(), random);
     }
-    int state = GlobalWindowSize;
-    if (AllAtLeast(rects_drawn, kFigureHalfGoal) && (state == -1 || state == 0)) {
-        if (GlobalWindowSize.compare_exchange_strong(state, 1)) {
+    int state = scope_state.size_step;
+    if (AllAtLeast(scope_state.threads.rects_drawn, kFigureHalfGoal) &&
+        (state == -1 || state == 0)) {
+        if (scope_state.size_step.compare_exchange_strong(state, 1)) {
             window->SendSizeMessage();
             window->MoveMainWindow(0, 0, kClientWidth - 1, kClientHeight - 1);
             window->ShowFigureWindows();
             return;
         }
     }
-    if (AllAtLeast(rects_drawn, kFigureGoal)) {
+    if (AllAtLeast(scope_state.threads.rects_drawn, kFigureGoal)) {
         window->MoveMainWindow(0, 0, kClientWidth, kClientHeight);
         window->ClearChildWindows();
-        goal_reached[i] = 1;
+        scope_state.threads.goal_reached[i] = 1;
     }
 }
 
 void StartThread(int i) {
     ScopeWindow* window = ScopeWindow::Instance();
     if (!window) return;
-    if (received_command == 0) {
+    if (scope_state.pipe.received_command == 0) {
         const std::int64_t start = RoundStart(0);
-        while (!All4(goal_reached) && !Stopping()) DrawProc(i);
+        while (!All4(scope_state.threads.goal_reached) && !Stopping()) DrawProc(i);
         if (Stopping() || g_record_claimed.exchange(true)) return;
-        times.rectcount1 = Sum4(rects_drawn);
-        times.elapsed1 = NowUs() - start;
+        scope_state.times.rectcount1 = Sum4(scope_state.threads.rects_drawn);
+        scope_state.times.elapsed1 = NowUs() - start;
         ReportTestEnd(*window, 1);
         return;
     }
     for (int k = 0; k < 3; ++k) {
         const std::int64_t start = RoundStart(k);
-        while (!All4(goal_reached) && !Stopping()) DrawProc(i);
+        while (!All4(scope_state.threads.goal_reached) && !Stopping()) DrawProc(i);
         if (Stopping()) return;
-        thread_round[i] = k + 1;
-        round_items[3 * i + k] = Sum4(rects_drawn);
-        while (!AllEqual(thread_round)) {
+        scope_state.threads.round[i] = k + 1;
+        scope_state.threads.round_items[3 * i + k] = Sum4(scope_state.threads.rects_drawn);
+        while (!AllEqual(scope_state.threads.round)) {
             if (Stopping()) return;
             std::this_thread::yield();
         }
-        round_us[k] = NowUs() - start;
+        scope_state.rounds.us[k] = NowUs() - start;
         for (int j = 0; j < 4; ++j) {
-            rects_drawn[j] = 0;
-            goal_reached[j] = 0;
+            scope_state.threads.rects_drawn[j] = 0;
+            scope_state.threads.goal_reached[j] = 0;
         }
-        GlobalWindowSize = -1;
+        scope_state.size_step = -1;
         window->EraseMainWindow();
         window->SendSizeMessage();
     }
     // The last thread to finish its rounds writes the record, so that no round's
     // layout message can follow the end of the test.
     if (Stopping() || !LastThreadDone()) return;
-    const int k = ChooseRound(round_us[0], round_us[1], round_us[2]);
-    times.elapsed1 = round_us[k];
-    times.rectcount1 =
-        (round_items[k] + round_items[3 + k] + round_items[6 + k] + round_items[9 + k]) / 4;
+    const int k =
+        ChooseRound(scope_state.rounds.us[0], scope_state.rounds.us[1], scope_state.rounds.us[2]);
+    scope_state.times.elapsed1 = scope_state.rounds.us[k];
+    scope_state.times.rectcount1 =
+        (scope_state.threads.round_items[k] + scope_state.threads.round_items[3 + k] +
+         scope_state.threads.round_items[6 + k] + scope_state.threads.round_items[9 + k]) /
+        4;
     ReportTestEnd(*window, 1);
 }
 
@@ -138,7 +142,7 @@ class FigureTest : public VideoTest {
 
     bool CreateThreads() override {
         for (int i = 0; i < 4; ++i) {
-            rects_drawn[i] = 0;
+            scope_state.threads.rects_drawn[i] = 0;
             threads_.push_back(platform::GatedThread::Create([i] { StartThread(i); }));
             if (!threads_.back().valid()) return false;
         }
@@ -148,17 +152,17 @@ class FigureTest : public VideoTest {
     void ReleaseThreads() override {
         for (int i = 0; i < 4; ++i) {
             threads_[static_cast<std::size_t>(i)].SetBelowNormalPriority();
-            thread_state[i] = 100;
+            scope_state.threads.state[i] = 100;
             threads_[static_cast<std::size_t>(i)].Release();
         }
     }
     void End(ScopeWindow& window) override {
         window.DestroyFigureWindows();
         for (int i = 0; i < 4; ++i) {
-            thread_round[i] = 0;
-            goal_reached[i] = 0;
+            scope_state.threads.round[i] = 0;
+            scope_state.threads.goal_reached[i] = 0;
         }
-        rounds_run = 0;
+        scope_state.rounds.completed = 0;
     }
 };
 

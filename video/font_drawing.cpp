@@ -20,7 +20,7 @@ constexpr QFont::StyleHint kSweepHints[kSweeps] = {QFont::SansSerif, QFont::Seri
 // The width of the cell as a horizontal stretch of the face (100 = a face whose
 // average character is half its height).
 int StretchFor(const FontCell& cell) {
-    const int stretch = cell.nYChar > 0 ? 200 * cell.nXChar / cell.nYChar : 100;
+    const int stretch = cell.line_height > 0 ? 200 * cell.char_width / cell.line_height : 100;
     return std::clamp(stretch, 1, 4000);
 }
 
@@ -76,10 +76,10 @@ FontCell StartCell() {
 
 FontCell GrowCell(const FontCell& cell) {
     FontCell next;
-    next.nXChar = cell.nXChar + 1;
-    next.nYChar = cell.nYChar + 1;
-    next.nCaps = next.nXChar * 3 / 2;
-    next.nMaxWidth = 40 * next.nXChar + 18 * next.nCaps;
+    next.char_width = cell.char_width + 1;
+    next.line_height = cell.line_height + 1;
+    next.caps_width = next.char_width * 3 / 2;
+    next.text_width = 40 * next.char_width + 18 * next.caps_width;
     return next;
 }
 
@@ -98,7 +98,7 @@ QFont SweepFont(int sweep, int i, const FontCell& cell) {
     InstallSubstitutes();
     QFont font(QString::fromLatin1(kSweepFaces[sweep]));
     font.setStyleHint(kSweepHints[sweep]);
-    font.setPixelSize(std::max(1, cell.nYChar));
+    font.setPixelSize(std::max(1, cell.line_height));
     font.setStretch(StretchFor(cell));
     // Weight 0 asks for the face's normal weight; 1 to 49 are the thinnest there are.
     font.setWeight(i == 0 ? QFont::Normal : static_cast<QFont::Weight>(std::clamp(i, 1, 1000)));
@@ -116,7 +116,7 @@ void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange rang
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(Qt::white);
     const QString& text = BannerLine();
-    const int x = cell.nXChar * (1 - scroll_column);
+    const int x = cell.char_width * (1 - scroll_column);
     int ascent = 0;  // of the font that is selected
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
         for (int n = range.nBegin; n < range.nEnd; ++n) {
@@ -128,7 +128,7 @@ void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange rang
                 painter.setFont(font);
                 ascent = QFontMetrics(font).ascent();
             }
-            const int top = (n - scroll_line + 1) * cell.nYChar;
+            const int top = (n - scroll_line + 1) * cell.line_height;
             painter.drawText(QPoint(x, top + ascent), text);
             ++counts.lines_drawn;
         }
@@ -136,10 +136,10 @@ void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange rang
 }
 
 void SetCell(const FontCell& cell) {
-    nXChar = cell.nXChar;
-    nYChar = cell.nYChar;
-    nCaps = cell.nCaps;
-    nMaxWidth = cell.nMaxWidth;
+    scope_state.text.char_width = cell.char_width;
+    scope_state.text.line_height = cell.line_height;
+    scope_state.text.caps_width = cell.caps_width;
+    scope_state.text.text_width = cell.text_width;
 }
 
 FontCounts FontScrollRun(const std::shared_ptr<Surface>& surface, LineRange range, int hpos,

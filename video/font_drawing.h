@@ -27,10 +27,7 @@ const QString& BannerLine();
 inline constexpr const char* kSweepFaces[kSweeps] = {"Helv", "Tms Rmn", "Cour", "Arial"};
 
 // The character cell the test draws with.
-struct FontCell {
-    int nXChar, nYChar, nCaps, nMaxWidth;
-    bool operator==(const FontCell&) const = default;
-};
+using FontCell = CharacterCell;
 // The cell a run starts from: 9 x 18, capitals 13, text width 594.
 FontCell StartCell();
 // The cell of the next pass: one pixel wider and higher.
@@ -58,12 +55,12 @@ QFont SweepFont(int sweep, int i, const FontCell& cell);
 void DrawFontPass(QPainter& painter, int i, const FontCell& cell, LineRange range,
                   int scroll_column, int scroll_line, RandomSources& random, FontCounts& counts);
 
-// Makes the shared cell (nXChar, nYChar, nCaps, nMaxWidth) this one.
+// Makes the window's shared cell (scope_state.text) this one.
 void SetCell(const FontCell& cell);
 
 // One run of the test on a surface: 50 passes from the start cell, each under a drawing
 // context of its own, growing the shared cell after each. Ends early when `stopping`.
-FontCounts FontScrollRun(const std::shared_ptr<Surface>& surface, LineRange range, int nHPos,
-                         int nVPos, const std::function<bool()>& stopping);
+FontCounts FontScrollRun(const std::shared_ptr<Surface>& surface, LineRange range, int hpos,
+                         int vpos, const std::function<bool()>& stopping);
 
 }  // namespace kxscope

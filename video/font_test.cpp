@@ -24,15 +24,17 @@ bool Stopping() {
 void DrawTFonts() {
     ScopeWindow* window = ScopeWindow::Instance();
     if (!window || Stopping()) return;
-    stop_reading = 0;
+    scope_state.pipe.stop_reading = 0;
     window->EraseMainWindow();
     const QRect client = window->ClientRectangle();
     // The lines shown are those of the line height the window was created with.
-    const LineRange range = FontLineRange(client, nYChar, nVPos);
+    const LineRange range =
+        FontLineRange(client, scope_state.text.line_height, scope_state.scroll.vertical_position);
     const FontCell kept = StartCell();
     SetCell(kept);
     ThreadRandom().Seed(NowSeconds());
-    const int hpos = nHPos, vpos = nVPos;
+    const int hpos = scope_state.scroll.horizontal_position,
+              vpos = scope_state.scroll.vertical_position;
 
     const std::int64_t elapsed = TimeTestRuns(
         [&](int) {
@@ -40,11 +42,11 @@ void DrawTFonts() {
             SetCell(kept);
         },
         [&](int) {
-            if (received_command != 0) window->EraseMainWindow();
+            if (scope_state.pipe.received_command != 0) window->EraseMainWindow();
         },
         Stopping);
     if (elapsed < 0) return;
-    times.elapsed2 = elapsed;
+    scope_state.times.elapsed2 = elapsed;
     window->EraseMainWindow();
     ReportTestEnd(*window, 2);
 }
@@ -59,17 +61,21 @@ void SetUpScrolling(ScopeWindow& window, QSize client) {
     // The message carries no size; the client size is the one the window has.
     if (client.isNull()) client = window.ClientRect().size();
     const int w = client.width(), h = client.height();
-    nXClnt = w;
-    nYClnt = h;
-    nVMax = std::max(0, 62 - h / nYChar);
-    nVPos = std::min(nVPos, nVMax);
-    nHMax = std::max(0, (nMaxWidth - w) / std::max(1, nXChar) + 2);
-    nHPos = std::min(nHPos, nHMax);
+    scope_state.scroll.client_width = w;
+    scope_state.scroll.client_height = h;
+    scope_state.scroll.vertical_max = std::max(0, 62 - h / scope_state.text.line_height);
+    scope_state.scroll.vertical_position =
+        std::min(scope_state.scroll.vertical_position, scope_state.scroll.vertical_max);
+    scope_state.scroll.horizontal_max = std::max(
+        0, (scope_state.text.text_width - w) / std::max(1, scope_state.text.char_width) + 2);
+    scope_state.scroll.horizontal_position =
+        std::min(scope_state.scroll.horizontal_position, scope_state.scroll.horizontal_max);
     QScrollBar& scroll = window.VerticalScrollBar();
-    scroll.setRange(0, nVMax);
-    scroll.setPageStep(std::max(1, nYClnt / nYChar));
-    scroll.setValue(nVPos);
-    if (nVMax > 0) {
+    scroll.setRange(0, scope_state.scroll.vertical_max);
+    scroll.setPageStep(
+        std::max(1, scope_state.scroll.client_height / scope_state.text.line_height));
+    scroll.setValue(scope_state.scroll.vertical_position);
+    if (scope_state.scroll.vertical_max > 0) {
         const int bar = scroll.sizeHint().width();
         window.resize(w + bar, h);
         scroll.setGeometry(w, 0, bar, h);

@@ -42,10 +42,12 @@ void DrawTheCurves(int i) {
             p.setPen(PatternPen(random));
             p.setBrush(Qt::white);
             random.Seed(NowSeconds());
-            curves_drawn[i] = DrawPattern(p, i, curves_drawn[i], random);
+            scope_state.threads.curves_drawn[i] =
+                DrawPattern(p, i, scope_state.threads.curves_drawn[i], random);
         }
     }
-    if (Sum4(curves_drawn) >= kCurveGoal) goal_reached[i] = 1;
+    if (Sum4(scope_state.threads.curves_drawn) >= kCurveGoal)
+        scope_state.threads.goal_reached[i] = 1;
 }
 
 void DrawCurves(int i) {
@@ -54,20 +56,20 @@ void DrawCurves(int i) {
     platform::TrimHeap();
     for (int k = 0; k < 3; ++k) {
         const std::int64_t start = NowUs();
-        thread_round_us[i][k] = start;
-        while (!All4(goal_reached) && !Stopping()) DrawTheCurves(i);
+        scope_state.threads.round_us[i][k] = start;
+        while (!All4(scope_state.threads.goal_reached) && !Stopping()) DrawTheCurves(i);
         if (Stopping()) return;
-        thread_round[i] = k + 1;
-        round_items[3 * i + k] = Sum4(curves_drawn);
-        thread_round_us[i][k] = NowUs() - start;
-        while (!AllEqual(thread_round)) {
+        scope_state.threads.round[i] = k + 1;
+        scope_state.threads.round_items[3 * i + k] = Sum4(scope_state.threads.curves_drawn);
+        scope_state.threads.round_us[i][k] = NowUs() - start;
+        while (!AllEqual(scope_state.threads.round)) {
             if (Stopping()) return;
             std::this_thread::yield();
         }
         if (g_arrived[k].fetch_add(1) == 3) {
             for (int j = 0; j < 4; ++j) {
-                curves_drawn[j] = 0;
-                goal_reached[j] = 0;
+                scope_state.threads.curves_drawn[j] = 0;
+                scope_state.threads.goal_reached[j] = 0;
             }
             window->EraseMainWindow();
             g_cleared[k] = 1;
@@ -78,12 +80,17 @@ void DrawCurves(int i) {
         }
     }
     if (Stopping() || !LastThreadDone()) return;
-    const int k = ChooseRound(thread_round_us[0][0], thread_round_us[0][1], thread_round_us[0][2]);
-    times.elapsed3 = (thread_round_us[0][k] + thread_round_us[1][k] + thread_round_us[2][k] +
-                      thread_round_us[3][k]) /
-                     4;
-    times.rectcount2 =
-        (round_items[k] + round_items[3 + k] + round_items[6 + k] + round_items[9 + k]) / 4;
+    const int k =
+        ChooseRound(scope_state.threads.round_us[0][0], scope_state.threads.round_us[0][1],
+                    scope_state.threads.round_us[0][2]);
+    scope_state.times.elapsed3 =
+        (scope_state.threads.round_us[0][k] + scope_state.threads.round_us[1][k] +
+         scope_state.threads.round_us[2][k] + scope_state.threads.round_us[3][k]) /
+        4;
+    scope_state.times.rectcount2 =
+        (scope_state.threads.round_items[k] + scope_state.threads.round_items[3 + k] +
+         scope_state.threads.round_items[6 + k] + scope_state.threads.round_items[9 + k]) /
+        4;
     ReportTestEnd(*window, 3);
 }
 
@@ -95,7 +102,7 @@ class LineArcTest : public VideoTest {
 
     bool CreateThreads() override {
         for (int i = 0; i < 4; ++i) {
-            curves_drawn[i] = 0;
+            scope_state.threads.curves_drawn[i] = 0;
             threads_.push_back(platform::GatedThread::Create([i] { DrawCurves(i); }));
             if (!threads_.back().valid()) return false;
             threads_.back().SetBelowNormalPriority();
@@ -103,7 +110,7 @@ class LineArcTest : public VideoTest {
         return true;
     }
     void Start(ScopeWindow& window, QSize) override { window.ShowTestTitle(title()); }
-    void End(ScopeWindow&) override { rounds_run = 0; }
+    void End(ScopeWindow&) override { scope_state.rounds.completed = 0; }
 };
 
 }  // namespace

@@ -32,11 +32,12 @@ int DoRead() {
     if (!status.ok()) {
         g_last_error = status.text;
         ShowErrorMsg();
-        stop_reading = 1;
+        scope_state.pipe.stop_reading = 1;
         return 0;
     }
-    received_command = kx::DecodeCommand(bytes);
-    if (received_command == 0 || received_command == 1) stop_reading = 1;
+    scope_state.pipe.received_command = kx::DecodeCommand(bytes);
+    if (scope_state.pipe.received_command == 0 || scope_state.pipe.received_command == 1)
+        scope_state.pipe.stop_reading = 1;
     return 1;
 }
 
@@ -45,7 +46,7 @@ void PipeThread() {
     hPipeRead.reset();
     const std::string name = szPipeName;
     if (name.empty() || name.size() > 64) return;
-    while (!hPipeRead && !stop_reading) {
+    while (!hPipeRead && !scope_state.pipe.stop_reading) {
         platform::PipeStatus status;
         hPipeRead = platform::PipeClient::Open(name, &status);
         if (hPipeRead) break;
@@ -58,18 +59,18 @@ void PipeThread() {
                               platform::MessageIcon::Error);
         platform::ShowMessage("Run Lumaxis from Kestrix only!", "Fatal Exception",
                               platform::MessageIcon::Error);
-        stop_reading = 1;
+        scope_state.pipe.stop_reading = 1;
         if (window) window->PostDestroy();
         return;
     }
-    while (!stop_reading) DoRead();
-    if (window && !g_closing) window->ReleaseFigureThreads();
-    stop_reading = 0;
+    while (!scope_state.pipe.stop_reading) DoRead();
+    if (window && !scope_state.closing) window->ReleaseFigureThreads();
+    scope_state.pipe.stop_reading = 0;
 }
 
 void DoWrite() {
     if (hPipeRead) {
-        const auto bytes = kx::EncodeTimes(times);
+        const auto bytes = kx::EncodeTimes(scope_state.times);
         platform::PipeStatus status = hPipeRead->Write(bytes.data(), bytes.size());
         if (!status.ok() && status.error != platform::PipeError::BrokenPipe &&
             status.error != platform::PipeError::NoData) {

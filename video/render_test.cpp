@@ -156,7 +156,7 @@ void Do3D() {
         window->PostDestroy();
         return;
     }
-    times.elapsed6 = elapsed;
+    scope_state.times.elapsed6 = elapsed;
     ReportTestEnd(*window, 6);
 }
 

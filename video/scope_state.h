@@ -1,7 +1,7 @@
-// The video program's process-wide test state: the size handler's state, the counters,
-// goal flags and round counters the test threads share (as atomics: the threads read
-// each other's counters while they draw), the round durations of the long tests, the
-// command received and the record being filled.
+// The video program's process-wide test state, one object: the step the size handler
+// takes next, the drawing threads' progress and the rounds of the single-thread tests
+// (as atomics: the threads read each other's counters while they draw), what came over
+// the pipe, the window's character cell and scroll state, and the record being filled.
 #pragma once
 
 #include <atomic>
@@ -12,33 +12,73 @@
 
 namespace kxscope {
 
-extern std::atomic<int> GlobalWindowSize;
-// Each drawing thread's state: 200 not yet started, 100 running.
-extern std::atomic<int> thread_state[4];
-extern std::atomic<int> goal_reached[4];
-// The round each drawing thread has reached, and the rounds the test has run.
-extern std::atomic<int> thread_round[4];
-extern std::atomic<int> rounds_run;
-// Each round's start reading and then its duration, in microseconds of the program's
-// clock; the same per thread and round for the tests whose threads time their own.
-extern std::atomic<std::int64_t> round_us[3];
-extern std::atomic<std::int64_t> thread_round_us[4][4];
-// The items drawn when each thread ended each round (thread i, round k at 3i + k).
-extern std::atomic<int> round_items[12];
-// What each drawing thread has drawn so far.
-extern std::atomic<int> rects_drawn[4];
-extern std::atomic<int> curves_drawn[4];
-extern std::atomic<std::int32_t> received_command;  // 1 long test, 0 short
-// Ends the reading of the pipe (a command arrived, or the program is ending).
-extern std::atomic<int> stop_reading;
-// The seed the next drawing thread takes (and counts up).
-extern std::atomic<int> next_random_seed;
-extern int nXChar, nYChar, nCaps, nMaxWidth;
-extern int nXClnt, nYClnt, nVPos, nVMax, nHPos, nHMax;
-extern kx::TIMES times;
+// What the four drawing threads of the figure and line-and-arc tests have done so far.
+struct DrawingThreads {
+    // Each thread's state: 200 not yet started, 100 running.
+    std::atomic<int> state[4];
+    std::atomic<int> goal_reached[4];
+    // The round each thread has reached.
+    std::atomic<int> round[4];
+    // The duration of each thread's rounds, in microseconds.
+    std::atomic<std::int64_t> round_us[4][4];
+    // The items drawn when each thread ended each round (thread i, round k at 3i + k).
+    std::atomic<int> round_items[12];
+    std::atomic<int> rects_drawn[4];
+    std::atomic<int> curves_drawn[4];
+    // The seed the next drawing thread takes (and counts up).
+    std::atomic<int> next_random_seed{0};
+};
 
-// Set when the program is ending: every test loop and spin-wait gives up.
-extern std::atomic<bool> g_closing;
+// The rounds a test has completed, and each round's start reading and then its
+// duration, in microseconds of the program's clock.
+struct TestRounds {
+    std::atomic<int> completed{0};
+    std::atomic<std::int64_t> us[3];
+};
+
+// The pipe end's state.
+struct PipeState {
+    std::atomic<std::int32_t> received_command{0};  // 1 long test, 0 short
+    // Ends the reading of the pipe (a command arrived, or the program is ending).
+    std::atomic<int> stop_reading{0};
+};
+
+// A character cell text is drawn with: the average character width, the line height,
+// the width of a capital and the width of the widest line of the banner text.
+struct CharacterCell {
+    int char_width = 0;
+    int line_height = 1;
+    int caps_width = 0;
+    int text_width = 0;
+    bool operator==(const CharacterCell&) const = default;
+};
+
+// The main window's client area and its scroll bars: the first line and column shown,
+// and the largest each can be.
+struct ScrollState {
+    int client_width = 0;
+    int client_height = 0;
+    int vertical_position = 0;
+    int vertical_max = 0;
+    int horizontal_position = 0;
+    int horizontal_max = 0;
+};
+
+struct ScopeState {
+    // The step of the test sequence the next size message takes.
+    std::atomic<int> size_step{0};
+    DrawingThreads threads;
+    TestRounds rounds;
+    PipeState pipe;
+    // Written and read on the window's thread only.
+    CharacterCell text;
+    ScrollState scroll;
+    kx::TIMES times;
+    // Set when the program is ending: every test loop and spin-wait gives up.
+    std::atomic<bool> closing{false};
+};
+
+extern ScopeState scope_state;
 
 // Puts every field back to its start value (a fresh program).
 void ResetScopeState();

@@ -109,10 +109,10 @@ ScopeWindow::ScopeWindow() : surface_(std::make_shared<Surface>(this)), tests_(M
 }
 
 ScopeWindow::~ScopeWindow() {
-    g_closing = true;
+    scope_state.closing = true;
     surface_->Detach();
-    // Callers still waiting for the window give up once g_closing is set; the threads
-    // then end and are waited for by the handles' destructors.
+    // Callers still waiting for the window give up once scope_state.closing is set; the
+    // threads then end and are waited for by the handles' destructors.
     QCoreApplication::removePostedEvents(this);
     pipeThread2 = {};
     pipeThread = {};
@@ -126,19 +126,19 @@ void ScopeWindow::Blocking(Fn fn) {
         fn();
         return;
     }
-    if (g_closing) return;
+    if (scope_state.closing) return;
     auto call = std::make_shared<PendingCall>();
     QMetaObject::invokeMethod(
         this,
         [fn, call] {
-            if (!g_closing) fn();
+            if (!scope_state.closing) fn();
             std::lock_guard lock(call->mutex);
             call->done = true;
             call->done_signal.notify_all();
         },
         Qt::QueuedConnection);
     std::unique_lock lock(call->mutex);
-    while (!call->done && !g_closing)
+    while (!call->done && !scope_state.closing)
         call->done_signal.wait_for(lock, std::chrono::milliseconds(50));
 }
 
@@ -199,13 +199,15 @@ bool ScopeWindow::Main_OnCreate() {
         if (!test->CreateThreads()) return false;
 
     const QFontMetrics metrics(font());
-    nXChar = metrics.averageCharWidth();
-    nYChar = std::max(1, metrics.height() + metrics.leading());
+    scope_state.text.char_width = metrics.averageCharWidth();
+    scope_state.text.line_height = std::max(1, metrics.height() + metrics.leading());
     const bool fixed_pitch = QFontInfo(font()).fixedPitch();
-    nCaps = (fixed_pitch ? 2 : 3) * nXChar / 2;
-    nMaxWidth = 40 * nXChar + 18 * nCaps;
+    scope_state.text.caps_width = (fixed_pitch ? 2 : 3) * scope_state.text.char_width / 2;
+    scope_state.text.text_width =
+        40 * scope_state.text.char_width + 18 * scope_state.text.caps_width;
     std::lock_guard lock(log_mutex_);
-    creation_cell_ = {nXChar, nYChar, nCaps, nMaxWidth};
+    creation_cell_ = {scope_state.text.char_width, scope_state.text.line_height,
+                      scope_state.text.caps_width, scope_state.text.text_width};
     return true;
 }
 
@@ -230,7 +232,7 @@ void ScopeWindow::LayoutQuadrants(int w, int h) {
 }
 
 void ScopeWindow::Main_OnSize(int w, int h) {
-    const int state = GlobalWindowSize;
+    const int state = scope_state.size_step;
     {
         std::lock_guard lock(log_mutex_);
         states_.push_back(state);
@@ -240,7 +242,7 @@ void ScopeWindow::Main_OnSize(int w, int h) {
             // Figure threads that already run are not drawing while this runs: they
             // draw only under their surfaces' locks, which the layout takes too.
             LayoutColumns(w, h);
-            for (auto& c : rects_drawn) c = 0;
+            for (auto& c : scope_state.threads.rects_drawn) c = 0;
             break;
         case -1:
             // Columns of the window's outer size, as the test was made: they reach past
@@ -304,20 +306,24 @@ void ScopeWindow::CloseGlWindow() {
 }
 
 void ScopeWindow::Main_Vscroll(int action, int thumb) {
-    const int increment = ScrollIncrement(RequestOf(action), thumb, nVPos, nVMax, nYClnt, nYChar);
-    if (increment != 0 && increment >= -nVPos && increment <= nVMax - nVPos) {
-        nVPos += increment;
-        surface_->Scroll(nYChar * increment);
+    const int increment =
+        ScrollIncrement(RequestOf(action), thumb, scope_state.scroll.vertical_position,
+                        scope_state.scroll.vertical_max, scope_state.scroll.client_height,
+                        scope_state.text.line_height);
+    if (increment != 0 && increment >= -scope_state.scroll.vertical_position &&
+        increment <= scope_state.scroll.vertical_max - scope_state.scroll.vertical_position) {
+        scope_state.scroll.vertical_position += increment;
+        surface_->Scroll(scope_state.text.line_height * increment);
         update();
     }
-    scroll_->setSliderPosition(nVPos);
+    scroll_->setSliderPosition(scope_state.scroll.vertical_position);
 }
 
 void ScopeWindow::Main_OnDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    stop_reading = 1;
-    g_closing = true;
+    scope_state.pipe.stop_reading = 1;
+    scope_state.closing = true;
     pipeThread2 = {};
     emit ended();
 }
@@ -331,7 +337,7 @@ void ScopeWindow::SendSizeMessage() {
     Blocking([this] {
         {
             std::lock_guard lock(log_mutex_);
-            size_messages_.push_back(GlobalWindowSize);
+            size_messages_.push_back(scope_state.size_step);
         }
         Main_OnSize(0, 0);
     });
@@ -391,7 +397,7 @@ QRect ScopeWindow::ClientRectangle() {
     Blocking([this, &client] {
         client = ClientRect();
         std::lock_guard lock(log_mutex_);
-        client_requests_.push_back({GlobalWindowSize, client});
+        client_requests_.push_back({scope_state.size_step, client});
     });
     return client;
 }
@@ -438,7 +444,7 @@ void ScopeWindow::resize3D() {
 
 QWindow* ScopeWindow::WaitForGlWindow() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!g_closing && std::chrono::steady_clock::now() < deadline) {
+    while (!scope_state.closing && std::chrono::steady_clock::now() < deadline) {
         bool exposed = false;
         Blocking([this, &exposed] { exposed = gl_window_ && gl_window_->isExposed(); });
         if (exposed) return gl_window_;
@@ -447,7 +453,7 @@ QWindow* ScopeWindow::WaitForGlWindow() {
     QWindow* window = nullptr;
     // A window that is not shown (an offscreen platform) is still drawn into.
     Blocking([this, &window] { window = gl_window_; });
-    return g_closing ? nullptr : window;
+    return scope_state.closing ? nullptr : window;
 }
 
 QSize ScopeWindow::GlWindowSize() {
@@ -472,7 +478,7 @@ void ScopeWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     // Real size messages lay the figure windows out again at the true client size;
     // the other states are stepped only by the tests' own messages.
-    const int state = GlobalWindowSize;
+    const int state = scope_state.size_step;
     if (state == 0 || state == 1 || state == -1) Main_OnSize(e->size().width(), e->size().height());
 }
 
@@ -486,8 +492,9 @@ std::unique_ptr<ScopeWindow> InitializeApp() {
     ResetTestEnds();
     ResetCurveRounds();
     globlight = 0.0f;
-    ThreadRandom().Seed(static_cast<std::uint32_t>(next_random_seed.fetch_add(1)));
-    for (auto& s : thread_state) s = 200;
+    ThreadRandom().Seed(
+        static_cast<std::uint32_t>(scope_state.threads.next_random_seed.fetch_add(1)));
+    for (auto& s : scope_state.threads.state) s = 200;
     platform::RaiseCurrentThreadPriority();
     auto window = std::make_unique<ScopeWindow>();
     if (!window->Main_OnCreate()) return nullptr;
@@ -504,8 +511,8 @@ void ScopeWindow::CreateFigureWindows() {
         child->setGeometry(0, 0, 0, 0);
         child->show();
         hwndChild.push_back(child);
-        goal_reached[i] = 0;
-        thread_round[i] = 0;
+        scope_state.threads.goal_reached[i] = 0;
+        scope_state.threads.round[i] = 0;
     }
 }
 

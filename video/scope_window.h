@@ -161,6 +161,6 @@ std::unique_ptr<ScopeWindow> InitializeApp();
 void InstallScopeMessageSink();
 
 // The vertical scroll increment of a request (line, page, thumb, top, bottom).
-int ScrollIncrement(int action, int thumb, int nVPos, int nVMax, int nYClnt, int nYChar);
+int ScrollIncrement(int action, int thumb, int vpos, int vmax, int yclnt, int ychar);
 
 }  // namespace kxscope

@@ -21,8 +21,8 @@ std::vector<std::unique_ptr<VideoTest>> MakeVideoTests() {
 }
 
 void ReportTestEnd(ScopeWindow& window, int test) {
-    rounds_run = 0;
-    GlobalWindowSize = test + 1;
+    scope_state.rounds.completed = 0;
+    scope_state.size_step = test + 1;
     window.SendSizeMessage();
 }
 

@@ -42,7 +42,7 @@ void WindwDraw() {
         },
         [&](int) { window->EraseMainWindow(); }, Stopping);
     if (elapsed < 0) return;
-    times.elapsed5 = elapsed;
+    scope_state.times.elapsed5 = elapsed;
     ReportTestEnd(*window, 5);
 }
 
@@ -62,8 +62,8 @@ class WindowTest : public VideoTest {
     void Start(ScopeWindow& window, QSize client) override {
         window.ShowTestTitle(title());
         if (client.isNull()) client = window.ClientRect().size();
-        nXClnt = client.width();
-        nYClnt = client.height();
+        scope_state.scroll.client_width = client.width();
+        scope_state.scroll.client_height = client.height();
         window.OpenTestWindows();
     }
     void End(ScopeWindow& window) override { window.CloseTestWindows(); }

@@ -137,7 +137,7 @@ class JobClock : public kx::PassObserver {
             job();
             const double ms = Ms(Clock::now() - start);
             done.push_back({j, ms, ThreadCpuMs() - cpu, StealOfThisCpu() - steal,
-                            kx::kflopcount.tempflop.load(), sched_getcpu()});
+                            kx::FlopRunSoFar().latest_rating, sched_getcpu()});
         };
     }
     void ClockStarted() override {}

@@ -7,6 +7,7 @@
 // to which they add indivisibly, and the clock.
 #include "main/kernels/flops.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -20,12 +21,19 @@
 
 namespace kx {
 
-std::uint32_t clicks = 0;
-std::int64_t clicks_microseconds = 0;
-flopcount kflopcount;
-std::atomic<std::uint32_t> tnow{0};
-
 namespace {
+
+// The current run's tally. The pass times are written only by the thread running the
+// passes; the ratings by both jobs of a pass at once.
+struct FlopRun {
+    std::uint32_t pass_ticks = 0;
+    std::int64_t pass_microseconds = 0;
+    std::atomic<std::uint64_t> summed_ratings{0};
+    std::atomic<unsigned> latest_rating{0};
+};
+FlopRun current_run;
+
+std::atomic<std::uint32_t> latest_reading_tick{0};
 
 constexpr int kOrder = 100;
 constexpr int kRepeats = 100;
@@ -260,7 +268,7 @@ void dgesl(const float* a, int lda, int n, const int* ipvt, float* b, int job) {
 double dtime() {
     // Microseconds: 100 solves take about a millisecond, which whole ticks read as 0 or 1.
     const std::int64_t now = platform::ClockMicroseconds();
-    tnow.store(platform::TickOf(now), std::memory_order_relaxed);
+    latest_reading_tick.store(platform::TickOf(now), std::memory_order_relaxed);
     return static_cast<double>(now) * 1e-6;
 }
 
@@ -317,9 +325,29 @@ unsigned DoBeginFlops(FlopWorkingSet& w) {
     w.kflops = FlopRating(r3, r7);
 
     const unsigned rating = static_cast<unsigned>(w.kflops);
-    kflopcount.tempflop.store(rating);
-    kflopcount.flops.fetch_add(rating);
+    AddFlopRating(rating);
     return rating;
+}
+
+FlopRunTally FlopRunSoFar() {
+    return {current_run.pass_ticks, current_run.pass_microseconds,
+            current_run.summed_ratings.load(), current_run.latest_rating.load()};
+}
+
+void ResetFlopRun() {
+    current_run.pass_ticks = 0;
+    current_run.pass_microseconds = 0;
+    current_run.summed_ratings = 0;
+    current_run.latest_rating = 0;
+}
+
+void AddFlopRating(unsigned rating) {
+    current_run.latest_rating.store(rating);
+    current_run.summed_ratings.fetch_add(rating);
+}
+
+std::uint32_t LatestReadingTick() {
+    return latest_reading_tick.load(std::memory_order_relaxed);
 }
 
 FlopWorkingSets::FlopWorkingSets(int count) {
@@ -358,20 +386,18 @@ std::uint32_t DoFlopPass(int* next_processor) {
 }
 
 std::uint64_t RunFlopPasses(std::uint32_t min_clicks, const FlopPassRoutine& pass) {
-    clicks = 0;
-    clicks_microseconds = 0;
-    kflopcount.flops = 0;
-    kflopcount.tempflop = 0;
+    ResetFlopRun();
+    FlopRun& run = current_run;
     int k = 1;  // the processor cursor runs on from pass to pass
     do {
         std::int64_t microseconds = 0;
         const std::uint32_t elapsed = TimeOnePass([&] { return pass(&k); }, &microseconds);
         if (elapsed == kFailedPass) return kFailedFlopRun;
-        clicks = AddTicks(clicks, elapsed);
-        clicks_microseconds += microseconds;
-    } while (clicks < min_clicks);
-    NoteTimedSeconds(static_cast<double>(clicks_microseconds) * 1e-6);
-    return kflopcount.flops;
+        run.pass_ticks = AddTicks(run.pass_ticks, elapsed);
+        run.pass_microseconds += microseconds;
+    } while (run.pass_ticks < min_clicks);
+    NoteTimedSeconds(static_cast<double>(run.pass_microseconds) * 1e-6);
+    return run.summed_ratings;
 }
 
 std::uint64_t DoFlopIteration() {
@@ -390,7 +416,7 @@ unsigned DoFlops() {
     if (summed == kAbortedFlopRun) return 0;  // "Test Aborted!": the record keeps its rate
     if (FatalShutdownRequested()) return 0;   // the program is going down; keep the record
     global_flopstruct.flops =
-        FlopsPerSecond(summed, static_cast<double>(clicks_microseconds) * 1e-6);
+        FlopsPerSecond(summed, static_cast<double>(current_run.pass_microseconds) * 1e-6);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // Gaussian elimination with partial pivoting and solved, with rolled vector kernels.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -19,20 +18,25 @@ constexpr std::uint64_t kFailedFlopRun = ~std::uint64_t{0};
 // The result of a run that could not have its working sets ("Test Aborted!").
 constexpr std::uint64_t kAbortedFlopRun = kFailedFlopRun - 1;
 
-// The ratings of the current run. Both jobs of a pass add to it at the same time. The
-// sum is 64 bits wide: a fast machine's ratings over 8 s of passes pass 2^32.
-struct flopcount {
-    std::atomic<std::uint64_t> flops{0};  // sum of the ratings of all jobs of the run
-    std::atomic<unsigned> tempflop{0};    // rating of the latest job
+// What the current run has added up so far: the ticks and microseconds of its passes,
+// the sum of its jobs' ratings and the latest job's rating. The sum is 64 bits wide: a
+// fast machine's ratings over 8 s of passes pass 2^32.
+struct FlopRunTally {
+    std::uint32_t pass_ticks = 0;
+    std::int64_t pass_microseconds = 0;
+    std::uint64_t summed_ratings = 0;
+    unsigned latest_rating = 0;
 };
-
-// Ticks of all passes of the current run (written only by the thread running the passes),
-// and the same passes' microseconds, whose seconds the result divides by.
-extern std::uint32_t clicks;
-extern std::int64_t clicks_microseconds;
-extern flopcount kflopcount;
-// The raw tick value of the latest dtime reading, by any job.
-extern std::atomic<std::uint32_t> tnow;
+// The current run's tally as it stands. The ratings may be read while jobs run; the
+// pass times only once the passes have ended.
+FlopRunTally FlopRunSoFar();
+// Starts the tally from nothing, as every run does.
+void ResetFlopRun();
+// A job's rating added to the run's sum and kept as the latest; the two jobs of a pass
+// add theirs at the same time.
+void AddFlopRating(unsigned rating);
+// The tick of the latest dtime reading, by any job.
+std::uint32_t LatestReadingTick();
 
 // Everything one solver run works on. Each job has its own, so that the two concurrent
 // jobs of a pass share no matrices, vectors, pivots, counters or timings. A set starts on
@@ -72,7 +76,7 @@ class FlopWorkingSets {
 
 unsigned DoFlops();
 // The run: passes until kFlopClicks ticks have accumulated, all on one pair of working
-// sets. Returns kflopcount.flops, kFailedFlopRun when a worker could not be created (or
+// sets. Returns the run's summed ratings, kFailedFlopRun when a worker could not be created (or
 // the program is shutting down), or kAbortedFlopRun when the sets could not be had.
 std::uint64_t DoFlopIteration();
 // One job on a working set of its own (0 when none can be had); returns its rating in KFLOPS.
@@ -80,8 +84,8 @@ unsigned DoBeginFlops();
 unsigned DoBeginFlops(FlopWorkingSet& w);
 
 // The loop of DoFlopIteration with its tick target and its pass as parameters, so that
-// the loop can be exercised on its own. The pass receives the processor cursor, which is
-// set to 1 once and carried from pass to pass.
+// the loop can be exercised on its own. It starts the run's tally from nothing. The pass receives
+// the processor cursor, which is set to 1 once and carried from pass to pass.
 using FlopPassRoutine = std::function<std::uint32_t(int* next_processor)>;
 std::uint64_t RunFlopPasses(std::uint32_t min_clicks, const FlopPassRoutine& pass);
 // One pass of the test: two jobs, on the calling thread or on two workers pinned from
@@ -119,8 +123,8 @@ int idamax(int n, const float* dx, int incx);
 float epslon(float x);
 // y <- y + M * x for the n1 x n2 matrix M with leading dimension ldm.
 void dmxpy(int n1, float* y, int n2, int ldm, const float* x, const float* m);
-// Seconds of the process clock to the microsecond; sets tnow to the tick of the same
-// reading.
+// Seconds of the process clock to the microsecond; keeps the tick of the same reading
+// (LatestReadingTick).
 double dtime();
 
 }  // namespace kx

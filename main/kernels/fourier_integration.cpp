@@ -7,6 +7,7 @@
 // (fft_routines.h) and the unit-offset vectors (unit_vectors.h) with the other tests.
 #include "main/kernels/fourier_integration.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -18,10 +19,12 @@
 
 namespace kx {
 
-std::atomic<float> CC{0.0f};
-std::atomic<float> DD{0.0f};
-
 namespace {
+
+// The integrand's coefficients; atomics, since concurrent jobs store them while others
+// read them.
+std::atomic<float> integrand_frequency{0.0f};
+std::atomic<float> integrand_phase{0.0f};
 
 constexpr std::uint32_t kWaitBoundMs = 40000;
 constexpr int kIntervals = 64;  // sampling intervals, so 65 samples
@@ -138,14 +141,23 @@ std::int32_t FirstTablePoint(float en) {
     return static_cast<std::int32_t>(first);
 }
 
+IntegrandCoefficients CurrentIntegrandCoefficients() {
+    return {integrand_frequency.load(kRelaxed), integrand_phase.load(kRelaxed)};
+}
+
+void SetIntegrandCoefficients(IntegrandCoefficients coefficients) {
+    integrand_frequency.store(coefficients.frequency, kRelaxed);
+    integrand_phase.store(coefficients.phase, kRelaxed);
+}
+
 float coscxd(float x) {
-    return static_cast<float>(
-        std::cos(static_cast<double>(CC.load(kRelaxed) * x + DD.load(kRelaxed))));
+    return static_cast<float>(std::cos(static_cast<double>(integrand_frequency.load(kRelaxed) * x +
+                                                           integrand_phase.load(kRelaxed))));
 }
 
 void getans(float w, float a, float b, float* cans, float* sans) {
-    const double c = CC.load(kRelaxed);
-    const double d = DD.load(kRelaxed);
+    const double c = integrand_frequency.load(kRelaxed);
+    const double d = integrand_phase.load(kRelaxed);
     const double wmc = w - c;
     const double wpc = w + c;
     auto cos_antiderivative = [&](double x) {
@@ -295,8 +307,7 @@ void dftint(Integrand func, float a, float b, float w, float* cosint, float* sin
 }
 
 std::int32_t DoFourierIntegral() {
-    CC.store(2.0f, kRelaxed);
-    DD.store(4.0f, kRelaxed);
+    SetIntegrandCoefficients({2.0f, 4.0f});
     const float a = 0.0f;
     const float b = 5.0f;
     const float w = 6.2831855f;  // 2*pi in single precision

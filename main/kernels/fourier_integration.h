@@ -1,19 +1,22 @@
-// Test 4, the numerical integration: the two Fourier integrals of cos(CC*x + DD) over
+// Test 4, the numerical integration: the two Fourier integrals of cos(frequency * x + phase) over
 // [0, 5] by an FFT-based method and by their closed forms, 125 times per job; the rate
 // is jobs completed per second.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "main/engine/test_records.h"
 
 namespace kx {
 
-// The integrand's coefficients, set by every job (to 2 and 4). Concurrent jobs store
-// the same values; the atomics make those writes and the integrand's reads race-free.
-extern std::atomic<float> CC;
-extern std::atomic<float> DD;
+// The integrand cos(frequency * x + phase)'s coefficients. Every job sets them (to 2 and
+// 4) before it integrates; concurrent jobs store the same values.
+struct IntegrandCoefficients {
+    float frequency;
+    float phase;
+};
+IntegrandCoefficients CurrentIntegrandCoefficients();
+void SetIntegrandCoefficients(IntegrandCoefficients coefficients);
 
 using Integrand = float (*)(float);
 
@@ -39,9 +42,9 @@ void dftcor(float w, float delta, float a, float b, const float* endpts, float* 
 // Neville's polynomial interpolation through xa[1..n], ya[1..n] at x: the value into *y
 // and the last correction added, as an error estimate, into *dy.
 void polint(const float* xa, const float* ya, int n, float x, float* y, float* dy);
-// The integrand cos(CC*x + DD).
+// The integrand cos(frequency * x + phase).
 float coscxd(float x);
-// The closed-form values of the two integrals of cos(CC*x + DD) over [a, b].
+// The closed-form values of the two integrals of cos(frequency * x + phase) over [a, b].
 void getans(float w, float a, float b, float* cans, float* sans);
 
 // Steps of dftint, shared with the tests.

@@ -8,7 +8,9 @@
 // The pass takes the job mutex once more inside the timed section, after the jobs.
 #include "main/kernels/matrix_ops.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "main/engine/pass_frame.h"
@@ -19,9 +21,11 @@
 
 namespace kx {
 
-// Its eigenvalues are 50, 7, 0 and 2 +- i sqrt(3).
+namespace {
+
+// The matrix the jobs transform; its eigenvalues are 50, 7, 0 and 2 +- i sqrt(3).
 // clang-format off
-float c[5][5] = {
+float job_matrix[kJobMatrixOrder][kJobMatrixOrder] = {
     { 1,   2,   0,  0, 0},
     {-2,   3,   0,  0, 0},
     { 3,   4,  50,  0, 0},
@@ -30,11 +34,10 @@ float c[5][5] = {
 };
 // clang-format on
 
-std::mutex* gMutex = nullptr;
+// The running pass's job mutex; null between passes.
+std::atomic<std::mutex*> job_mutex{nullptr};
 
-namespace {
-
-constexpr int kOrder = 5;
+constexpr int kOrder = kJobMatrixOrder;
 constexpr int kJobsPerPass = 10;
 constexpr double kUnitsPerPass = 10 + 5;
 constexpr int kMostIterations = 30;
@@ -44,15 +47,15 @@ void FatalMemoryBox(const char* text) {
     RequestFatalShutdown();
 }
 
-// The pass's mutex: created for the pass, published as gMutex for the jobs, and closed
+// The pass's mutex: created for the pass, published as job_mutex for the jobs, and closed
 // when the pass ends. A mutex is never destroyed while held, so the pass's
 // own final hold is let go first.
 class PassMutex {
   public:
-    PassMutex() { gMutex = &mutex_; }
+    PassMutex() { job_mutex = &mutex_; }
     ~PassMutex() {
         if (final_hold_.owns_lock()) final_hold_.unlock();
-        gMutex = nullptr;
+        job_mutex = nullptr;
     }
     PassMutex(const PassMutex&) = delete;
     PassMutex& operator=(const PassMutex&) = delete;
@@ -166,6 +169,22 @@ void DoubleShiftStep(float** a, int l, int nn, float x, float y, float w) {
 }
 
 }  // namespace
+
+JobMatrix CurrentJobMatrix() {
+    JobMatrix matrix;
+    for (int i = 0; i < kOrder; ++i)
+        for (int j = 0; j < kOrder; ++j) matrix[i][j] = job_matrix[i][j];
+    return matrix;
+}
+
+void SetJobMatrix(const JobMatrix& matrix) {
+    for (int i = 0; i < kOrder; ++i)
+        for (int j = 0; j < kOrder; ++j) job_matrix[i][j] = matrix[i][j];
+}
+
+bool JobMutexPublished() {
+    return job_mutex.load() != nullptr;
+}
 
 float** convert_matrix(float* a, std::int32_t nrl, std::int32_t nrh, std::int32_t ncl,
                        std::int32_t nch) {
@@ -330,7 +349,7 @@ void hqr(float** a, int n, float* wr, float* wi) {
 
 void DoEigenRoutine() {
     std::unique_lock<std::mutex> guard;
-    if (gMutex) guard = std::unique_lock(*gMutex);
+    if (std::mutex* mutex = job_mutex.load()) guard = std::unique_lock(*mutex);
     // Once the program is closing no further job starts (and shows no further box).
     if (FatalShutdownRequested()) return;
     float* wr = vector(1, kOrder);
@@ -340,7 +359,7 @@ void DoEigenRoutine() {
         free_vector(wr, 1, kOrder);
         return;
     }
-    float** a = convert_matrix(&c[0][0], 1, kOrder, 1, kOrder);
+    float** a = convert_matrix(&job_matrix[0][0], 1, kOrder, 1, kOrder);
     if (!a) {
         free_vector(wi, 1, kOrder);
         free_vector(wr, 1, kOrder);

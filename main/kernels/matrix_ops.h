@@ -2,21 +2,25 @@
 // matrix by balancing, reduction to upper Hessenberg form and the shifted QR algorithm.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <mutex>
 
 #include "main/engine/test_records.h"
 
 namespace kx {
 
+// The order of the matrix the jobs transform.
+constexpr int kJobMatrixOrder = 5;
+using JobMatrix = std::array<std::array<float, kJobMatrixOrder>, kJobMatrixOrder>;
+
 // The matrix every job transforms in place, row-major. It holds its starting values when
 // the program starts and is never restored, so each job continues from the matrix the
-// previous one left.
-extern float c[5][5];
-
-// The mutex that serialises the jobs of a pass on c; created by each pass and null
-// between passes (a job run outside a pass then takes no lock).
-extern std::mutex* gMutex;
+// previous one left. Read and set it only between passes.
+JobMatrix CurrentJobMatrix();
+void SetJobMatrix(const JobMatrix& matrix);
+// Whether a pass is running: its mutex, which serialises the pass's jobs on the
+// matrix, exists only for the pass (a job run outside a pass takes no lock).
+bool JobMutexPublished();
 
 // Test entry: passes of ten jobs until request_secs of pass time, 15 counted per pass;
 // leaves the rate in global_matrixopsstruct.iterspersec. Returns 0.
@@ -24,7 +28,8 @@ unsigned DoMatrixOps();
 // One pass of `loops` jobs; the elapsed ticks, or kFailedPass when the pass could not
 // run (its bookkeeping or a worker could not be had).
 std::uint32_t DoMatrixOpsIteration(int loops);
-// One job: the eigenvalues of c under gMutex. Also the body of every worker thread.
+// One job: the eigenvalues of the job matrix under the pass's mutex. Also the body of every worker
+// thread.
 void DoEigenRoutine();
 
 // A unit-offset row view of the row-major matrix a with columns ncl..nch: b[i][j],

@@ -207,27 +207,26 @@ TEST_F(PassFrameTest, WorkerThatCannotBeCreatedFailsThePassAndNoJobRuns) {
     EXPECT_FALSE(kx::FatalShutdownRequested());
 }
 
-TEST_F(PassFrameTest, MissingHandleArraysTakeTheFatalMemoryPath) {
-    for (int skip : {0, 1}) {  // the handle array, then the id array
-        SetUp();
-        messages.clear();
-        order.clear();
-        prepared = {};
-        platform::fault::Arm(platform::fault::Point::Allocation, skip);
-        kx::PassJobs pass = RecordingPass(3);
-        pass.fatal_memory_text = skip == 0 ? "Allocation Error!" : "Allocation error!";
-        EXPECT_EQ(kx::RunPass(pass), kx::kFailedPass);
-        EXPECT_TRUE(order.empty());
-        EXPECT_EQ(prepared, std::thread::id());
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        kxtest::ExpectMessages(messages, {{pass.fatal_memory_text, "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-        EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
-        // Once shutdown is requested no further pass runs.
-        EXPECT_EQ(kx::RunPass(RecordingPass(1)), kx::kFailedPass);
-        EXPECT_TRUE(order.empty());
-    }
+class PassFrameMissingArrayTest : public kxtest::PerCase<PassFrameTest, int> {};
+
+TEST_P(PassFrameMissingArrayTest, MissingHandleArraysTakeTheFatalMemoryPath) {
+    const int skip = GetParam();  // the handle array, then the id array
+    platform::fault::Arm(platform::fault::Point::Allocation, skip);
+    kx::PassJobs pass = RecordingPass(3);
+    pass.fatal_memory_text = skip == 0 ? "Allocation Error!" : "Allocation error!";
+    EXPECT_EQ(kx::RunPass(pass), kx::kFailedPass);
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(prepared, std::thread::id());
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    kxtest::ExpectMessages(messages, {{pass.fatal_memory_text, "Fatal Memory Exception",
+                                       platform::MessageIcon::Error}});
+    EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
+    // Once shutdown is requested no further pass runs.
+    EXPECT_EQ(kx::RunPass(RecordingPass(1)), kx::kFailedPass);
+    EXPECT_TRUE(order.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Arrays, PassFrameMissingArrayTest, ::testing::Values(0, 1));
 
 TEST_F(PassFrameTest, BoundedWaitTimesThePassAtTheBoundAndStillWaitsForTheWorker) {
     kx::SetMultiThreadedPasses(true);

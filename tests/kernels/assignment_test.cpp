@@ -281,43 +281,43 @@ TEST_F(AssignmentTest, CalibratesOnceAndKeepsTheCountOnTheNextRun) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(AssignmentTest, EachPassCountsTwiceItsMatricesAndTheRateTheirCountOnceMore) {
+class AssignmentPassCountTest : public kxtest::PerCase<AssignmentTest, std::uint32_t> {};
+
+TEST_P(AssignmentPassCountTest, EachPassCountsTwiceItsMatricesAndTheRateTheirCountOnceMore) {
     // The first timed pass fails, so the run is that one pass of all bits set: the rate
     // is numarrays x (2 x numarrays) over 4294967.295 seconds.
     auto& s = kx::global_assignstruct;
-    for (std::uint32_t numarrays : {1u, 2u, 3u}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(true);
-        s.adjust = 1;
-        s.numarrays = numarrays;
-        s.request_secs = 5;
-        platform::fault::Arm(platform::fault::Point::ThreadCreation, 0);
-        kx::DoAssign();
-        EXPECT_DOUBLE_EQ(s.iterspersec,
-                         numarrays * (2.0 * numarrays) / kx::TicksToFracSecs(kx::kFailedPass))
-            << numarrays;
-        EXPECT_EQ(s.numarrays, numarrays);
-        kxtest::ExpectMessages(
-            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-    }
+    const std::uint32_t numarrays = GetParam();
+    kx::SetMultiThreadedPasses(true);
+    s.adjust = 1;
+    s.numarrays = numarrays;
+    s.request_secs = 5;
+    platform::fault::Arm(platform::fault::Point::ThreadCreation, 0);
+    kx::DoAssign();
+    EXPECT_DOUBLE_EQ(s.iterspersec,
+                     numarrays * (2.0 * numarrays) / kx::TicksToFracSecs(kx::kFailedPass));
+    EXPECT_EQ(s.numarrays, numarrays);
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
 
-TEST_F(AssignmentTest, ABlockBeyondFourGigabytesIsRefusedNotWrappedRound) {
+INSTANTIATE_TEST_SUITE_P(Matrices, AssignmentPassCountTest, ::testing::Values(1u, 2u, 3u));
+
+class AssignmentOversizedBlockTest : public kxtest::PerCase<AssignmentTest, std::uint32_t> {};
+
+TEST_P(AssignmentOversizedBlockTest, ABlockBeyondFourGigabytesIsRefusedNotWrappedRound) {
     // 105,264 matrices of 40,804 bytes pass 2^32 bytes; the count is refused before any
     // mapping is tried, the way an allocation that cannot be had is.
-    for (std::uint32_t numarrays : {105264u, 200000u, 0xFFFFFFFFu}) {
-        SetUp();
-        messages.clear();
-        kx::global_assignstruct.adjust = 1;
-        kx::global_assignstruct.numarrays = numarrays;
-        kx::DoAssign();
-        EXPECT_EQ(kx::global_assignstruct.iterspersec, 1234.5) << numarrays;
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}))
-            << numarrays;
-        kxtest::ExpectMessages(
-            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
-    }
+    kx::global_assignstruct.adjust = 1;
+    kx::global_assignstruct.numarrays = GetParam();
+    kx::DoAssign();
+    EXPECT_EQ(kx::global_assignstruct.iterspersec, 1234.5);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
 }
+
+INSTANTIATE_TEST_SUITE_P(Matrices, AssignmentOversizedBlockTest,
+                         ::testing::Values(105264u, 200000u, 0xFFFFFFFFu));
 
 }  // namespace

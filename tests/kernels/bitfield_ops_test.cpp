@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "main/engine/pass_frame.h"
@@ -366,94 +368,111 @@ TEST(BitRuns, ConcurrentComplementsOfOneRunCommute) {
     }
 }
 
-TEST_F(BitfieldTest, CalibrationTriesThirtyThenStepsOfAHundred) {
+// A calibration step whose operations array cannot be had, in one pass threading.
+struct CalibrationFailure {
+    int mode;
+    std::uint32_t step;
+};
+void PrintTo(const CalibrationFailure& c, std::ostream* out) {
+    *out << "mode " << c.mode << ", step " << c.step;
+}
+
+std::string CalibrationFailureName(const ::testing::TestParamInfo<CalibrationFailure>& info) {
+    return (info.param.mode == 1 ? "MultiThreadedStep" : "SingleThreadedStep") +
+           std::to_string(info.param.step);
+}
+
+class BitfieldCalibrationFailureTest : public kxtest::PerCase<BitfieldTest, CalibrationFailure> {};
+
+TEST_P(BitfieldCalibrationFailureTest, CalibrationTriesThirtyThenStepsOfAHundred) {
     // The passes never last long enough; the operations array of step k cannot be had.
     // Each step allocates the operations array, then the pass its handle and id arrays.
-    for (int mode : {0, 1}) {
-        for (std::uint32_t k : {0u, 1u, 2u, 3u}) {
-            if (mode == 1 && k == 3) continue;  // keeps the thread count small
-            SetUp();
-            kx::global_min_ticks = 0xFFFFFFF0u;
-            messages.clear();
-            kx::SetMultiThreadedPasses(mode == 1);
-            kx::randnum(13);
-            const Sequence before = SavedSequence();
-            platform::fault::Arm(platform::fault::Point::Allocation, 1 + 3 * static_cast<int>(k));
-            kx::DoBitops();
-            auto& s = kx::global_bitopstruct;
-            EXPECT_EQ(s.bitoparraysize, 30 + 100 * k) << "mode " << mode;
-            EXPECT_EQ(s.adjust, 0);
-            EXPECT_EQ(s.bitopspersec, 1234.5);
-            EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
-            kxtest::ExpectMessages(messages, {{"Allocation Error!", "Memory Exception",
-                                               platform::MessageIcon::Error}});
-            // Every step before it ran one pass of its size.
-            const Sequence after = SavedSequence();
-            RestoreSequence(before);
-            for (std::uint32_t step = 0; step < k; ++step) DrawOps(30 + 100 * step);
-            EXPECT_EQ(SavedSequence(), after) << "mode " << mode << " step " << k;
-        }
-    }
+    const int mode = GetParam().mode;
+    const std::uint32_t k = GetParam().step;
+    kx::global_min_ticks = 0xFFFFFFF0u;
+    kx::SetMultiThreadedPasses(mode == 1);
+    kx::randnum(13);
+    const Sequence before = SavedSequence();
+    platform::fault::Arm(platform::fault::Point::Allocation, 1 + 3 * static_cast<int>(k));
+    kx::DoBitops();
+    auto& s = kx::global_bitopstruct;
+    EXPECT_EQ(s.bitoparraysize, 30 + 100 * k) << "mode " << mode;
+    EXPECT_EQ(s.adjust, 0);
+    EXPECT_EQ(s.bitopspersec, 1234.5);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+    // Every step before it ran one pass of its size.
+    const Sequence after = SavedSequence();
+    RestoreSequence(before);
+    for (std::uint32_t step = 0; step < k; ++step) DrawOps(30 + 100 * step);
+    EXPECT_EQ(SavedSequence(), after) << "mode " << mode << " step " << k;
 }
 
-TEST_F(BitfieldTest, CalibrationIsKeptOnTheSecondRunWhichDrawsNewOperations) {
-    for (int mode : {0, 1}) {
-        SetUp();
-        kx::SetMultiThreadedPasses(mode == 1);
-        auto& s = kx::global_bitopstruct;
-        kx::global_min_ticks = 0;  // any pass that takes a tick ends calibration
-        kx::randnum(13);
-        const Sequence start = SavedSequence();
-        kx::DoBitops();
-        EXPECT_EQ(s.adjust, 1);
-        const std::uint32_t calibrated = s.bitoparraysize;
-        EXPECT_EQ((calibrated - 30) % 100, 0u);
-        EXPECT_NE(s.bitopspersec, 1234.5);
-        // Calibration passes of 30, 130, ... up to the kept size, then the timed pass(es).
-        const Sequence first_run = SavedSequence();
-        RestoreSequence(start);
-        for (std::uint32_t size = 30; size <= calibrated; size += 100) DrawOps(size);
-        EXPECT_GE(PassesBetween(SavedSequence(), first_run, calibrated, 1000), 1)
-            << "mode " << mode;
+// The multi-threaded cases stop at step 2, which keeps the thread count small.
+INSTANTIATE_TEST_SUITE_P(Steps, BitfieldCalibrationFailureTest,
+                         ::testing::Values(CalibrationFailure{0, 0}, CalibrationFailure{0, 1},
+                                           CalibrationFailure{0, 2}, CalibrationFailure{0, 3},
+                                           CalibrationFailure{1, 0}, CalibrationFailure{1, 1},
+                                           CalibrationFailure{1, 2}),
+                         CalibrationFailureName);
 
-        // Passes far shorter than the limit do not start calibration again; the second
-        // run goes on with the sequence where the first run left it.
-        kx::global_min_ticks = 0xFFFFFFF0u;
-        s.bitopspersec = 1234.5;
-        kx::DoBitops();
-        EXPECT_EQ(s.bitoparraysize, calibrated);
-        EXPECT_EQ(s.adjust, 1);
-        EXPECT_NE(s.bitopspersec, 1234.5);
-        EXPECT_GE(PassesBetween(first_run, SavedSequence(), calibrated, 1000), 1)
-            << "mode " << mode;
-        EXPECT_TRUE(lines().empty());
-        EXPECT_TRUE(messages.messages().empty());
-    }
+class BitfieldModeTest : public kxtest::PerCase<BitfieldTest, int> {};
+
+TEST_P(BitfieldModeTest, CalibrationIsKeptOnTheSecondRunWhichDrawsNewOperations) {
+    const int mode = GetParam();
+    kx::SetMultiThreadedPasses(mode == 1);
+    auto& s = kx::global_bitopstruct;
+    kx::global_min_ticks = 0;  // any pass that takes a tick ends calibration
+    kx::randnum(13);
+    const Sequence start = SavedSequence();
+    kx::DoBitops();
+    EXPECT_EQ(s.adjust, 1);
+    const std::uint32_t calibrated = s.bitoparraysize;
+    EXPECT_EQ((calibrated - 30) % 100, 0u);
+    EXPECT_NE(s.bitopspersec, 1234.5);
+    // Calibration passes of 30, 130, ... up to the kept size, then the timed pass(es).
+    const Sequence first_run = SavedSequence();
+    RestoreSequence(start);
+    for (std::uint32_t size = 30; size <= calibrated; size += 100) DrawOps(size);
+    EXPECT_GE(PassesBetween(SavedSequence(), first_run, calibrated, 1000), 1) << "mode " << mode;
+
+    // Passes far shorter than the limit do not start calibration again; the second
+    // run goes on with the sequence where the first run left it.
+    kx::global_min_ticks = 0xFFFFFFF0u;
+    s.bitopspersec = 1234.5;
+    kx::DoBitops();
+    EXPECT_EQ(s.bitoparraysize, calibrated);
+    EXPECT_EQ(s.adjust, 1);
+    EXPECT_NE(s.bitopspersec, 1234.5);
+    EXPECT_GE(PassesBetween(first_run, SavedSequence(), calibrated, 1000), 1) << "mode " << mode;
+    EXPECT_TRUE(lines().empty());
+    EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(BitfieldTest, RateIsTheBitsOfEveryTimedPassOverTheTimedSeconds) {
-    for (int mode : {0, 1}) {
-        SetUp();
-        kx::SetMultiThreadedPasses(mode == 1);
-        auto& s = kx::global_bitopstruct;
-        s.adjust = 1;
-        s.bitoparraysize = 12;
-        s.request_secs = 1;
-        const Sequence start = SavedSequence();
-        const double taken = kxtest::SecondsTaken([] { kx::DoBitops(); });
-        std::vector<std::uint64_t> bits;
-        const int passes = PassesBetween(start, SavedSequence(), 12, 1000000, &bits);
-        ASSERT_GE(passes, 1);
-        const double iterations = std::accumulate(bits.begin(), bits.end(), 0.0);
-        // iterations / rate gives back the timed seconds: more than the thousand whole
-        // ticks that ended the loop less one tick per pass (a pass's ticks exceed its own
-        // microseconds by less than one), at most what the call took.
-        const double seconds = iterations / s.bitopspersec;
-        EXPECT_GT(seconds, (1000.0 - passes) * 0.001) << "mode " << mode;
-        EXPECT_LE(seconds, taken) << "mode " << mode << " passes " << passes;
-        EXPECT_EQ(s.bitoparraysize, 12u);
-    }
+TEST_P(BitfieldModeTest, RateIsTheBitsOfEveryTimedPassOverTheTimedSeconds) {
+    const int mode = GetParam();
+    kx::SetMultiThreadedPasses(mode == 1);
+    auto& s = kx::global_bitopstruct;
+    s.adjust = 1;
+    s.bitoparraysize = 12;
+    s.request_secs = 1;
+    const Sequence start = SavedSequence();
+    const double taken = kxtest::SecondsTaken([] { kx::DoBitops(); });
+    std::vector<std::uint64_t> bits;
+    const int passes = PassesBetween(start, SavedSequence(), 12, 1000000, &bits);
+    ASSERT_GE(passes, 1);
+    const double iterations = std::accumulate(bits.begin(), bits.end(), 0.0);
+    // iterations / rate gives back the timed seconds: more than the thousand whole
+    // ticks that ended the loop less one tick per pass (a pass's ticks exceed its own
+    // microseconds by less than one), at most what the call took.
+    const double seconds = iterations / s.bitopspersec;
+    EXPECT_GT(seconds, (1000.0 - passes) * 0.001) << "mode " << mode;
+    EXPECT_LE(seconds, taken) << "mode " << mode << " passes " << passes;
+    EXPECT_EQ(s.bitoparraysize, 12u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, BitfieldModeTest, ::testing::Values(0, 1), kxtest::ModeName);
 
 TEST_F(BitfieldTest, BitmapCoversTheReachableBitsWhenFewerWordsAreAskedFor) {
     auto& s = kx::global_bitopstruct;

@@ -82,15 +82,12 @@ void FreshBitfield() {
 void FreshFlops() {
     kx::global_flopstruct = {};
     kx::global_flopstruct.request_secs = 5;
-    kx::clicks = 0;
-    kx::kflopcount.flops = 0;
-    kx::kflopcount.tempflop = 0;
+    kx::ResetFlopRun();
 }
 void FreshIntegration() {
     kx::global_fourierstruct = {};
     kx::global_fourierstruct.arraysize = 10;
-    kx::CC = 2.0f;
-    kx::DD = 4.0f;
+    kx::SetIntegrandCoefficients({2.0f, 4.0f});
 }
 
 std::atomic<std::size_t> g_words_seen{0};
@@ -223,7 +220,7 @@ std::vector<Case> Cases() {
              kAborted,
              {Rate::Kept},
              [] {
-                 return [] { EXPECT_EQ(kx::clicks, 0u); };  // no pass ran
+                 return [] { EXPECT_EQ(kx::FlopRunSoFar().pass_ticks, 0u); };  // no pass ran
              }});
     }
 
@@ -326,7 +323,7 @@ std::vector<Case> Cases() {
                  true,
                  kOutOfMemory,
                  {Rate::Kept},
-                 [] { return [] { EXPECT_EQ(kx::kflopcount.flops.load(), 0u); }; }});
+                 [] { return [] { EXPECT_EQ(kx::FlopRunSoFar().summed_ratings, 0u); }; }});
         }
         add({"IntegrationIds" + m,
              kIntegration,

@@ -35,9 +35,7 @@ class FlopsTest : public kxtest::EngineTest {
         kx::global_flopstruct = {};
         kx::global_flopstruct.request_secs = 5;
         kx::global_flopstruct.flops = 1234.5;
-        kx::clicks = 0;
-        kx::kflopcount.flops = 0;
-        kx::kflopcount.tempflop = 0;
+        kx::ResetFlopRun();
     }
 };
 
@@ -277,7 +275,7 @@ TEST_F(FlopsTest, TheTransposedGeneratedSystemSolvesToOnes) {
 
 TEST_F(FlopsTest, AJobChecksItsFirstSolutionAndAddsItsRating) {
     auto w = std::make_unique<kx::FlopWorkingSet>();
-    kx::kflopcount.flops = 40;
+    kx::AddFlopRating(40);
     const unsigned rating = kx::DoBeginFlops(*w);
 
     EXPECT_EQ(w->n, 100);
@@ -307,22 +305,22 @@ TEST_F(FlopsTest, AJobChecksItsFirstSolutionAndAddsItsRating) {
     EXPECT_EQ(w->kflops,
               kx::FlopRating(static_cast<float>(w->st[3][3]), static_cast<float>(w->st[3][7])));
     EXPECT_GT(rating, 0u);
-    EXPECT_EQ(kx::kflopcount.tempflop.load(), rating);
-    EXPECT_EQ(kx::kflopcount.flops.load(), 40u + rating);
+    EXPECT_EQ(kx::FlopRunSoFar().latest_rating, rating);
+    EXPECT_EQ(kx::FlopRunSoFar().summed_ratings, 40u + rating);
     EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(FlopsTest, AJobWithoutArgumentsWorksOnASetOfItsOwn) {
     const unsigned rating = kx::DoBeginFlops();
     EXPECT_GT(rating, 0u);
-    EXPECT_EQ(kx::kflopcount.flops.load(), rating);
-    EXPECT_EQ(kx::kflopcount.tempflop.load(), rating);
+    EXPECT_EQ(kx::FlopRunSoFar().summed_ratings, rating);
+    EXPECT_EQ(kx::FlopRunSoFar().latest_rating, rating);
 }
 
 TEST_F(FlopsTest, AJobWithoutWorkMemoryRatesNothing) {
     platform::fault::Arm(platform::fault::Point::Allocation, 0);
     EXPECT_EQ(kx::DoBeginFlops(), 0u);
-    EXPECT_EQ(kx::kflopcount.flops.load(), 0u);
+    EXPECT_EQ(kx::FlopRunSoFar().summed_ratings, 0u);
     EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
 }
 
@@ -354,8 +352,8 @@ TEST_F(FlopsTest, DtimeReadsMicrosecondsAndLeavesTheTickOfTheSameReading) {
     double before = kx::dtime();
     for (int changes = 0; changes < 1000;) {
         const double now = kx::dtime();
-        const double ms = now * 1e3 - kx::tnow.load();
-        ASSERT_GT(ms, -1e-6) << now;  // tnow is the whole milliseconds of that reading
+        const double ms = now * 1e3 - kx::LatestReadingTick();
+        ASSERT_GT(ms, -1e-6) << now;  // the tick is the whole milliseconds of that reading
         ASSERT_LT(ms, 1.0) << now;
         if (now == before) continue;
         ASSERT_GT(now, before);
@@ -502,9 +500,9 @@ struct ScriptedPasses {
     std::uint32_t operator()(int* k) {
         cursors.push_back(*k);
         cursor_slots.push_back(k);
-        sums_seen.push_back(kx::kflopcount.flops);
+        sums_seen.push_back(kx::FlopRunSoFar().summed_ratings);
         *k += 2;  // as a pass of two pinned workers moves the cursor on
-        kx::kflopcount.flops += rating_per_pass;
+        kx::AddFlopRating(static_cast<unsigned>(rating_per_pass));
         return ticks.at(run++);
     }
 };
@@ -525,12 +523,13 @@ TEST_F(FlopsTest, PassesRepeatUntilEightThousandTicksWhateverRequestSecsHolds) {
     for (std::uint32_t request_secs : {0u, 1u, 100u}) {
         for (const Case& c : cases) {
             kx::global_flopstruct.request_secs = request_secs;
-            kx::clicks = 77;
-            kx::kflopcount.flops = 55;
+            // A tally left over from an earlier run: 77 ticks and a rating of 55.
+            kx::RunFlopPasses(1, [](int*) { return 77u; });
+            kx::AddFlopRating(55);
             ScriptedPasses script(c.ticks);
             const std::uint64_t result = kx::RunFlopPasses(kx::kFlopClicks, std::ref(script));
             EXPECT_EQ(script.run, c.passes) << request_secs << " " << c.ticks[0];
-            EXPECT_EQ(kx::clicks, c.clicks);
+            EXPECT_EQ(kx::FlopRunSoFar().pass_ticks, c.clicks);
             EXPECT_EQ(result, 1000u * c.passes);
             EXPECT_EQ(script.sums_seen.front(), 0u);  // the run starts from nothing
         }
@@ -546,12 +545,12 @@ TEST_F(FlopsTest, TheRunSumsThePassesMicrosecondsWhileWholeTicksEndIt) {
         const auto ticks = static_cast<std::uint32_t>(us[next] / 1000);
         kx::NotePassTime(ticks, us[next]);
         ++next;
-        kx::kflopcount.flops += 1000;
+        kx::AddFlopRating(1000);
         return ticks;
     };
     EXPECT_EQ(kx::RunFlopPasses(kx::kFlopClicks, pass), 3000u);
-    EXPECT_EQ(kx::clicks, 8000u);
-    EXPECT_EQ(kx::clicks_microseconds, 3000400 + 2999100 + 2001200);
+    EXPECT_EQ(kx::FlopRunSoFar().pass_ticks, 8000u);
+    EXPECT_EQ(kx::FlopRunSoFar().pass_microseconds, 3000400 + 2999100 + 2001200);
 }
 
 TEST_F(FlopsTest, TheProcessorCursorRunsOnFromPassToPass) {
@@ -570,7 +569,7 @@ TEST_F(FlopsTest, AFailedPassEndsTheRunAtOnce) {
     ScriptedPasses script({3000, kx::kFailedPass, 3000, 3000});
     EXPECT_EQ(kx::RunFlopPasses(kx::kFlopClicks, std::ref(script)), kx::kFailedFlopRun);
     EXPECT_EQ(script.run, 2u);
-    EXPECT_EQ(kx::clicks, 3000u);
+    EXPECT_EQ(kx::FlopRunSoFar().pass_ticks, 3000u);
 }
 
 // ---- real passes ----
@@ -583,7 +582,7 @@ TEST_F(FlopsTest, SingleAndMultiThreadedPassesComputeTheSame) {
 
     for (int mode : {0, 1}) {
         kx::SetMultiThreadedPasses(mode == 1);
-        kx::kflopcount.flops = 0;
+        kx::ResetFlopRun();
         auto sets = std::make_unique<kx::FlopWorkingSet[]>(2);
         int cursor = 1;
         const std::uint32_t ticks = kx::DoFlopPass(sets.get(), &cursor);
@@ -599,8 +598,8 @@ TEST_F(FlopsTest, SingleAndMultiThreadedPassesComputeTheSame) {
             EXPECT_EQ(w.i, 100) << mode << " job " << j;
             EXPECT_GT(w.kflops, 0) << mode << " job " << j;
         }
-        EXPECT_EQ(kx::kflopcount.flops.load(), static_cast<std::uint64_t>(sets[0].kflops) +
-                                                   static_cast<std::uint64_t>(sets[1].kflops))
+        EXPECT_EQ(kx::FlopRunSoFar().summed_ratings, static_cast<std::uint64_t>(sets[0].kflops) +
+                                                         static_cast<std::uint64_t>(sets[1].kflops))
             << "mode " << mode;
     }
     EXPECT_TRUE(messages.messages().empty());
@@ -620,27 +619,28 @@ TEST_F(FlopsTest, AMultiThreadedPassMovesTheProcessorCursorOnByTwo) {
 
 // ---- failure paths ----
 
-TEST_F(FlopsTest, AWorkerThatCannotBeCreatedRatesTheRunZero) {
-    for (int skip : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(true);
-        platform::fault::Arm(platform::fault::Point::ThreadCreation, skip);
-        EXPECT_EQ(kx::DoFlopIteration(), kx::kFailedFlopRun) << skip;
-        EXPECT_EQ(kx::clicks, 0u);
-        EXPECT_EQ(kx::kflopcount.flops.load(), 0u);  // the gated first worker never ran
-        kxtest::ExpectMessages(
-            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-    }
+class FlopsWorkerFailureTest : public kxtest::PerCase<FlopsTest, int> {};
+
+TEST_P(FlopsWorkerFailureTest, AWorkerThatCannotBeCreatedRatesTheRunZero) {
+    const int skip = GetParam();
+    kx::SetMultiThreadedPasses(true);
+    platform::fault::Arm(platform::fault::Point::ThreadCreation, skip);
+    EXPECT_EQ(kx::DoFlopIteration(), kx::kFailedFlopRun) << skip;
+    EXPECT_EQ(kx::FlopRunSoFar().pass_ticks, 0u);
+    EXPECT_EQ(kx::FlopRunSoFar().summed_ratings, 0u);  // the gated first worker never ran
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkersBefore, FlopsWorkerFailureTest, ::testing::Values(0, 1));
 
 // After a good pass the all-bits-set result would read as an enormous rate; it reads 0.
 TEST_F(FlopsTest, AWorkerFailingOnALaterPassStillRatesTheRunZero) {
     kx::SetMultiThreadedPasses(true);
     platform::fault::Arm(platform::fault::Point::ThreadCreation, 2);
     kx::DoFlops();
-    EXPECT_GT(kx::clicks, 0u);
-    EXPECT_GT(kx::kflopcount.flops.load(), 0u);
+    EXPECT_GT(kx::FlopRunSoFar().pass_ticks, 0u);
+    EXPECT_GT(kx::FlopRunSoFar().summed_ratings, 0u);
     EXPECT_EQ(kx::global_flopstruct.flops, 0.0);
     kxtest::ExpectMessages(
         messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});

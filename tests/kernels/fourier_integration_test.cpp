@@ -73,8 +73,7 @@ class FourierIntegrationTest : public kxtest::EngineTest {
         kx::global_fourierstruct.arraysize = 10;
         kx::global_fourierstruct.request_secs = 0;  // one timed pass
         kx::global_fourierstruct.fflops = 1234.5;
-        kx::CC = 2.0f;
-        kx::DD = 4.0f;
+        kx::SetIntegrandCoefficients({2.0f, 4.0f});
     }
 
     // True when `work` takes exactly `count` blocks of work memory: with the allocation
@@ -94,11 +93,10 @@ class FourierIntegrationTest : public kxtest::EngineTest {
 
 // ---- closed forms and the integrand ----
 
-TEST_F(FourierIntegrationTest, TheIntegrandIsCosOfCCxPlusDD) {
+TEST_F(FourierIntegrationTest, TheIntegrandIsCosOfFrequencyTimesXPlusPhase) {
     for (float x : {0.0f, 0.5f, 1.25f, 5.0f})
         EXPECT_FLOAT_EQ(kx::coscxd(x), std::cos(2.0 * x + 4.0)) << x;
-    kx::CC = 0.5f;
-    kx::DD = -1.0f;
+    kx::SetIntegrandCoefficients({0.5f, -1.0f});
     EXPECT_FLOAT_EQ(kx::coscxd(2.0f), std::cos(0.0));
 }
 
@@ -312,23 +310,27 @@ TEST_F(FourierIntegrationTest, PolintCases) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(FourierIntegrationTest, PolintTakesTwoVectorsAndStopsWithoutThem) {
-    const float xa[4] = {0, 1, 2, 3}, ya[4] = {0, 1, 4, 9};
+constexpr float kPolintXa[4] = {0, 1, 2, 3}, kPolintYa[4] = {0, 1, 4, 9};
+
+TEST_F(FourierIntegrationTest, PolintTakesTwoVectors) {
     float y = 0, dy = 0;
-    EXPECT_TRUE(AllocatesExactly(2, [&] { kx::polint(xa, ya, 3, 1.5f, &y, &dy); }));
+    EXPECT_TRUE(AllocatesExactly(2, [&] { kx::polint(kPolintXa, kPolintYa, 3, 1.5f, &y, &dy); }));
     EXPECT_FLOAT_EQ(y, 2.25f);
-    for (int missing = 0; missing < 2; ++missing) {
-        SetUp();
-        messages.clear();
-        platform::fault::Arm(platform::fault::Point::Allocation, missing, 1000);
-        y = dy = -99.0f;
-        kx::polint(xa, ya, 3, 1.5f, &y, &dy);
-        EXPECT_EQ(y, -99.0f);
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        kxtest::ExpectMessages(messages, {{"Allocation Error", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-    }
 }
+
+class PolintVectorTest : public kxtest::PerCase<FourierIntegrationTest, int> {};
+
+TEST_P(PolintVectorTest, PolintStopsWithoutEitherOfItsVectors) {
+    platform::fault::Arm(platform::fault::Point::Allocation, GetParam(), 1000);
+    float y = -99.0f, dy = -99.0f;
+    kx::polint(kPolintXa, kPolintYa, 3, 1.5f, &y, &dy);
+    EXPECT_EQ(y, -99.0f);
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error}});
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingVector, PolintVectorTest, ::testing::Range(0, 2));
 
 // ---- the table and the interpolation points ----
 
@@ -464,32 +466,32 @@ TEST_F(FourierIntegrationTest, ADftintCallTakesSevenVectors) {
     EXPECT_TRUE(AllocatesExactly(7, [&] { kx::dftint(kx::coscxd, 0.0f, 5.0f, kTwoPi, &c, &s); }));
 }
 
-TEST_F(FourierIntegrationTest, ADftintVectorThatCannotBeHadLeavesTheResultsAlone) {
+class DftintVectorTest : public kxtest::PerCase<FourierIntegrationTest, int> {};
+
+TEST_P(DftintVectorTest, ADftintVectorThatCannotBeHadLeavesTheResultsAlone) {
     float c = 0, s = 0;
     kx::dftint(kx::coscxd, 0.0f, 5.0f, kTwoPi, &c, &s);
-    for (int missing = 0; missing < 7; ++missing) {
-        SetUp();
-        messages.clear();
-        platform::fault::Arm(platform::fault::Point::Allocation, missing, 1000);
-        c = s = -99.0f;
-        kx::dftint(kx::coscxd, 0.0f, 5.0f, kTwoPi, &c, &s);
-        EXPECT_EQ(c, -99.0f) << missing;
-        EXPECT_EQ(s, -99.0f) << missing;
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        // dftint and its polint calls stop at the first missing vector.
-        kxtest::ExpectMessages(messages, {{"Allocation Error", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-    }
+    const int missing = GetParam();
+    platform::fault::Arm(platform::fault::Point::Allocation, missing, 1000);
+    c = s = -99.0f;
+    kx::dftint(kx::coscxd, 0.0f, 5.0f, kTwoPi, &c, &s);
+    EXPECT_EQ(c, -99.0f) << missing;
+    EXPECT_EQ(s, -99.0f) << missing;
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    // dftint and its polint calls stop at the first missing vector.
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error}});
 }
+
+INSTANTIATE_TEST_SUITE_P(MissingVector, DftintVectorTest, ::testing::Range(0, 7));
 
 // ---- the job, the pass and the test ----
 
 TEST_F(FourierIntegrationTest, AJobSetsTheCoefficientsAndMakes125DftintCalls) {
-    kx::CC = 7.0f;
-    kx::DD = -1.0f;
+    kx::SetIntegrandCoefficients({7.0f, -1.0f});
     EXPECT_EQ(kx::DoFourierIntegral(), 0);  // fills the table for the job's interval
-    EXPECT_EQ(kx::CC.load(), 2.0f);
-    EXPECT_EQ(kx::DD.load(), 4.0f);
+    EXPECT_EQ(kx::CurrentIntegrandCoefficients().frequency, 2.0f);
+    EXPECT_EQ(kx::CurrentIntegrandCoefficients().phase, 4.0f);
     EXPECT_TRUE(AllocatesExactly(125 * 7, [] { EXPECT_EQ(kx::DoFourierIntegral(), 0); }));
 }
 
@@ -519,23 +521,25 @@ TEST_F(FourierIntegrationTest, OneTimedPassGivesAFiniteRateAndKeepsTheJobCount) 
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(FourierIntegrationTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
+class FourierIntegrationModeTest : public kxtest::PerCase<FourierIntegrationTest, int> {};
+
+TEST_P(FourierIntegrationModeTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
     kx::DoFourierIntegral();
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(mode == 1);
-        kx::global_fourierstruct.request_secs = 5;
-        // The handle and id arrays, two jobs, then a vector in the third, for good.
-        platform::fault::Arm(platform::fault::Point::Allocation, 2 + 2 * 875 + 40, 1000000);
-        kx::DoFourier();
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        EXPECT_EQ(kx::global_fourierstruct.fflops, 1234.5);
-        // A job stops at its first failed call, and a job that starts after the fatal
-        // request does nothing: one box on one thread, at most one per job when the ten
-        // run at once.
-        kxtest::ExpectFatalVectorBoxes(messages, mode == 1, 10);
-    }
+    const int mode = GetParam();
+    kx::SetMultiThreadedPasses(mode == 1);
+    kx::global_fourierstruct.request_secs = 5;
+    // The handle and id arrays, two jobs, then a vector in the third, for good.
+    platform::fault::Arm(platform::fault::Point::Allocation, 2 + 2 * 875 + 40, 1000000);
+    kx::DoFourier();
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    EXPECT_EQ(kx::global_fourierstruct.fflops, 1234.5);
+    // A job stops at its first failed call, and a job that starts after the fatal
+    // request does nothing: one box on one thread, at most one per job when the ten
+    // run at once.
+    kxtest::ExpectFatalVectorBoxes(messages, mode == 1, 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, FourierIntegrationModeTest, ::testing::Values(0, 1),
+                         kxtest::ModeName);
 
 }  // namespace

@@ -116,37 +116,40 @@ TEST_F(FourierTransformTest, ARunWithNoTimeToFillTakesOnePassAndALongerOneARate)
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(FourierTransformTest, EveryVectorOfAJobThatCannotBeHadStopsTheJobWithOneBox) {
+class FourierTransformVectorTest : public kxtest::PerCase<FourierTransformTest, int> {};
+
+TEST_P(FourierTransformVectorTest, EveryVectorOfAJobThatCannotBeHadStopsTheJobWithOneBox) {
     // Every allocation from the armed one on fails, so a job that went on after its
     // first missing vector would show a second box.
-    for (int vector = 0; vector < 8; ++vector) {
-        SetUp();
-        messages.clear();
-        platform::fault::Arm(platform::fault::Point::Allocation, vector, 1000);
-        EXPECT_EQ(kx::DoFourierTransform1(), 0);
-        EXPECT_TRUE(kx::FatalShutdownRequested()) << vector;
-        kxtest::ExpectMessages(messages, {{"Allocation Error", "Fatal Memory Exception",
-                                           platform::MessageIcon::Error}});
-        EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"}) << vector;
-    }
+    const int vector = GetParam();
+    platform::fault::Arm(platform::fault::Point::Allocation, vector, 1000);
+    EXPECT_EQ(kx::DoFourierTransform1(), 0);
+    EXPECT_TRUE(kx::FatalShutdownRequested()) << vector;
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error", "Fatal Memory Exception", platform::MessageIcon::Error}});
+    EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"}) << vector;
 }
 
-TEST_F(FourierTransformTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(mode == 1);
-        kx::global_fftstruct.request_secs = 5;
-        // The handle and id arrays, then the third job's second vector, for good.
-        platform::fault::Arm(platform::fault::Point::Allocation, 2 + 2 * 8 + 1, 1000);
-        kx::DoFourierTransform();
-        EXPECT_TRUE(kx::FatalShutdownRequested());
-        EXPECT_EQ(kx::global_fftstruct.fflops, 1234.5);
-        // A job stops at its first missing vector, and a job that starts after the
-        // fatal request does nothing: one box in all on one thread, at most one per
-        // job when the four run at once.
-        kxtest::ExpectFatalVectorBoxes(messages, mode == 1, 4);
-    }
+INSTANTIATE_TEST_SUITE_P(Vectors, FourierTransformVectorTest, ::testing::Range(0, 8));
+
+class FourierTransformModeTest : public kxtest::PerCase<FourierTransformTest, int> {};
+
+TEST_P(FourierTransformModeTest, AMissingVectorDuringTheRunEndsItWithoutARate) {
+    const int mode = GetParam();
+    kx::SetMultiThreadedPasses(mode == 1);
+    kx::global_fftstruct.request_secs = 5;
+    // The handle and id arrays, then the third job's second vector, for good.
+    platform::fault::Arm(platform::fault::Point::Allocation, 2 + 2 * 8 + 1, 1000);
+    kx::DoFourierTransform();
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    EXPECT_EQ(kx::global_fftstruct.fflops, 1234.5);
+    // A job stops at its first missing vector, and a job that starts after the
+    // fatal request does nothing: one box in all on one thread, at most one per
+    // job when the four run at once.
+    kxtest::ExpectFatalVectorBoxes(messages, mode == 1, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, FourierTransformModeTest, ::testing::Values(0, 1),
+                         kxtest::ModeName);
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <complex>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "main/engine/pass_frame.h"
@@ -73,13 +75,17 @@ struct Unit {
 };
 
 Matrix5 MatrixNow() {
-    Matrix5 m;
-    std::memcpy(m.data(), kx::c, sizeof kx::c);
-    return m;
+    return kx::CurrentJobMatrix();
 }
 
 void SetMatrix(const Matrix5& m) {
-    std::memcpy(kx::c, m.data(), sizeof kx::c);
+    kx::SetJobMatrix(m);
+}
+
+// Whether the job matrix holds m bit for bit.
+bool MatrixIs(const Matrix5& m) {
+    const Matrix5 now = MatrixNow();
+    return std::memcmp(now.data(), m.data(), sizeof m) == 0;
 }
 
 struct Eigen {
@@ -201,8 +207,7 @@ TEST(MatrixOpsDeathTest, TheMatrixHoldsTheTableWhenTheProgramStarts) {
     // The child of a thread-safe death test runs this test again in a fresh program, so
     // it sees the matrix as the program starts, whatever ran before in this process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(std::memcmp(kx::c, kTable.data(), sizeof kx::c) == 0 ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(MatrixIs(kTable) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MatrixOpsTest, TheFirstJobFindsTheEigenvaluesOfTheTable) {
@@ -244,10 +249,9 @@ TEST_F(MatrixOpsTest, APassTransformsTheMatrixAsThatManyJobsInTurn) {
             const Matrix5 expected = Replay(start, k.loops);
             ASSERT_NE(std::memcmp(expected.data(), start.data(), sizeof start), 0);
             EXPECT_NE(kx::DoMatrixOpsIteration(k.loops), kx::kFailedPass);
-            EXPECT_EQ(std::memcmp(kx::c, expected.data(), sizeof kx::c), 0)
-                << "mode " << k.mode << ", " << k.processors << " processors, " << k.loops
-                << " jobs";
-            EXPECT_EQ(kx::gMutex, nullptr);
+            EXPECT_TRUE(MatrixIs(expected)) << "mode " << k.mode << ", " << k.processors
+                                            << " processors, " << k.loops << " jobs";
+            EXPECT_FALSE(kx::JobMutexPublished());
         }
     }
     EXPECT_TRUE(messages.messages().empty());
@@ -517,7 +521,8 @@ TEST_F(MatrixOpsTest, TheRowViewAddressesTheMatrixInPlace) {
 
 TEST_F(MatrixOpsTest, ARowViewThatCannotBeHadShutsTheProgramDown) {
     platform::fault::Arm(platform::fault::Point::Allocation, 0);
-    EXPECT_EQ(kx::convert_matrix(&kx::c[0][0], 1, 5, 1, 5), nullptr);
+    Matrix5 m = kTable;
+    EXPECT_EQ(kx::convert_matrix(&m[0][0], 1, 5, 1, 5), nullptr);
     EXPECT_TRUE(kx::FatalShutdownRequested());
     EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
     kxtest::ExpectMessages(
@@ -532,67 +537,77 @@ TEST_F(MatrixOpsTest, TheTestLeavesARateAndTheMatrixItWorkedOn) {
     EXPECT_TRUE(std::isfinite(rate));
     EXPECT_GT(rate, 0.0);
     EXPECT_NE(rate, 1234.5);
-    EXPECT_NE(std::memcmp(kx::c, kTable.data(), sizeof kx::c), 0);
+    EXPECT_FALSE(MatrixIs(kTable));
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(MatrixOpsTest, APassCountsFifteen) {
+class MatrixOpsWorkerFailureTest : public kxtest::PerCase<MatrixOpsTest, int> {};
+
+TEST_P(MatrixOpsWorkerFailureTest, APassCountsFifteen) {
     // A pass whose worker cannot be created returns all bits set, which ends the timed
     // loop after that one pass: the rate is the pass's count over 4294967.295 s.
-    for (int failing_worker : {0, 3, 9}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(true);
-        kx::global_matrixopsstruct.request_secs = 5;
-        platform::fault::Arm(platform::fault::Point::ThreadCreation, failing_worker);
-        kx::DoMatrixOps();
-        EXPECT_EQ(kx::global_matrixopsstruct.iterspersec,
-                  15.0 / kx::TicksToFracSecs(kx::kFailedPass));
-        kxtest::ExpectMessages(
-            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-        // The workers created before the failure are dismissed without running a job.
-        EXPECT_EQ(std::memcmp(kx::c, kTable.data(), sizeof kx::c), 0) << failing_worker;
-        EXPECT_EQ(kx::gMutex, nullptr);
-    }
+    const int failing_worker = GetParam();
+    kx::SetMultiThreadedPasses(true);
+    kx::global_matrixopsstruct.request_secs = 5;
+    platform::fault::Arm(platform::fault::Point::ThreadCreation, failing_worker);
+    kx::DoMatrixOps();
+    EXPECT_EQ(kx::global_matrixopsstruct.iterspersec, 15.0 / kx::TicksToFracSecs(kx::kFailedPass));
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
+    // The workers created before the failure are dismissed without running a job.
+    EXPECT_TRUE(MatrixIs(kTable)) << failing_worker;
+    EXPECT_FALSE(kx::JobMutexPublished());
 }
 
-TEST_F(MatrixOpsTest, MemoryThatCannotBeHadTakesTheFatalPath) {
-    struct Case {
-        int skip;  // successful allocations before the failing one
-        const char* text;
-        const char* what;
-    } cases[] = {
-        {0, "Allocation Error1", "handle array"},
-        {1, "Allocation Error2", "id array"},
-        {2, "Allocation Error", "first vector of the first job"},
-        {3, "Allocation Error", "second vector of the first job"},
-        {4, "Allocation Error!", "row view of the first job"},
-        {5, "Allocation Error", "first vector of the second job"},
-    };
-    for (int mode : {0, 1}) {
-        for (const Case& k : cases) {
-            SetUp();
-            messages.clear();
-            kx::SetMultiThreadedPasses(mode == 1);
-            const Matrix5 expected = Replay(kTable, k.skip >= 5 ? 1 : 0);
-            platform::fault::Arm(platform::fault::Point::Allocation, k.skip);
-            const std::uint32_t ticks = kx::DoMatrixOpsIteration(10);
-            SCOPED_TRACE(std::string(k.what) + (mode ? ", multi-threaded" : ", single-threaded"));
-            if (k.skip < 2) {
-                EXPECT_EQ(ticks, kx::kFailedPass);
-            }
-            EXPECT_TRUE(kx::FatalShutdownRequested());
-            EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
-            kxtest::ExpectMessages(
-                messages, {{k.text, "Fatal Memory Exception", platform::MessageIcon::Error}});
-            // No job goes on with missing memory, and none starts after the failure.
-            EXPECT_EQ(std::memcmp(kx::c, expected.data(), sizeof kx::c), 0);
-            EXPECT_EQ(kx::gMutex, nullptr);
-            // The next pass does not run at all.
-            EXPECT_EQ(kx::DoMatrixOpsIteration(10), kx::kFailedPass);
-        }
-    }
+INSTANTIATE_TEST_SUITE_P(FailingWorker, MatrixOpsWorkerFailureTest, ::testing::Values(0, 3, 9));
+
+// An allocation of a pass that cannot be had.
+struct MissingMemory {
+    int skip;  // successful allocations before the failing one
+    const char* text;
+    const char* what;
+};
+void PrintTo(const MissingMemory& c, std::ostream* out) {
+    *out << c.what;
 }
+
+constexpr MissingMemory kMissingMemory[] = {
+    {0, "Allocation Error1", "handle array"},
+    {1, "Allocation Error2", "id array"},
+    {2, "Allocation Error", "first vector of the first job"},
+    {3, "Allocation Error", "second vector of the first job"},
+    {4, "Allocation Error!", "row view of the first job"},
+    {5, "Allocation Error", "first vector of the second job"},
+};
+
+class MatrixOpsMissingMemoryTest
+    : public kxtest::PerCase<MatrixOpsTest, std::tuple<int, MissingMemory>> {};
+
+TEST_P(MatrixOpsMissingMemoryTest, MemoryThatCannotBeHadTakesTheFatalPath) {
+    const int mode = std::get<0>(GetParam());
+    const MissingMemory& k = std::get<1>(GetParam());
+    kx::SetMultiThreadedPasses(mode == 1);
+    const Matrix5 expected = Replay(kTable, k.skip >= 5 ? 1 : 0);
+    platform::fault::Arm(platform::fault::Point::Allocation, k.skip);
+    const std::uint32_t ticks = kx::DoMatrixOpsIteration(10);
+    SCOPED_TRACE(std::string(k.what) + (mode ? ", multi-threaded" : ", single-threaded"));
+    if (k.skip < 2) {
+        EXPECT_EQ(ticks, kx::kFailedPass);
+    }
+    EXPECT_TRUE(kx::FatalShutdownRequested());
+    EXPECT_EQ(lines(), std::vector<std::string>{"Out of Memory"});
+    kxtest::ExpectMessages(messages,
+                           {{k.text, "Fatal Memory Exception", platform::MessageIcon::Error}});
+    // No job goes on with missing memory, and none starts after the failure.
+    EXPECT_TRUE(MatrixIs(expected));
+    EXPECT_FALSE(kx::JobMutexPublished());
+    // The next pass does not run at all.
+    EXPECT_EQ(kx::DoMatrixOpsIteration(10), kx::kFailedPass);
+}
+
+INSTANTIATE_TEST_SUITE_P(Allocations, MatrixOpsMissingMemoryTest,
+                         ::testing::Combine(::testing::Values(0, 1),
+                                            ::testing::ValuesIn(kMissingMemory)));
 
 }  // namespace

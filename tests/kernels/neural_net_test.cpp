@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -606,34 +607,43 @@ TEST_F(NeuralNetTest, PassStopsAtOnceOnceTheProgramIsShuttingDown) {
 // ---------------------------------------------------------------------------------------
 // The test: calibration, timed passes and the rate
 
-TEST_F(NeuralNetTest, CalibrationAddsOneNetworkUntilAPassExceedsTheLimit) {
-    struct Case {
-        std::uint32_t min_ticks;
-        std::function<std::uint32_t(std::uint32_t)> ticks;
-        std::uint32_t expected_loops;
-    } cases[] = {
-        {60, [](std::uint32_t n) { return n < 4 ? 60u : 61u; }, 4},  // 60 is not more than 60
-        {60, [](std::uint32_t n) { return n * 20u; }, 4},
-        {0, [](std::uint32_t) { return 1u; }, 1},
-        {60, [](std::uint32_t) { return kx::kFailedPass; }, 1},
-        {1000, [](std::uint32_t n) { return n == 250 ? 1001u : 3u; }, 250},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        kx::global_min_ticks = c.min_ticks;
-        FakePass fake{c.ticks};
-        kx::MeasureNetworks(net, fake.pass());
-        const auto& s = kx::global_nnetstruct;
-        EXPECT_EQ(s.loops, c.expected_loops);
-        EXPECT_EQ(s.adjust, 1);
-        // 1, 2, ..., loops for calibration, then the one timed pass (request_secs 0).
-        std::vector<std::uint32_t> expected;
-        for (std::uint32_t n = 1; n <= c.expected_loops; ++n) expected.push_back(n);
-        expected.push_back(c.expected_loops);
-        EXPECT_EQ(fake.calls, expected) << c.expected_loops;
-        EXPECT_TRUE(fake.always_restarted);
-    }
+// A calibration: the tick limit, what a pass of n networks takes, and the count kept.
+struct Calibration {
+    std::uint32_t min_ticks;
+    std::function<std::uint32_t(std::uint32_t)> ticks;
+    std::uint32_t expected_loops;
+};
+void PrintTo(const Calibration& c, std::ostream* out) {
+    *out << "limit " << c.min_ticks << ", " << c.expected_loops << " networks";
 }
+
+class NeuralNetCalibrationTest : public kxtest::PerCase<NeuralNetTest, Calibration> {};
+
+TEST_P(NeuralNetCalibrationTest, CalibrationAddsOneNetworkUntilAPassExceedsTheLimit) {
+    const Calibration& c = GetParam();
+    kx::global_min_ticks = c.min_ticks;
+    FakePass fake{c.ticks};
+    kx::MeasureNetworks(net, fake.pass());
+    const auto& s = kx::global_nnetstruct;
+    EXPECT_EQ(s.loops, c.expected_loops);
+    EXPECT_EQ(s.adjust, 1);
+    // 1, 2, ..., loops for calibration, then the one timed pass (request_secs 0).
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t n = 1; n <= c.expected_loops; ++n) expected.push_back(n);
+    expected.push_back(c.expected_loops);
+    EXPECT_EQ(fake.calls, expected) << c.expected_loops;
+    EXPECT_TRUE(fake.always_restarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, NeuralNetCalibrationTest,
+    ::testing::Values(Calibration{60, [](std::uint32_t n) { return n < 4 ? 60u : 61u; },
+                                  4},  // 60 is not more than 60
+                      Calibration{60, [](std::uint32_t n) { return n * 20u; }, 4},
+                      Calibration{0, [](std::uint32_t) { return 1u; }, 1},
+                      Calibration{60, [](std::uint32_t) { return kx::kFailedPass; }, 1},
+                      Calibration{1000, [](std::uint32_t n) { return n == 250 ? 1001u : 3u; },
+                                  250}));
 
 TEST_F(NeuralNetTest, CalibrationNeverGoesAboveFiftyThousandNetworks) {
     kx::global_nnetstruct.request_secs = 1;
@@ -648,28 +658,38 @@ TEST_F(NeuralNetTest, CalibrationNeverGoesAboveFiftyThousandNetworks) {
     EXPECT_DOUBLE_EQ(kx::global_nnetstruct.iterspersec, 50000.0);
 }
 
-TEST_F(NeuralNetTest, EachTimedPassCountsItsNetworks) {
-    struct Case {
-        std::uint32_t request_secs;
-        std::uint32_t ticks_per_pass;
-        std::size_t passes;
-    } cases[] = {{0, 10, 1}, {1, 999, 2}, {1, 1000, 1}, {2, 700, 3}, {5, 1, 5000}};
-    for (const Case& c : cases) {
-        SetUp();
-        auto& s = kx::global_nnetstruct;
-        s.adjust = 1;
-        s.loops = 7;
-        s.request_secs = c.request_secs;
-        FakePass fake{[&](std::uint32_t) { return c.ticks_per_pass; }};
-        kx::MeasureNetworks(net, fake.pass());
-        EXPECT_EQ(fake.calls, std::vector<std::uint32_t>(c.passes, 7u)) << c.request_secs;
-        EXPECT_TRUE(fake.always_restarted);
-        const double iterations = 7.0 * static_cast<double>(c.passes);
-        const auto ticks = static_cast<std::uint32_t>(c.passes * c.ticks_per_pass);
-        EXPECT_DOUBLE_EQ(s.iterspersec, iterations / kx::TicksToFracSecs(ticks)) << c.request_secs;
-        EXPECT_EQ(s.loops, 7u);
-    }
+// A timed run: the seconds asked for, the ticks of every pass, and the passes it takes.
+struct TimedNetworks {
+    std::uint32_t request_secs;
+    std::uint32_t ticks_per_pass;
+    std::size_t passes;
+};
+void PrintTo(const TimedNetworks& c, std::ostream* out) {
+    *out << c.request_secs << " s, " << c.ticks_per_pass << " ticks a pass";
 }
+
+class NeuralNetTimedPassTest : public kxtest::PerCase<NeuralNetTest, TimedNetworks> {};
+
+TEST_P(NeuralNetTimedPassTest, EachTimedPassCountsItsNetworks) {
+    const TimedNetworks& c = GetParam();
+    auto& s = kx::global_nnetstruct;
+    s.adjust = 1;
+    s.loops = 7;
+    s.request_secs = c.request_secs;
+    FakePass fake{[&](std::uint32_t) { return c.ticks_per_pass; }};
+    kx::MeasureNetworks(net, fake.pass());
+    EXPECT_EQ(fake.calls, std::vector<std::uint32_t>(c.passes, 7u)) << c.request_secs;
+    EXPECT_TRUE(fake.always_restarted);
+    const double iterations = 7.0 * static_cast<double>(c.passes);
+    const auto ticks = static_cast<std::uint32_t>(c.passes * c.ticks_per_pass);
+    EXPECT_DOUBLE_EQ(s.iterspersec, iterations / kx::TicksToFracSecs(ticks)) << c.request_secs;
+    EXPECT_EQ(s.loops, 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, NeuralNetTimedPassTest,
+                         ::testing::Values(TimedNetworks{0, 10, 1}, TimedNetworks{1, 999, 2},
+                                           TimedNetworks{1, 1000, 1}, TimedNetworks{2, 700, 3},
+                                           TimedNetworks{5, 1, 5000}));
 
 TEST_F(NeuralNetTest, SecondRunKeepsTheCalibratedCount) {
     kx::global_min_ticks = 60;
@@ -740,24 +760,26 @@ TEST_F(NeuralNetTest, ShutdownDuringTheTestLeavesTheRateAlone) {
     EXPECT_EQ(kx::global_nnetstruct.adjust, 0);
 }
 
-TEST_F(NeuralNetTest, MeasuresRealPassesInBothModes) {
+class NeuralNetModeTest : public kxtest::PerCase<NeuralNetTest, int> {};
+
+TEST_P(NeuralNetModeTest, MeasuresRealPassesInBothModes) {
     Table table(LettersTable("5", 5));  // quick to learn, also with a thread per step
-    for (int mode : {0, 1}) {
-        SetUp();
-        net.pattern_lines = table.span();
-        kx::SetMultiThreadedPasses(mode == 1);
-        kx::global_min_ticks = 0;
-        kx::MeasureNetworks(net, [this](std::uint32_t n) { return kx::DoNNetIteration(net, n); });
-        const auto& s = kx::global_nnetstruct;
-        EXPECT_EQ(s.adjust, 1) << mode;
-        EXPECT_GE(s.loops, 1u) << mode;
-        EXPECT_GT(s.iterspersec, 0.0) << mode;
-        EXPECT_NE(s.iterspersec, 0.677) << mode;
-        EXPECT_EQ(net.learned, 1) << mode;
-    }
+    const int mode = GetParam();
+    net.pattern_lines = table.span();
+    kx::SetMultiThreadedPasses(mode == 1);
+    kx::global_min_ticks = 0;
+    kx::MeasureNetworks(net, [this](std::uint32_t n) { return kx::DoNNetIteration(net, n); });
+    const auto& s = kx::global_nnetstruct;
+    EXPECT_EQ(s.adjust, 1) << mode;
+    EXPECT_GE(s.loops, 1u) << mode;
+    EXPECT_GT(s.iterspersec, 0.0) << mode;
+    EXPECT_NE(s.iterspersec, 0.677) << mode;
+    EXPECT_EQ(net.learned, 1) << mode;
     EXPECT_TRUE(lines().empty());
     EXPECT_TRUE(messages.messages().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, NeuralNetModeTest, ::testing::Values(0, 1), kxtest::ModeName);
 
 TEST_F(NeuralNetTest, TestPausesASecondBeforeItsUntimedWork) {
     auto& s = kx::global_nnetstruct;

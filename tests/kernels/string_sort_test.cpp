@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "main/engine/pass_frame.h"
@@ -331,56 +332,64 @@ TEST_F(StringSortTest, WorkersSortTheirOwnArraysAndOffsets) {
                             [](std::uint32_t v) { return v == 0xDEADBEEFu; }));
 }
 
-TEST_F(StringSortTest, CalibratesOnceAndKeepsTheSizeOnTheNextRun) {
-    auto& s = kx::global_strsortstruct;
-    for (int mode : {0, 1}) {
-        SetUp();
-        kx::SetMultiThreadedPasses(mode == 1);
-        kx::global_min_ticks = 0;  // any pass that takes a tick ends calibration
-        kx::DoStringSort();
-        EXPECT_EQ(s.adjust, 1);
-        const std::uint16_t calibrated = s.numarrays;
-        EXPECT_GE(calibrated, 1);
-        EXPECT_GT(s.sortspersec, 0.0);
-        EXPECT_NE(s.sortspersec, kRate);
+class StringSortModeTest : public kxtest::PerCase<StringSortTest, int> {};
 
-        // Passes far shorter than the limit do not start calibration again.
-        kx::global_min_ticks = 0xFFFFFFF0u;
-        s.sortspersec = kRate;
-        kx::DoStringSort();
-        EXPECT_EQ(s.numarrays, calibrated);
-        EXPECT_EQ(s.adjust, 1);
-        EXPECT_NE(s.sortspersec, kRate);
-        EXPECT_TRUE(lines().empty());
-        EXPECT_TRUE(messages.messages().empty());
-    }
+TEST_P(StringSortModeTest, CalibratesOnceAndKeepsTheSizeOnTheNextRun) {
+    auto& s = kx::global_strsortstruct;
+    const int mode = GetParam();
+    kx::SetMultiThreadedPasses(mode == 1);
+    kx::global_min_ticks = 0;  // any pass that takes a tick ends calibration
+    kx::DoStringSort();
+    EXPECT_EQ(s.adjust, 1);
+    const std::uint16_t calibrated = s.numarrays;
+    EXPECT_GE(calibrated, 1);
+    EXPECT_GT(s.sortspersec, 0.0);
+    EXPECT_NE(s.sortspersec, kRate);
+
+    // Passes far shorter than the limit do not start calibration again.
+    kx::global_min_ticks = 0xFFFFFFF0u;
+    s.sortspersec = kRate;
+    kx::DoStringSort();
+    EXPECT_EQ(s.numarrays, calibrated);
+    EXPECT_EQ(s.adjust, 1);
+    EXPECT_NE(s.sortspersec, kRate);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(StringSortTest, EachPassCountsItsArrays) {
+// A run whose pass after good_passes good ones cannot create a worker.
+struct FailingPass {
+    std::uint16_t numarrays;
+    int good_passes;
+};
+void PrintTo(const FailingPass& c, std::ostream* out) {
+    *out << c.numarrays << " arrays, " << c.good_passes << " good passes";
+}
+
+class StringSortFailingPassTest : public kxtest::PerCase<StringSortTest, FailingPass> {};
+
+TEST_P(StringSortFailingPassTest, EachPassCountsItsArrays) {
     // A pass whose worker cannot be created counts as all bits set of ticks and ends
     // the timed loop, so the rate is exactly the arrays counted over 4294967.295 s.
     auto& s = kx::global_strsortstruct;
-    struct Case {
-        std::uint16_t numarrays;
-        int good_passes;
-    } cases[] = {{1, 0}, {3, 0}, {3, 1}, {4, 2}};
-    for (const Case& c : cases) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(true);
-        s.adjust = 1;
-        s.numarrays = c.numarrays;
-        s.request_secs = 5;
-        Arm(Point::ThreadCreation, c.good_passes * c.numarrays);
-        kx::DoStringSort();
-        const double passes = c.good_passes + 1;
-        EXPECT_DOUBLE_EQ(s.sortspersec, passes * c.numarrays / kx::TicksToFracSecs(kx::kFailedPass))
-            << c.numarrays << " arrays, " << c.good_passes << " good passes";
-        EXPECT_EQ(s.adjust, 1);
-        kxtest::ExpectMessages(
-            messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
-    }
+    const FailingPass& c = GetParam();
+    kx::SetMultiThreadedPasses(true);
+    s.adjust = 1;
+    s.numarrays = c.numarrays;
+    s.request_secs = 5;
+    Arm(Point::ThreadCreation, c.good_passes * c.numarrays);
+    kx::DoStringSort();
+    const double passes = c.good_passes + 1;
+    EXPECT_DOUBLE_EQ(s.sortspersec, passes * c.numarrays / kx::TicksToFracSecs(kx::kFailedPass))
+        << c.numarrays << " arrays, " << c.good_passes << " good passes";
+    EXPECT_EQ(s.adjust, 1);
+    kxtest::ExpectMessages(
+        messages, {{"Operation Failed!", "Thread Exception", platform::MessageIcon::Error}});
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, StringSortFailingPassTest,
+                         ::testing::Values(FailingPass{1, 0}, FailingPass{3, 0}, FailingPass{3, 1},
+                                           FailingPass{4, 2}));
 
 TEST_F(StringSortTest, FailedWorkerEndsCalibration) {
     auto& s = kx::global_strsortstruct;
@@ -408,59 +417,64 @@ TEST_F(StringSortTest, WorkBlockThatCannotBeHadDuringCalibrationAbortsTheTest) {
         messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
 }
 
-TEST_F(StringSortTest, MissingOffsetArrayEndsThePassUnsortedAndTheTest) {
-    struct Case {
-        int mode;
-        int adjust;
-        int skip;  // allocations that succeed first
-        const char* what;
-    } cases[] = {
-        {0, 0, 3, "first calibration pass, single-threaded"},
-        {1, 0, 3, "first calibration pass, multi-threaded"},
-        {0, 1, 3, "first timed pass, single-threaded"},
-        {1, 1, 3, "first timed pass, multi-threaded"},
-        {0, 1, 6, "second timed pass, single-threaded"},
-        {1, 1, 6, "second timed pass, multi-threaded"},
-    };
-    auto& s = kx::global_strsortstruct;
-    for (const Case& c : cases) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(c.mode == 1);
-        s.adjust = c.adjust;
-        s.numarrays = 2;
-        s.request_secs = 5;  // only the failure can end the timed loop within the test
-        // Every later allocation fails too, so any further pass would take the fatal
-        // memory path and show its box.
-        Arm(Point::Allocation, c.skip, 100);
-        kx::DoStringSort();
-        EXPECT_EQ(s.sortspersec, kRate) << c.what;
-        EXPECT_EQ(s.adjust, c.adjust) << c.what;
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"})) << c.what;
-        kxtest::ExpectMessages(
-            messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
-        EXPECT_FALSE(kx::FatalShutdownRequested());
-    }
+// A pass whose offset array cannot be had.
+struct MissingOffsets {
+    int mode;
+    int adjust;
+    int skip;  // allocations that succeed first
+    const char* what;
+};
+void PrintTo(const MissingOffsets& c, std::ostream* out) {
+    *out << c.what;
 }
 
-TEST_F(StringSortTest, PassWithoutOffsetArrayLeavesTheArraysAsLoaded) {
-    const Loaded original = LoadOne();
-    for (int mode : {0, 1}) {
-        SetUp();
-        messages.clear();
-        kx::SetMultiThreadedPasses(mode == 1);
-        Bytes block(2 * kStride);
-        bool missing = false;
-        Arm(Point::Allocation, 2);  // handles and ids succeed, the offsets fail
-        EXPECT_EQ(kx::DoStringSortIteration(block.data(), 2, kSize, &missing), kx::kFailedPass);
-        EXPECT_TRUE(missing);
-        for (std::uint32_t j = 0; j < 2; ++j)
-            EXPECT_TRUE(std::equal(original.block.begin(), original.block.begin() + kSize,
-                                   block.begin() + j * kStride))
-                << "mode " << mode << " array " << j;
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
-    }
+class StringSortMissingOffsetsTest : public kxtest::PerCase<StringSortTest, MissingOffsets> {};
+
+TEST_P(StringSortMissingOffsetsTest, MissingOffsetArrayEndsThePassUnsortedAndTheTest) {
+    auto& s = kx::global_strsortstruct;
+    const MissingOffsets& c = GetParam();
+    kx::SetMultiThreadedPasses(c.mode == 1);
+    s.adjust = c.adjust;
+    s.numarrays = 2;
+    s.request_secs = 5;  // only the failure can end the timed loop within the test
+    // Every later allocation fails too, so any further pass would take the fatal
+    // memory path and show its box.
+    Arm(Point::Allocation, c.skip, 100);
+    kx::DoStringSort();
+    EXPECT_EQ(s.sortspersec, kRate) << c.what;
+    EXPECT_EQ(s.adjust, c.adjust) << c.what;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"})) << c.what;
+    kxtest::ExpectMessages(
+        messages, {{"Allocation Error!", "Memory Exception", platform::MessageIcon::Error}});
+    EXPECT_FALSE(kx::FatalShutdownRequested());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, StringSortMissingOffsetsTest,
+    ::testing::Values(MissingOffsets{0, 0, 3, "first calibration pass, single-threaded"},
+                      MissingOffsets{1, 0, 3, "first calibration pass, multi-threaded"},
+                      MissingOffsets{0, 1, 3, "first timed pass, single-threaded"},
+                      MissingOffsets{1, 1, 3, "first timed pass, multi-threaded"},
+                      MissingOffsets{0, 1, 6, "second timed pass, single-threaded"},
+                      MissingOffsets{1, 1, 6, "second timed pass, multi-threaded"}));
+
+TEST_P(StringSortModeTest, PassWithoutOffsetArrayLeavesTheArraysAsLoaded) {
+    const Loaded original = LoadOne();
+    const int mode = GetParam();
+    kx::SetMultiThreadedPasses(mode == 1);
+    Bytes block(2 * kStride);
+    bool missing = false;
+    Arm(Point::Allocation, 2);  // handles and ids succeed, the offsets fail
+    EXPECT_EQ(kx::DoStringSortIteration(block.data(), 2, kSize, &missing), kx::kFailedPass);
+    EXPECT_TRUE(missing);
+    for (std::uint32_t j = 0; j < 2; ++j)
+        EXPECT_TRUE(std::equal(original.block.begin(), original.block.begin() + kSize,
+                               block.begin() + j * kStride))
+            << "mode " << mode << " array " << j;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Out of Memory", "Test Aborted!"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StringSortModeTest, ::testing::Values(0, 1), kxtest::ModeName);
 
 TEST_F(StringSortTest, ArraysWithoutStringsHaveNothingToSort) {
     for (int mode : {0, 1}) {

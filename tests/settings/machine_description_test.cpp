@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "platform/settings_store.h"
 #include "support/store_fixture.h"
 
@@ -69,22 +72,38 @@ TEST_F(MachineDescriptionTest, ACompleteDescriptionIsReadWhole) {
     EXPECT_EQ(m.cachesize, "512");
 }
 
-TEST_F(MachineDescriptionTest, TheFirstMissingValueStopsTheReadWithItsCode) {
-    struct Case {
-        const char* missing;
-        int code;
-    } cases[] = {{"Manufacturer", 2},    {"Make", 3},           {"Video Adapter", 4},
-                 {"Processor Speed", 5}, {"Memory Size", 6},    {"Physical Disk1", 7},
-                 {"Physical Disk2", 8},  {"Video Ram Type", 9}, {"Disk1 Type", 10},
-                 {"Disk2 Type", 11},     {"Video Ram", 12},     {"OS Info", 13},
-                 {"CPU Cache Size", 14}};
-    for (const Case& c : cases) {
-        TearDown();
-        SetUp();
-        WriteAllBut(c.missing);
-        EXPECT_EQ(kx::GetRegEntry2(), c.code) << c.missing;
-    }
+// A stored value left out, and the code the read stops with.
+struct MissingValue {
+    const char* missing;
+    int code;
+};
+void PrintTo(const MissingValue& c, std::ostream* out) {
+    *out << c.missing;
+}
+
+class MachineDescriptionMissingValueTest : public MachineDescriptionTest,
+                                           public ::testing::WithParamInterface<MissingValue> {};
+
+TEST_P(MachineDescriptionMissingValueTest, TheFirstMissingValueStopsTheReadWithItsCode) {
+    const MissingValue& c = GetParam();
+    WriteAllBut(c.missing);
+    EXPECT_EQ(kx::GetRegEntry2(), c.code) << c.missing;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MachineDescriptionMissingValueTest,
+    ::testing::Values(MissingValue{"Manufacturer", 2}, MissingValue{"Make", 3},
+                      MissingValue{"Video Adapter", 4}, MissingValue{"Processor Speed", 5},
+                      MissingValue{"Memory Size", 6}, MissingValue{"Physical Disk1", 7},
+                      MissingValue{"Physical Disk2", 8}, MissingValue{"Video Ram Type", 9},
+                      MissingValue{"Disk1 Type", 10}, MissingValue{"Disk2 Type", 11},
+                      MissingValue{"Video Ram", 12}, MissingValue{"OS Info", 13},
+                      MissingValue{"CPU Cache Size", 14}));
+
+TEST_F(MachineDescriptionTest, AReadStoppedAtTheLastValueKeepsTheValuesBeforeIt) {
     // Without "CPU Cache Size" the twelve values before it are loaded and it keeps its old text.
+    WriteAllBut("CPU Cache Size");
+    EXPECT_EQ(kx::GetRegEntry2(), 14);
     kx::MachineDescription m = kx::CurrentMachineDescription();
     EXPECT_EQ(m.manufacturer, "Compaq");
     EXPECT_EQ(m.os, "NT 3.51");
@@ -103,28 +122,39 @@ TEST_F(MachineDescriptionTest, AValueTooWideForItsFieldCannotBeRead) {
 // A stored number outside the values of its field counts as missing: the read stops with
 // the field's code and the field keeps what it held (4294967297 once wrapped to 1 and was
 // printed as "Fast SCSI II").
-TEST_F(MachineDescriptionTest, ANumberOutsideItsFieldCountsAsMissing) {
-    struct Case {
-        const char* name;
-        const char* stored;
-        int code;
-    } cases[] = {{"Video Ram Type", "4", 9},        {"Video Ram Type", "-1", 9},
-                 {"Disk1 Type", "7", 10},           {"Disk1 Type", "4294967297", 10},
-                 {"Disk1 Type", "-4294967295", 10}, {"Disk2 Type", "99999999999", 11},
-                 {"Disk2 Type", "-1", 11}};
-    for (const Case& c : cases) {
-        TearDown();
-        SetUp();
-        WriteAllBut("");
-        ASSERT_TRUE(store::WriteString(kGroup, c.name, c.stored));
-        EXPECT_EQ(kx::GetRegEntry2(), c.code) << c.name << "=" << c.stored;
-        const kx::MachineDescription m = kx::CurrentMachineDescription();
-        EXPECT_EQ(m.ramvalue, c.code == 9 ? 0 : 3) << c.name << "=" << c.stored;
-        EXPECT_EQ(m.disk1value, c.code <= 10 ? 0 : 4) << c.name << "=" << c.stored;
-        EXPECT_EQ(m.disk2value, 5)
-            << c.name << "=" << c.stored;  // the read stops before it or at it
-    }
-    // The ends of each range are values of the field.
+struct StoredNumber {
+    const char* name;
+    const char* stored;
+    int code;
+};
+void PrintTo(const StoredNumber& c, std::ostream* out) {
+    *out << c.name << "=" << c.stored;
+}
+
+class MachineDescriptionNumberTest : public MachineDescriptionTest,
+                                     public ::testing::WithParamInterface<StoredNumber> {};
+
+TEST_P(MachineDescriptionNumberTest, ANumberOutsideItsFieldCountsAsMissing) {
+    const StoredNumber& c = GetParam();
+    WriteAllBut("");
+    ASSERT_TRUE(store::WriteString(kGroup, c.name, c.stored));
+    EXPECT_EQ(kx::GetRegEntry2(), c.code) << c.name << "=" << c.stored;
+    const kx::MachineDescription m = kx::CurrentMachineDescription();
+    EXPECT_EQ(m.ramvalue, c.code == 9 ? 0 : 3) << c.name << "=" << c.stored;
+    EXPECT_EQ(m.disk1value, c.code <= 10 ? 0 : 4) << c.name << "=" << c.stored;
+    EXPECT_EQ(m.disk2value, 5) << c.name << "=" << c.stored;  // the read stops before it or at it
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, MachineDescriptionNumberTest,
+                         ::testing::Values(StoredNumber{"Video Ram Type", "4", 9},
+                                           StoredNumber{"Video Ram Type", "-1", 9},
+                                           StoredNumber{"Disk1 Type", "7", 10},
+                                           StoredNumber{"Disk1 Type", "4294967297", 10},
+                                           StoredNumber{"Disk1 Type", "-4294967295", 10},
+                                           StoredNumber{"Disk2 Type", "99999999999", 11},
+                                           StoredNumber{"Disk2 Type", "-1", 11}));
+
+TEST_F(MachineDescriptionTest, TheEndsOfEachNumbersRangeAreValuesOfItsField) {
     WriteAllBut("");
     ASSERT_TRUE(store::WriteNumber(kGroup, "Video Ram Type", 0));
     ASSERT_TRUE(store::WriteNumber(kGroup, "Disk1 Type", 6));

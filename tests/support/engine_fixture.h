@@ -48,6 +48,16 @@ class EngineTest : public ::testing::Test {
     platform::MessageRecorder messages;
 };
 
+// A fixture run once for each case a suite is instantiated with: every case has a fresh
+// Fixture (its SetUp and TearDown) and the records that Fixture resets.
+template <typename Fixture, typename Case>
+class PerCase : public Fixture, public ::testing::WithParamInterface<Case> {};
+
+// The pass threading of a case: 0 single-threaded, 1 multi-threaded.
+inline std::string ModeName(const ::testing::TestParamInfo<int>& info) {
+    return info.param == 1 ? "MultiThreaded" : "SingleThreaded";
+}
+
 // Calls fn and returns the seconds it took on the program's clock: the most that the
 // timed seconds a rate divides by can be.
 template <typename Fn>

@@ -123,10 +123,10 @@ TEST_F(ClientAreaTest, TestsTwoFourAndFiveDrawTheirCountsInAClientAreaOf1016By74
     const QFontMetrics metrics(font);
     EXPECT_EQ(metrics.height() + metrics.leading(), 16);
     const FontCell cell = window->CreationCell();
-    EXPECT_EQ(cell.nYChar, 16);
-    EXPECT_EQ(cell.nXChar, metrics.averageCharWidth());
-    EXPECT_EQ(cell.nCaps, 3 * cell.nXChar / 2) << "a proportional face";
-    EXPECT_EQ(cell.nMaxWidth, 40 * cell.nXChar + 18 * cell.nCaps);
+    EXPECT_EQ(cell.line_height, 16);
+    EXPECT_EQ(cell.char_width, metrics.averageCharWidth());
+    EXPECT_EQ(cell.caps_width, 3 * cell.char_width / 2) << "a proportional face";
+    EXPECT_EQ(cell.text_width, 40 * cell.char_width + 18 * cell.caps_width);
 
     // What the tests were given, each time they asked.
     std::map<int, QRect> given;
@@ -154,7 +154,7 @@ TEST_F(ClientAreaTest, TestsTwoFourAndFiveDrawTheirCountsInAClientAreaOf1016By74
 
     // Test 2 on the window's surface: 46 lines of the creation font, 50 passes of four
     // sweeps, a font made for every line drawn.
-    const LineRange range = FontLineRange(given[2], cell.nYChar, 0);
+    const LineRange range = FontLineRange(given[2], cell.line_height, 0);
     EXPECT_EQ(range.nBegin, 0);
     EXPECT_EQ(range.nEnd, 46);
     const FontCounts fonts =

@@ -150,17 +150,17 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
     ResetScopeState();
     std::vector<int> runs, afters;
     auto never = [] { return false; };
-    received_command = 0;
+    scope_state.pipe.received_command = 0;
     const std::int64_t short_us =
         TimeTestRuns([&](int r) { runs.push_back(r); }, [&](int r) { afters.push_back(r); }, never);
     EXPECT_EQ(runs, (std::vector<int>{0}));
     EXPECT_EQ(afters, (std::vector<int>{0}));
-    EXPECT_EQ(short_us, round_us[0]);
-    EXPECT_EQ(rounds_run, 1);
+    EXPECT_EQ(short_us, scope_state.rounds.us[0]);
+    EXPECT_EQ(scope_state.rounds.completed, 1);
 
     runs.clear();
     afters.clear();
-    received_command = 1;
+    scope_state.pipe.received_command = 1;
     const int sleeps[3] = {40, 5, 80};
     const std::int64_t long_us = TimeTestRuns(
         [&](int r) {
@@ -170,11 +170,13 @@ TEST(TestRunsTest, ShortTestRunsOnceLongTestThreeRoundsAndReportsTheChosenOne) {
         [&](int r) { afters.push_back(r); }, never);
     EXPECT_EQ(runs, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(afters, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(rounds_run, 3);
+    EXPECT_EQ(scope_state.rounds.completed, 3);
     for (int r = 0; r < 3; ++r)
-        EXPECT_GE(round_us[r], sleeps[r] * 1000)
+        EXPECT_GE(scope_state.rounds.us[r], sleeps[r] * 1000)
             << "round " << r << " holds its duration in microseconds";
-    EXPECT_EQ(long_us, round_us[ChooseRound(round_us[0], round_us[1], round_us[2])]);
+    EXPECT_EQ(long_us,
+              scope_state.rounds.us[ChooseRound(scope_state.rounds.us[0], scope_state.rounds.us[1],
+                                                scope_state.rounds.us[2])]);
 
     // A program that ends during a round reports nothing.
     runs.clear();

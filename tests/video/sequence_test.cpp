@@ -102,7 +102,7 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     EXPECT_GE(t.rectcount1, 4800);
     EXPECT_GE(t.rectcount2, 2200);
     EXPECT_EQ(t.rectcount1 % 3, 0) << "figures come in groups of three";
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(thread_state[i], 100);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(scope_state.threads.state[i], 100);
     EXPECT_GT(t.elapsed2, 0);
     EXPECT_GT(t.elapsed4, 0);
     EXPECT_GT(t.elapsed5, 0);
@@ -111,10 +111,10 @@ TEST_F(SequenceTest, ShortTestStepsThroughEveryStateWithTheTitlesInOrder) {
     EXPECT_NEAR(globlight.load(), 0.8f, 1e-5);
 
     // Test 2 puts the character cell back.
-    EXPECT_EQ(nXChar, 9);
-    EXPECT_EQ(nYChar, 18);
-    EXPECT_EQ(nCaps, 13);
-    EXPECT_EQ(nMaxWidth, 594);
+    EXPECT_EQ(scope_state.text.char_width, 9);
+    EXPECT_EQ(scope_state.text.line_height, 18);
+    EXPECT_EQ(scope_state.text.caps_width, 13);
+    EXPECT_EQ(scope_state.text.text_width, 594);
 
     // Test 5: a hundred windows, crossed sizes, moved right and down until they would
     // reach an edge, all gone afterwards.
@@ -153,7 +153,7 @@ TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
     auto window = RunProgram();
     ASSERT_TRUE(window);
     ASSERT_TRUE(main_end.Finish());
-    EXPECT_EQ(received_command, 1);
+    EXPECT_EQ(scope_state.pipe.received_command, 1);
     EXPECT_EQ(titles_, kTitles);
     // Each round: the quadrant message, then each of the four threads sends the
     // full-size column message; then the states 2 to 7.
@@ -169,8 +169,10 @@ TEST_F(SequenceTest, CommandOneRunsTheLongTestInThreeRounds) {
     EXPECT_GT(t.elapsed2, 0);
     EXPECT_GT(t.elapsed4, 0);
     EXPECT_GT(t.elapsed5, 0);
-    // Test 6 ran last of the single-thread tests: its rounds are in round_us.
-    EXPECT_EQ(t.elapsed6, round_us[ChooseRound(round_us[0], round_us[1], round_us[2])]);
+    // Test 6 ran last of the single-thread tests: its rounds are in scope_state.rounds.us.
+    EXPECT_EQ(t.elapsed6,
+              scope_state.rounds.us[ChooseRound(scope_state.rounds.us[0], scope_state.rounds.us[1],
+                                                scope_state.rounds.us[2])]);
     EXPECT_GT(t.elapsed6, 0);
     EXPECT_NEAR(globlight.load(), 2.4f, 1e-5) << "three runs of eight wave set-ups";
 
@@ -214,7 +216,7 @@ TEST_F(SequenceTest, AMissingGraphicsLibraryEndsTheProgramWithoutARecord) {
         EXPECT_EQ(got[0].icon, platform::MessageIcon::Warning);
         EXPECT_EQ(titles_.back(), "KESTRIX 3-D Render Test");
         EXPECT_EQ(messages_sent_.back(), 6) << "state 7 never came";
-        EXPECT_EQ(times.elapsed6, 0);
+        EXPECT_EQ(scope_state.times.elapsed6, 0);
     }
     SetGlLibraryNames("libGL.so.1", "libGLU.so.1");
     ResetGlApi();
@@ -234,8 +236,8 @@ TEST_F(SequenceTest, StartedWithoutAMainProgramItRefusesToRun) {
     EXPECT_EQ(titles_, (std::vector<std::string>{"Lumaxis", "KESTRIX Figure Drawing Test"}));
     // No test ever started: the figure threads are still held, nothing was counted.
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(thread_state[i], 200);
-        EXPECT_EQ(rects_drawn[i], 0);
+        EXPECT_EQ(scope_state.threads.state[i], 200);
+        EXPECT_EQ(scope_state.threads.rects_drawn[i], 0);
     }
     EXPECT_EQ(std::count_if(states_.begin(), states_.end(), [](int s) { return s != 0; }), 0);
 }
