@@ -4,18 +4,6 @@
 
 namespace kx {
 
-SortStruct global_numsortstruct{};
-SortStruct global_strsortstruct{};
-BitOpStruct global_bitopstruct{};
-FlopStruct global_flopstruct{};
-FourierStruct global_fourierstruct{};
-FFTstruct global_fftstruct{};
-AssignStruct global_assignstruct{};
-SSPstruct global_sspstruct{};
-CompStruct global_compstruct{};
-NNetStruct global_nnetstruct{};
-MatrixOpsStruct global_matrixopsstruct{};
-
 std::uint32_t global_min_ticks = 60;
 std::uint32_t global_min_seconds = 5;
 

@@ -16,6 +16,8 @@
 #include "main/engine/support.h"
 
 namespace kx {
+
+AssignStruct global_assignstruct{};
 namespace {
 
 using Tableau = std::int32_t (*)[kAssignCols];

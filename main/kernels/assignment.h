@@ -8,6 +8,16 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct AssignStruct {
+    std::uint32_t request_secs;
+    std::uint32_t numarrays;
+    double iterspersec;
+    int adjust;
+};
+
+extern AssignStruct global_assignstruct;
+
 constexpr std::uint32_t kAssignRows = 101;
 constexpr std::uint32_t kAssignCols = 101;
 constexpr std::uint32_t kAssignCells = kAssignRows * kAssignCols;

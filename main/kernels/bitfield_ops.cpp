@@ -22,6 +22,8 @@
 #include "main/engine/support.h"
 
 namespace kx {
+
+BitOpStruct global_bitopstruct{};
 namespace {
 
 // Operations start below bit 262140 and never reach past bit 262139.

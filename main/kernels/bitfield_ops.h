@@ -8,6 +8,17 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct BitOpStruct {
+    std::uint32_t request_secs;
+    double bitopspersec;
+    std::uint32_t bitoparraysize;
+    std::uint32_t bitfieldarraysize;
+    int adjust;
+};
+
+extern BitOpStruct global_bitopstruct;
+
 // A set or clear worker's arguments: data1 = bitmap, data2 = start bit,
 // data3 = number of bits, data4 = 1 to set, 0 to clear.
 struct array4 {

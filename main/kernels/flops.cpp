@@ -21,6 +21,8 @@
 
 namespace kx {
 
+FlopStruct global_flopstruct{};
+
 namespace {
 
 // The current run's tally. The pass times are written only by the thread running the

@@ -10,6 +10,14 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct FlopStruct {
+    std::uint32_t request_secs;
+    double flops;
+};
+
+extern FlopStruct global_flopstruct;
+
 // Pass time a run of the test accumulates before it ends, in ticks.
 constexpr std::uint32_t kFlopClicks = 8000;
 

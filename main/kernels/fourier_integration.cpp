@@ -19,6 +19,8 @@
 
 namespace kx {
 
+FourierStruct global_fourierstruct{};
+
 namespace {
 
 // The integrand's coefficients; atomics, since concurrent jobs store them while others

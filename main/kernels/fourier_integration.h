@@ -9,6 +9,15 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct FourierStruct {
+    std::uint32_t request_secs;
+    std::uint32_t arraysize;
+    double fflops;
+};
+
+extern FourierStruct global_fourierstruct;
+
 // The integrand cos(frequency * x + phase)'s coefficients. Every job sets them (to 2 and
 // 4) before it integrates; concurrent jobs store the same values.
 struct IntegrandCoefficients {

@@ -15,6 +15,8 @@
 #include "main/kernels/unit_vectors.h"
 
 namespace kx {
+
+FFTstruct global_fftstruct{};
 namespace {
 
 constexpr int kJobsPerPass = 4;

@@ -8,6 +8,14 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct FFTstruct {
+    std::uint32_t request_secs;
+    double fflops;
+};
+
+extern FFTstruct global_fftstruct;
+
 unsigned DoFourierTransform();
 // One pass of nloops jobs; elapsed ticks, or all bits set when a worker failed to start.
 std::uint32_t DoFourierTransformIteration(int nloops);

@@ -17,6 +17,8 @@
 
 namespace kx {
 
+CompStruct global_compstruct{};
+
 const char* const wordcatarray[50] = {
     "wordone",       "wordtwo",         "wordthree",       "wordfour",       "wordfive",
     "wordsix",       "wordseven",       "wordeight",       "wordnine",       "wordten",

@@ -8,6 +8,14 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct CompStruct {
+    std::uint32_t request_secs;
+    double iterspersec;
+};
+
+extern CompStruct global_compstruct;
+
 // The code table of one job. The tables are unit-offset vectors of indices 1..1023,
 // indexed by symbol + 1; a child number at most nch is the leaf of symbol child - 1.
 struct huffcode {

@@ -21,6 +21,8 @@
 
 namespace kx {
 
+MatrixOpsStruct global_matrixopsstruct{};
+
 namespace {
 
 // The matrix the jobs transform; its eigenvalues are 50, 7, 0 and 2 +- i sqrt(3).

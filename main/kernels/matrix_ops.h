@@ -9,6 +9,16 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct MatrixOpsStruct {
+    std::uint32_t request_secs;
+    std::uint32_t numarrays;
+    double iterspersec;
+    int adjust;
+};
+
+extern MatrixOpsStruct global_matrixopsstruct;
+
 // The order of the matrix the jobs transform.
 constexpr int kJobMatrixOrder = 5;
 using JobMatrix = std::array<std::array<float, kJobMatrixOrder>, kJobMatrixOrder>;

@@ -11,6 +11,8 @@
 
 namespace kx {
 
+SSPstruct global_sspstruct{};
+
 const volatile std::int32_t prime = 71;
 const volatile std::int32_t prime2 = 5041;
 

@@ -8,6 +8,14 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct SSPstruct {
+    std::uint32_t request_secs;
+    double iterspersec;
+};
+
+extern SSPstruct global_sspstruct;
+
 // The two moduli, read at every step of a walk. Volatile so that the compiler cannot
 // turn the remainder into a multiplication: the test measures the machine's division.
 extern const volatile std::int32_t prime;   // 71

@@ -27,6 +27,8 @@
 
 namespace kx {
 
+NNetStruct global_nnetstruct{};
+
 namespace {
 
 constexpr double kLearningRate = 0.09;

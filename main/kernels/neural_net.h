@@ -10,6 +10,16 @@
 
 namespace kx {
 
+// The test's settings, calibration and result, which the test table names.
+struct NNetStruct {
+    std::uint32_t request_secs;
+    std::uint32_t loops;
+    double iterspersec;
+    int adjust;
+};
+
+extern NNetStruct global_nnetstruct;
+
 constexpr int kNetInputs = 35;  // 7 rows of 5 pixels
 constexpr int kNetMiddle = 8;
 constexpr int kNetOutputs = 8;  // the bits of the character code

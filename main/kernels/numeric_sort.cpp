@@ -13,6 +13,8 @@
 #include "main/engine/test_table.h"
 
 namespace kx {
+
+SortStruct global_numsortstruct{};
 namespace {
 
 constexpr std::uint32_t kMostArrays = 1001;

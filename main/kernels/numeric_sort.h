@@ -4,8 +4,11 @@
 #include <cstdint>
 
 #include "main/engine/test_records.h"
+#include "main/kernels/sort_record.h"
 
 namespace kx {
+
+extern SortStruct global_numsortstruct;
 
 // A worker's arguments: data1 = its array, data2 = bottom (0), data3 = top.
 struct arraythread {

@@ -19,6 +19,8 @@
 #include "main/engine/test_table.h"
 
 namespace kx {
+
+SortStruct global_strsortstruct{};
 namespace {
 
 // Room for the longest entry a length byte can describe (1 + 255 bytes), so a swap

@@ -6,8 +6,11 @@
 #include <cstdint>
 
 #include "main/engine/test_records.h"
+#include "main/kernels/sort_record.h"
 
 namespace kx {
+
+extern SortStruct global_strsortstruct;
 
 // A worker's arguments: data1 = its part of the offset array, data2 = its string array,
 // data3 = nstrings, data4 = bottom (0, not used), data5 = top (nstrings - 1).

@@ -14,6 +14,8 @@
 #include "main/engine/run_figures.h"
 #include "main/engine/suite_runner.h"
 #include "main/engine/test_table.h"
+#include "main/kernels/flops.h"
+#include "main/kernels/modular_arithmetic.h"
 #include "main/resources/program_version.h"
 #include "platform/host_name.h"
 #include "scripted_tests.h"

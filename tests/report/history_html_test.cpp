@@ -35,8 +35,8 @@ history::StoredTest TestOf(history::TestKind kind, int index) {
     return test;
 }
 
-history::StoredRun RunWith(const std::string& host, std::vector<int> cpu, int drives,
-                           std::vector<int> video) {
+history::StoredRun RunWith(const std::string& host, const std::vector<int>& cpu, int drives,
+                           const std::vector<int>& video) {
     history::StoredRun run;
     run.host = host;
     run.overall_index = 100;
