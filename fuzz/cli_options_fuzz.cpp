@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kx::cli::ParseResult result = kx::cli::ParseArguments(args);
     if (result.error.empty()) {
         const auto& o = result.options;
-        if (o.test_value > 3) __builtin_trap();
+        if (static_cast<std::uint32_t>(o.kind) >
+            static_cast<std::uint32_t>(kx::RunKind::VideoTests))
+            __builtin_trap();
         if (o.longtest && *o.longtest != 0 && *o.longtest != 1) __builtin_trap();
         if (o.multithread && *o.multithread != 0 && *o.multithread != 1) __builtin_trap();
         if (o.json && o.json->empty()) __builtin_trap();
